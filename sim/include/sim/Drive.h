@@ -58,3 +58,13 @@ bool formatSecure(const std::string& serial, const std::string& label);
 } // namespace drive
 
 } // namespace sim
+
+namespace sim::drive
+{
+// Bus state, set by the host when the drive is plugged or pulled out.
+bool setPlugged(const std::string& serial, bool plugged);
+// The letters the host gave the drive's CD volume and secure partition.
+bool setLetters(const std::string& serial, char cdLetter, char secureLetter);
+// Injected faults, as "key=value" words separated by blanks (see sim/README.md).
+bool setFaults(const std::string& serial, const std::string& spec);
+} // namespace sim::drive

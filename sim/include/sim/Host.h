@@ -14,7 +14,18 @@ struct HostVolume
     char letter = 0;
     std::string folder; // where its files live
     unsigned driveType = 0;
-    std::string serial; // owning drive; empty for the host's own volumes
+    std::string serial;    // owning drive; empty for the host's own volumes
+    std::string dosDevice; // "\\Device\\CdRom1", "\\Device\\HarddiskVolume3"
+    bool mounted = true;   // false: the letter is there but no media (a locked drive)
+};
+
+// A HID device on the bus that is not a drive of the family (or is one with
+// another product id), for tests of the device filter.
+struct HidDecoy
+{
+    std::string path;
+    unsigned short vendorId = 0;
+    unsigned short productId = 0;
 };
 
 namespace host
@@ -33,6 +44,8 @@ bool eject(const std::string& serial);
 void secureVolumeChanged(const std::string& serial, bool present);
 // The host's volumes as the host sees them now.
 std::vector<HostVolume> volumes();
+std::vector<HidDecoy> hidDecoys();
+bool addHidDecoy(unsigned short vendorId, unsigned short productId);
 } // namespace host
 
 } // namespace sim
