@@ -1,0 +1,54 @@
+// The start-up splash screen: the product picture, the version and a progress
+// line that workers may set.
+#pragma once
+
+#include "ISplash.h"
+
+#include <QRecursiveMutex>
+#include <QSplashScreen>
+#include <QString>
+
+class SplashScreen : public QSplashScreen, public ISplash
+{
+    Q_OBJECT
+
+public:
+    static constexpr int VersionMajor = 1;
+    static constexpr int VersionMinor = 1;
+    static constexpr int VersionRevision = 1;
+    static constexpr int VersionBuild = 7;
+
+    // The process-wide splash screen, created on first use.
+    static SplashScreen* Instance();
+    ~SplashScreen() override;
+
+    void SetEnabled(bool enabled);
+    // True when the instance exists and the start-up chose to use it.
+    static bool IsEnabled();
+    bool ShowSplash();
+    bool HideSplash();
+    bool IsShown() const { return m_shown; }
+
+    void SetText(const wchar_t* text) override;
+    void SetText(const QString& text);
+    QString Text() const;
+    QWidget* GetWidget() override { return this; }
+
+signals:
+    void SetText_SI();
+
+private slots:
+    void SetText_SL();
+
+protected:
+    void drawContents(QPainter* painter) override;
+
+private:
+    SplashScreen();
+
+    static SplashScreen* s_instance;
+    QString m_text;
+    bool m_enabled = false;
+    bool m_shown = false;
+    mutable QRecursiveMutex m_mutex;
+};

@@ -1,0 +1,98 @@
+// The job runner behind every progress dialog and the shape of its progress.
+#include "StepsGenerator.h"
+
+#include "platform/Clock.h"
+
+#include <new>
+
+namespace
+{
+const char* const CounterThreadName = "***StepsGeneratorThread.counter";
+const char* const JobThreadName = "***StepsGeneratorThread.innerBlockingFunction";
+} // namespace
+
+StepsGenerator::StepsGenerator(unsigned estimatedSteps) : m_estimatedSteps(estimatedSteps) {}
+
+WorkerThread* StepsGenerator::Run(WorkerThread::ThreadProc function, void* argument, IProgress* progress,
+                                  const QString& jobName)
+{
+    if (progress == nullptr)
+        throw std::bad_alloc();
+    bool expected = false;
+    if (!m_running.compare_exchange_strong(expected, true))
+        return nullptr;
+
+    m_function = function;
+    m_argument = argument;
+    m_progress = progress;
+    m_jobName = jobName;
+
+    auto* counter = new WorkerThread(QString::fromLatin1(CounterThreadName));
+    counter->RunAsync(&StepsGenerator::CounterProc, this);
+    m_startEvent.Wait(WaitEvent::Infinite);
+
+    m_running = false;
+    return counter;
+}
+
+int StepsGenerator::CounterProc(void* self)
+{
+    return static_cast<StepsGenerator*>(self)->Count();
+}
+
+int StepsGenerator::Count()
+{
+    platform::Clock& clock = platform::Clock::instance();
+    // From here on only this thread moves the bar; the job's own step reports
+    // are dropped by the sink, its texts are not.
+    m_progress->SetOwnerThread(QThread::currentThreadId());
+
+    auto* job = new WorkerThread(QString::fromLatin1(JobThreadName));
+    job->RunAsync(m_function, m_argument);
+    IProgress* progress = m_progress;
+    const unsigned estimated = m_estimatedSteps;
+    m_startEvent.Set();
+
+    progress->JobIoBegin(int(estimated));
+
+    // Each tick adds the share of what is left, so the bar runs fast at first
+    // and ever slower, and never reaches its end while the job runs.
+    double remaining = estimated;
+    double carry = 0;
+    while (!job->isFinished())
+    {
+        if (estimated > 0)
+        {
+            const double v = carry + remaining / estimated;
+            if (v >= 1)
+            {
+                progress->JobIoCompletedSteps(1);
+                remaining = remaining > 1 ? remaining - 1 : 0;
+                carry = v - 1;
+            }
+            else
+            {
+                carry = v;
+            }
+        }
+        clock.sleepMs(TickIntervalMs);
+    }
+
+    // Hand out the rest in slices, so the user sees the bar fill rather than jump.
+    const double slice = remaining / FinishingSlices;
+    carry = 0;
+    for (int i = 0; i < FinishingSlices; ++i)
+    {
+        const int n = int(carry + slice);
+        if (n > 0)
+            progress->JobIoCompletedSteps(n);
+        carry = carry + slice - n;
+        clock.sleepMs(FinishingSliceMs);
+    }
+
+    job->wait();
+    const int code = job->GetReturnCode();
+    delete job;
+    progress->JobIoEnd(code);
+    return code;
+}
