@@ -1,0 +1,273 @@
+// The simulated host: plugging drives in and out, their letters, the host's
+// volumes and the broadcasts that go with them.
+#include "sim/Host.h"
+
+#include "EventJournal.h"
+#include "HostFiles.h"
+#include "HostNames.h"
+#include "HostRegistry.h"
+#include "sim/Drive.h"
+#include "sim/World.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace sim::host
+{
+
+namespace
+{
+
+// Windows drive types.
+constexpr unsigned kRemovable = 2;
+constexpr unsigned kFixed = 3;
+constexpr unsigned kCdRomDrive = 5;
+
+constexpr std::uint32_t kDiskStorage = 0x07;
+constexpr std::uint32_t kCdRomStorage = 0x02;
+
+// The host's own volumes are HarddiskVolume1.. on disk 0; a drive's secure
+// partition takes a number above every host volume.
+constexpr unsigned kDriveVolumeBase = 26;
+
+const char* kVolumeClass = "{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}";
+
+std::uint32_t bit(char letter)
+{
+    return letter >= 'A' && letter <= 'Z' ? 1u << (letter - 'A') : 0;
+}
+
+std::uint32_t volumeSerial(const std::string& volumeName)
+{
+    return std::uint32_t(names::hash64(volumeName) & 0xFFFFFFFFu);
+}
+
+std::optional<DriveRecord> recordOf(const std::string& serial)
+{
+    FileLock lock(hostLockPath());
+    HostRegistry registry = HostRegistry::load();
+    if (DriveRecord* record = registry.find(serial))
+        return *record;
+    return std::nullopt;
+}
+
+// Sets the plugged state in the registry; answers the record as it was.
+std::optional<DriveRecord> markUnplugged(const std::string& serial)
+{
+    FileLock lock(hostLockPath());
+    HostRegistry registry = HostRegistry::load();
+    DriveRecord* record = registry.find(serial);
+    if (!record || !record->plugged)
+        return std::nullopt;
+    record->plugged = false;
+    const DriveRecord before = *record;
+    if (!registry.save())
+        return std::nullopt;
+    return before;
+}
+
+} // namespace
+
+std::vector<std::string> drives()
+{
+    std::vector<std::string> out;
+    {
+        FileLock lock(hostLockPath());
+        for (const DriveRecord& record : HostRegistry::load().drives)
+            out.push_back(record.serial);
+    }
+    // Drives created but never plugged are known to the world too.
+    std::vector<std::string> unseen;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(drivesFolder(), ec))
+    {
+        const std::string serial = entry.path().filename().string();
+        if (entry.is_directory() && std::filesystem::exists(entry.path() / "drive.ini", ec) &&
+            std::find(out.begin(), out.end(), serial) == out.end())
+            unseen.push_back(serial);
+    }
+    std::sort(unseen.begin(), unseen.end());
+    out.insert(out.end(), unseen.begin(), unseen.end());
+    return out;
+}
+
+bool plug(const std::string& serial)
+{
+    // The drive's lock is never taken while the host lock is held: the drive
+    // calls back into the host after releasing its own.
+    const auto status = drive::status(serial);
+    if (!status)
+        return false;
+    DriveRecord record;
+    {
+        FileLock lock(hostLockPath());
+        HostRegistry registry = HostRegistry::load();
+        DriveRecord* existing = registry.find(serial);
+        if (!existing)
+            existing = &registry.add(serial, status->cdLetter, status->secureLetter);
+        if (existing->plugged)
+            return true;
+        if (!registry.assignLetters(*existing))
+            return false;
+        existing->plugged = true;
+        record = *existing;
+        if (!registry.save())
+            return false;
+    }
+    drive::setLetters(serial, record.cdLetter, record.secureLetter);
+    drive::setPlugged(serial, true);
+    broadcast(event::kArrival, bit(record.cdLetter) | bit(record.secureLetter));
+    return true;
+}
+
+bool unplug(const std::string& serial)
+{
+    const auto before = markUnplugged(serial);
+    if (!before)
+        return false;
+    // The registry says unplugged first, so the drive locking itself on
+    // power loss broadcasts nothing of its own.
+    drive::setPlugged(serial, false);
+    broadcast(event::kRemoveComplete, bit(before->cdLetter) | bit(before->secureLetter));
+    return true;
+}
+
+bool eject(const std::string& serial)
+{
+    const auto record = recordOf(serial);
+    if (!record || !record->plugged)
+        return false;
+    const std::uint32_t mask = bit(record->cdLetter) | bit(record->secureLetter);
+    if (!journal::queryRemove(mask))
+    {
+        broadcast(event::kQueryRemoveFailed, mask);
+        return false;
+    }
+    return unplug(serial);
+}
+
+void secureVolumeChanged(const std::string& serial, bool present)
+{
+    const auto record = recordOf(serial);
+    if (!record || !record->plugged)
+        return;
+    broadcast(present ? event::kArrival : event::kRemoveComplete, bit(record->secureLetter));
+}
+
+std::vector<HostVolume> volumes()
+{
+    std::vector<DriveRecord> plugged;
+    std::vector<char> hostLetters;
+    std::vector<std::string> hostLabels;
+    {
+        FileLock lock(hostLockPath());
+        const HostRegistry registry = HostRegistry::load();
+        for (const DriveRecord& record : registry.drives)
+            if (record.plugged)
+                plugged.push_back(record);
+        hostLetters = HostRegistry::hostLetters();
+        for (char letter : hostLetters)
+            hostLabels.push_back(registry.hostLabel(letter));
+    }
+
+    std::vector<HostVolume> out;
+    for (std::size_t i = 0; i < hostLetters.size(); ++i)
+    {
+        HostVolume v;
+        v.letter = hostLetters[i];
+        v.folder = hostVolumeFolder(v.letter);
+        v.driveType = kFixed;
+        v.dosDevice = "\\Device\\HarddiskVolume" + std::to_string(i + 1);
+        const std::string guid = names::guidFrom(std::string("host:") + v.letter);
+        v.volumeName = "\\\\?\\Volume" + guid + "\\";
+        v.interfacePath = "\\\\?\\storage#volume#" + guid + "#" + std::to_string(i + 1) + "#" + kVolumeClass;
+        v.label = hostLabels[i];
+        v.fileSystem = "NTFS";
+        v.volumeSerial = volumeSerial(v.volumeName);
+        v.storageType = kDiskStorage;
+        v.deviceNumber = 0;
+        v.partitionNumber = unsigned(i + 1);
+        out.push_back(v);
+    }
+    for (const DriveRecord& record : plugged)
+    {
+        const auto status = drive::status(record.serial);
+        const bool unlocked = status && status->unlocked;
+
+        HostVolume cd;
+        cd.letter = record.cdLetter;
+        cd.folder = driveFolder(record.serial) + "/cd";
+        cd.driveType = kCdRomDrive;
+        cd.serial = record.serial;
+        cd.dosDevice = "\\Device\\CdRom" + std::to_string(record.cdNumber);
+        cd.volumeName = names::volumeName("cd:" + record.serial);
+        cd.interfacePath = "\\\\?\\storage#cdromvolume#" + record.serial + "&1#" + kVolumeClass;
+        cd.label = "BASTYN";
+        cd.fileSystem = "CDFS";
+        cd.volumeSerial = volumeSerial(cd.volumeName);
+        cd.storageType = kCdRomStorage;
+        cd.deviceNumber = record.cdNumber;
+        out.push_back(cd);
+
+        HostVolume secure;
+        secure.letter = record.secureLetter;
+        secure.folder = driveFolder(record.serial) + "/secure";
+        secure.driveType = kRemovable;
+        secure.serial = record.serial;
+        secure.dosDevice = "\\Device\\HarddiskVolume" + std::to_string(kDriveVolumeBase + record.diskNumber);
+        secure.mounted = unlocked;
+        secure.volumeName = names::volumeName("secure:" + record.serial);
+        if (unlocked)
+        {
+            secure.interfacePath = "\\\\?\\storage#removablemedia#" + record.serial + "&0&rm#" + kVolumeClass;
+            secure.label = drive::secureLabel(record.serial).value_or("");
+        }
+        secure.fileSystem = "exFAT";
+        secure.volumeSerial = volumeSerial(secure.volumeName);
+        secure.storageType = kDiskStorage;
+        secure.deviceNumber = record.diskNumber;
+        secure.partitionNumber = 1;
+        out.push_back(secure);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const HostVolume& a, const HostVolume& b) { return a.letter < b.letter; });
+    return out;
+}
+
+std::vector<HidDecoy> hidDecoys()
+{
+    std::vector<DecoyRecord> decoys;
+    {
+        FileLock lock(hostLockPath());
+        decoys = HostRegistry::load().decoys;
+    }
+    std::vector<HidDecoy> out;
+    for (const DecoyRecord& d : decoys)
+        out.push_back(HidDecoy{decoyHidPath(d), d.vendorId, d.productId});
+    return out;
+}
+
+bool addHidDecoy(unsigned short vendorId, unsigned short productId)
+{
+    FileLock lock(hostLockPath());
+    HostRegistry registry = HostRegistry::load();
+    registry.addDecoy(vendorId, productId);
+    return registry.save();
+}
+
+bool formatHostVolume(char letter, const std::string& label)
+{
+    FileLock lock(hostLockPath());
+    const auto letters = HostRegistry::hostLetters();
+    if (std::find(letters.begin(), letters.end(), letter) == letters.end())
+        return false;
+    if (!files::emptyFolder(hostVolumeFolder(letter)))
+        return false;
+    HostRegistry registry = HostRegistry::load();
+    registry.setHostLabel(letter, label);
+    return registry.save();
+}
+
+} // namespace sim::host

@@ -1,0 +1,77 @@
+// The host's registry (host.ini): the drives it has seen, their letters and
+// device numbers, the HID decoys and the labels of its own volumes. Loaded and
+// saved whole under the host lock.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sim::host
+{
+
+struct DriveRecord
+{
+    std::string serial;
+    unsigned order = 0; // registration number, stable for the drive's life
+    bool plugged = false;
+    char cdLetter = 0; // given at the last plug; kept while unplugged
+    char secureLetter = 0;
+    char preferredCd = 0; // letters the drive asked for when first seen
+    char preferredSecure = 0;
+    unsigned diskNumber = 0;
+    unsigned cdNumber = 0;
+};
+
+struct DecoyRecord
+{
+    unsigned index = 0;
+    unsigned short vendorId = 0;
+    unsigned short productId = 0;
+};
+
+class HostRegistry
+{
+public:
+    // Reads host.ini; a missing file is an empty registry. The caller holds
+    // the host lock.
+    static HostRegistry load();
+    // Atomic replacement of host.ini.
+    bool save() const;
+
+    DriveRecord* find(const std::string& serial);
+    // Registers a drive seen for the first time.
+    DriveRecord& add(const std::string& serial, char preferredCd, char preferredSecure);
+    void addDecoy(unsigned short vendorId, unsigned short productId);
+
+    // Letters of the host's own fixed volumes (C: and any volumes/<L> folder).
+    static std::vector<char> hostLetters();
+    // Letters taken now: the host's and those of plugged drives.
+    std::uint32_t usedLetters() const;
+    // Gives a plugged drive its letters: its preferences, or the letters it
+    // had, when free; otherwise the lowest free ones from D: upward.
+    bool assignLetters(DriveRecord& drive) const;
+
+    std::string hostLabel(char letter) const;
+    void setHostLabel(char letter, const std::string& label);
+
+    std::vector<DriveRecord> drives; // in registration order
+    std::vector<DecoyRecord> decoys;
+
+private:
+    unsigned nextOrder_ = 1;
+    unsigned nextDisk_ = 1; // disk 0 is the host's own
+    unsigned nextCdRom_ = 0;
+    std::map<char, std::string> hostLabels_;
+};
+
+// Paths of the host's files under the world's root.
+std::string hostIniPath();
+std::string hostLockPath();
+std::string hostVolumesFolder();
+std::string hostVolumeFolder(char letter);
+// The HID interface path of a decoy.
+std::string decoyHidPath(const DecoyRecord& decoy);
+
+} // namespace sim::host

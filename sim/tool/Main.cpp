@@ -1,0 +1,265 @@
+// tbm-sim: the command-line hand on the simulated world: creates drives,
+// plugs them in and out, shows their state and injects faults.
+#include "sim/Drive.h"
+#include "sim/Host.h"
+#include "sim/World.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+const char* kUsageText = "usage: tbm-sim COMMAND [ARGS]\n"
+                         "  create SERIAL [--cd-letter X] [--secure-letter Y] [--cd-from FOLDER]\n"
+                         "  plug SERIAL            unplug SERIAL            eject SERIAL\n"
+                         "  status [SERIAL]        reset SERIAL\n"
+                         "  dump-hidden SERIAL [--out FILE]\n"
+                         "  fault SERIAL [WORD...] (no words clears the faults)\n"
+                         "  volumes\n"
+                         "  decoy VID PID          (hexadecimal ids)\n"
+                         "The world lives in $TBM_SIM_ROOT.\n";
+
+int usage(const std::string& problem)
+{
+    if (!problem.empty())
+        std::cerr << "tbm-sim: " << problem << "\n";
+    std::cerr << kUsageText;
+    return kUsage;
+}
+
+int fail(const std::string& problem)
+{
+    std::cerr << "tbm-sim: " << problem << "\n";
+    return kFailed;
+}
+
+bool known(const std::string& serial)
+{
+    return sim::drive::status(serial).has_value();
+}
+
+bool parseLetter(const std::string& text, char& letter)
+{
+    std::string t = text;
+    if (t.size() == 2 && t[1] == ':')
+        t.pop_back();
+    if (t.size() != 1 || !std::isalpha(static_cast<unsigned char>(t[0])))
+        return false;
+    letter = char(std::toupper(static_cast<unsigned char>(t[0])));
+    return letter >= 'D' && letter <= 'Z';
+}
+
+bool parseHex16(const std::string& text, unsigned short& value)
+{
+    std::string t = text;
+    if (t.rfind("0x", 0) == 0 || t.rfind("0X", 0) == 0)
+        t = t.substr(2);
+    if (t.empty() || t.size() > 4 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    value = static_cast<unsigned short>(std::strtoul(t.c_str(), nullptr, 16));
+    return true;
+}
+
+std::string letterText(char letter)
+{
+    return letter ? std::string(1, letter) + ":" : std::string("-");
+}
+
+const char* typeName(unsigned type)
+{
+    switch (type)
+    {
+    case 2:
+        return "removable";
+    case 3:
+        return "fixed";
+    case 5:
+        return "cdrom";
+    default:
+        return "unknown";
+    }
+}
+
+void printStatus(const sim::DriveStatus& s)
+{
+    const auto faults = sim::drive::faults(s.serial);
+    std::cout << s.serial << "\n"
+              << "  plugged:         " << (s.plugged ? "yes" : "no") << "\n"
+              << "  secure partition: " << (s.unlocked ? "unlocked" : "locked") << "\n"
+              << "  admin password:  " << (s.adminIsFactory ? "factory" : "set") << "\n"
+              << "  user password:   "
+              << (!s.userSet        ? "none"
+                  : s.userIsFactory ? "factory"
+                                    : "set")
+              << "\n"
+              << "  CD letter:       " << letterText(s.cdLetter) << "\n"
+              << "  secure letter:   " << letterText(s.secureLetter) << "\n"
+              << "  hidden area:     " << sim::kHiddenAreaSize << " bytes, " << s.hiddenErasedBytes
+              << " erased (0xFF), " << (sim::kHiddenAreaSize - s.hiddenErasedBytes) << " written\n"
+              << "  commands run:    " << s.commands << "\n"
+              << "  faults:          " << (faults && !faults->empty() ? *faults : "none") << "\n";
+}
+
+int create(const std::vector<std::string>& args)
+{
+    if (args.empty() || args[0].rfind("--", 0) == 0)
+        return usage("create needs a serial");
+    sim::DriveSettings settings;
+    settings.serial = args[0];
+    for (std::size_t i = 1; i < args.size(); i += 2)
+    {
+        if (i + 1 >= args.size())
+            return usage("option " + args[i] + " needs a value");
+        const std::string& option = args[i];
+        const std::string& value = args[i + 1];
+        if (option == "--cd-letter" || option == "--secure-letter")
+        {
+            char letter = 0;
+            if (!parseLetter(value, letter))
+                return usage("not a drive letter from D to Z: " + value);
+            (option == "--cd-letter" ? settings.cdLetter : settings.secureLetter) = letter;
+        }
+        else if (option == "--cd-from")
+            settings.cdSource = value;
+        else
+            return usage("unknown option " + option);
+    }
+    if (settings.cdLetter && settings.cdLetter == settings.secureLetter)
+        return usage("the CD and the secure partition need two letters");
+    if (known(settings.serial))
+        return fail("drive " + settings.serial + " exists already");
+    if (!sim::drive::create(settings))
+        return fail("cannot create drive " + settings.serial +
+                    " (a serial is 1 to 64 letters, digits, '-' or '_'; --cd-from must name a folder)");
+    return kOk;
+}
+
+int status(const std::vector<std::string>& args)
+{
+    if (args.size() > 1)
+        return usage("status takes at most one serial");
+    if (args.size() == 1)
+    {
+        const auto s = sim::drive::status(args[0]);
+        if (!s)
+            return fail("no drive " + args[0]);
+        printStatus(*s);
+        return kOk;
+    }
+    for (const std::string& serial : sim::host::drives())
+        if (const auto s = sim::drive::status(serial))
+            printStatus(*s);
+    return kOk;
+}
+
+int dumpHidden(const std::vector<std::string>& args)
+{
+    if (args.size() != 1 && !(args.size() == 3 && args[1] == "--out"))
+        return usage("dump-hidden SERIAL [--out FILE]");
+    const auto area = sim::drive::readHidden(args[0]);
+    if (!area)
+        return fail("no drive " + args[0]);
+    if (args.size() == 3)
+    {
+        std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
+        out.write(area->data(), std::streamsize(area->size()));
+        if (!out)
+            return fail("cannot write " + args[2]);
+        return kOk;
+    }
+    for (std::size_t offset = 0; offset < area->size(); offset += 16)
+    {
+        char line[96];
+        int n = std::snprintf(line, sizeof line, "%06zx ", offset);
+        for (std::size_t i = 0; i < 16 && offset + i < area->size(); ++i)
+            n += std::snprintf(line + n, sizeof line - std::size_t(n), " %02x",
+                               static_cast<unsigned char>((*area)[offset + i]));
+        std::cout << line << "  ";
+        for (std::size_t i = 0; i < 16 && offset + i < area->size(); ++i)
+        {
+            const unsigned char c = static_cast<unsigned char>((*area)[offset + i]);
+            std::cout << (c >= 0x20 && c < 0x7F ? char(c) : '.');
+        }
+        std::cout << "\n";
+    }
+    return kOk;
+}
+
+int volumes()
+{
+    for (const sim::HostVolume& v : sim::host::volumes())
+    {
+        std::cout << v.letter << ":  " << typeName(v.driveType) << "  "
+                  << (v.mounted ? "mounted" : "no-media") << "  " << v.fileSystem << "  " << v.dosDevice
+                  << "  " << v.volumeName << "  " << (v.serial.empty() ? "host" : v.serial) << "  "
+                  << v.folder << "\n";
+    }
+    return kOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage("");
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "-h" || command == "--help" || command == "help")
+    {
+        std::cout << kUsageText;
+        return kOk;
+    }
+    if (command == "create")
+        return create(args);
+    if (command == "status")
+        return status(args);
+    if (command == "volumes")
+        return args.empty() ? volumes() : usage("volumes takes no arguments");
+    if (command == "dump-hidden")
+        return dumpHidden(args);
+    if (command == "decoy")
+    {
+        unsigned short vid = 0, pid = 0;
+        if (args.size() != 2 || !parseHex16(args[0], vid) || !parseHex16(args[1], pid))
+            return usage("decoy VID PID, both hexadecimal");
+        return sim::host::addHidDecoy(vid, pid) ? kOk : fail("cannot write the host registry");
+    }
+    if (command == "plug" || command == "unplug" || command == "eject" || command == "reset" ||
+        command == "fault")
+    {
+        if (args.empty() || (command != "fault" && args.size() != 1))
+            return usage(command + " takes one serial");
+        const std::string& serial = args[0];
+        if (!known(serial))
+            return fail("no drive " + serial);
+        if (command == "plug")
+            return sim::host::plug(serial) ? kOk : fail("cannot plug " + serial + ": no free drive letters");
+        if (command == "unplug")
+            return sim::host::unplug(serial) ? kOk : fail(serial + " is not plugged in");
+        if (command == "eject")
+        {
+            const auto s = sim::drive::status(serial);
+            if (!s || !s->plugged)
+                return fail(serial + " is not plugged in");
+            return sim::host::eject(serial) ? kOk : fail("the removal of " + serial + " was refused");
+        }
+        if (command == "reset")
+            return sim::drive::reset(serial) ? kOk : fail("cannot reset " + serial);
+        std::string words;
+        for (std::size_t i = 1; i < args.size(); ++i)
+            words += (i > 1 ? " " : "") + args[i];
+        return sim::drive::setFaults(serial, words) ? kOk : fail("unknown fault words: " + words);
+    }
+    return usage("unknown command " + command);
+}

@@ -1,0 +1,216 @@
+// The simulated host's registry, letters and volumes, seen through the
+// platform's volume service.
+#include "SimWorld.h"
+#include "platform/SystemErrors.h"
+#include "platform/Volumes.h"
+#include "sim/Host.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+
+using platform::DriveType;
+using platform::Volumes;
+
+class HostVolumesTest : public tbmtest::SimWorldTest
+{
+protected:
+    static std::uint32_t bit(char letter) { return 1u << (letter - 'A'); }
+
+    static sim::DriveSettings drive(const std::string& serial, char cd = 0, char secure = 0)
+    {
+        sim::DriveSettings s;
+        s.serial = serial;
+        s.cdLetter = cd;
+        s.secureLetter = secure;
+        return s;
+    }
+};
+
+TEST_F(HostVolumesTest, PluggedDrivesGetTheLowestFreeLettersOrTheirOwn)
+{
+    ASSERT_TRUE(world.addDrive("TB0000000001"));
+    ASSERT_TRUE(world.addDrive(drive("TB0000000002", 'G', 'H')));
+    ASSERT_TRUE(world.addDrive("TB0000000003"));
+
+    Volumes& volumes = Volumes::instance();
+    EXPECT_EQ(volumes.logicalDrives(),
+              bit('C') | bit('D') | bit('E') | bit('F') | bit('G') | bit('H') | bit('I'));
+    EXPECT_EQ(volumes.driveType("C:\\"), DriveType::Fixed);
+    EXPECT_EQ(volumes.driveType("D:\\"), DriveType::CdRom);
+    EXPECT_EQ(volumes.driveType("E:\\"), DriveType::Removable);
+    EXPECT_EQ(volumes.driveType("G:"), DriveType::CdRom);
+    EXPECT_EQ(volumes.driveType("h:/"), DriveType::Removable);
+    EXPECT_EQ(volumes.driveType("F:\\"), DriveType::CdRom);
+    EXPECT_EQ(volumes.driveType("I:\\"), DriveType::Removable);
+    EXPECT_EQ(volumes.driveType("Q:\\"), DriveType::NoRootDir);
+
+    const auto status = sim::drive::status("TB0000000002");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->cdLetter, 'G');
+    EXPECT_EQ(status->secureLetter, 'H');
+    EXPECT_TRUE(status->plugged);
+}
+
+TEST_F(HostVolumesTest, AReplugKeepsTheLettersAndAWantedLetterInUseIsNotTaken)
+{
+    ASSERT_TRUE(world.addDrive("TB0000000001"));
+    ASSERT_TRUE(world.addDrive(drive("TB0000000002", 'D', 'K')));
+    // D: was taken: the second drive's CD goes to the lowest free letter.
+    auto second = sim::drive::status("TB0000000002");
+    EXPECT_EQ(second->cdLetter, 'F');
+    EXPECT_EQ(second->secureLetter, 'K');
+
+    ASSERT_TRUE(sim::host::unplug("TB0000000001"));
+    EXPECT_FALSE(sim::host::unplug("TB0000000001"));
+    EXPECT_EQ(Volumes::instance().driveType("D:\\"), DriveType::NoRootDir);
+    ASSERT_TRUE(sim::host::plug("TB0000000001"));
+    const auto first = sim::drive::status("TB0000000001");
+    EXPECT_EQ(first->cdLetter, 'D');
+    EXPECT_EQ(first->secureLetter, 'E');
+}
+
+TEST_F(HostVolumesTest, UnknownDrivesCannotBePlugged)
+{
+    EXPECT_FALSE(sim::host::plug("NOSUCHDRIVE"));
+    EXPECT_FALSE(sim::host::eject("NOSUCHDRIVE"));
+    ASSERT_TRUE(world.addDrive("TB0000000001", false));
+    EXPECT_EQ(sim::host::drives(), std::vector<std::string>{"TB0000000001"});
+    EXPECT_EQ(Volumes::instance().logicalDrives(), bit('C'));
+}
+
+TEST_F(HostVolumesTest, ALockedSecureLetterHasNoMedia)
+{
+    ASSERT_TRUE(world.addDrive("TB0000000001"));
+    Volumes& volumes = Volumes::instance();
+    std::string name;
+    platform::setLastError(0);
+    EXPECT_FALSE(volumes.volumeNameForMountPoint("E:\\", name));
+    EXPECT_EQ(platform::lastError(), platform::error::kNotReady);
+    platform::VolumeInformation info;
+    EXPECT_FALSE(volumes.volumeInformation("E:\\", info));
+    EXPECT_EQ(platform::lastError(), platform::error::kNotReady);
+    EXPECT_EQ(volumes.hostPath("E:\\file.txt"), "");
+    std::string device;
+    ASSERT_TRUE(volumes.queryDosDevice("E:", device));
+    EXPECT_EQ(device.rfind("\\Device\\HarddiskVolume", 0), 0u);
+
+    std::vector<std::string> all;
+    ASSERT_TRUE(volumes.listVolumes(all));
+    EXPECT_EQ(all.size(), 2u); // C: and the CD
+}
+
+TEST_F(HostVolumesTest, VolumeNamesDosDevicesAndMountPathsAgree)
+{
+    ASSERT_TRUE(world.addDrive("TB0000000001"));
+    ASSERT_TRUE(world.addDrive("TB0000000002"));
+    Volumes& volumes = Volumes::instance();
+
+    std::vector<std::string> names;
+    ASSERT_TRUE(volumes.listVolumes(names));
+    ASSERT_EQ(names.size(), 3u);
+    std::vector<std::string> cdDevices;
+    for (const std::string& name : names)
+    {
+        ASSERT_EQ(name.rfind("\\\\?\\Volume{", 0), 0u) << name;
+        ASSERT_EQ(name.back(), '\\');
+        std::vector<std::string> paths;
+        ASSERT_TRUE(volumes.mountPaths(name, paths));
+        ASSERT_EQ(paths.size(), 1u);
+        std::string back;
+        ASSERT_TRUE(volumes.volumeNameForMountPoint(paths[0], back));
+        EXPECT_EQ(back, name);
+        // Identify-scan form: the name between the prefix and the backslash.
+        std::string byName, byLetter;
+        ASSERT_TRUE(volumes.queryDosDevice(name.substr(4, name.size() - 5), byName));
+        ASSERT_TRUE(volumes.queryDosDevice(paths[0].substr(0, 2), byLetter));
+        EXPECT_EQ(byName, byLetter);
+        if (volumes.driveType(paths[0]) == DriveType::CdRom)
+            cdDevices.push_back(byName);
+    }
+    EXPECT_EQ(cdDevices, (std::vector<std::string>{"\\Device\\CdRom0", "\\Device\\CdRom1"}));
+
+    // The same drive keeps the same volume name in every process and run.
+    std::string before;
+    ASSERT_TRUE(volumes.volumeNameForMountPoint("D:\\", before));
+    ASSERT_TRUE(sim::host::unplug("TB0000000001"));
+    ASSERT_TRUE(sim::host::plug("TB0000000001"));
+    std::string after;
+    ASSERT_TRUE(volumes.volumeNameForMountPoint("D:\\", after));
+    EXPECT_EQ(before, after);
+}
+
+TEST_F(HostVolumesTest, CdVolumeShowsTheDriveCdFolder)
+{
+    const std::string source = world.root() + "/cd-source";
+    std::filesystem::create_directories(source + "/sub");
+    std::ofstream(source + "/sub/autorun.inf") << "[autorun]\n";
+    sim::DriveSettings settings = drive("TB0000000001");
+    settings.cdSource = source;
+    ASSERT_TRUE(world.addDrive(settings));
+
+    Volumes& volumes = Volumes::instance();
+    const std::string mapped = volumes.hostPath("D:\\sub\\autorun.inf");
+    ASSERT_FALSE(mapped.empty());
+    EXPECT_TRUE(std::filesystem::exists(mapped)) << mapped;
+    platform::VolumeInformation info;
+    ASSERT_TRUE(volumes.volumeInformation("D:\\", info));
+    EXPECT_EQ(info.fileSystem, "CDFS");
+    std::uint64_t freeBytes = 1, total = 0;
+    ASSERT_TRUE(volumes.freeSpace("D:\\sub\\", freeBytes, total));
+    EXPECT_EQ(freeBytes, 0u);
+    EXPECT_GT(total, 0u);
+}
+
+struct HostPathCase
+{
+    const char* drivePath;
+    const char* expected; // relative to C:'s folder; null: refused
+};
+
+class HostPathTest : public tbmtest::SimWorldTest, public ::testing::WithParamInterface<HostPathCase>
+{
+};
+
+TEST_P(HostPathTest, MapsInsideTheVolumeOnly)
+{
+    const std::string root = Volumes::instance().hostPath("C:");
+    ASSERT_FALSE(root.empty());
+    const HostPathCase& c = GetParam();
+    const std::string mapped = Volumes::instance().hostPath(c.drivePath);
+    if (!c.expected)
+        EXPECT_EQ(mapped, "") << c.drivePath;
+    else
+        EXPECT_EQ(mapped, root + c.expected) << c.drivePath;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostPathTest,
+    ::testing::Values(HostPathCase{"C:", ""}, HostPathCase{"c:", ""}, HostPathCase{"C:\\", ""},
+                      HostPathCase{"C:\\dir\\file.txt", "/dir/file.txt"},
+                      HostPathCase{"C:/dir/file.txt", "/dir/file.txt"}, HostPathCase{"c:dir", "/dir"},
+                      HostPathCase{"C:\\a\\.\\b\\..\\c", "/a/c"}, HostPathCase{"C:\\a\\\\b\\", "/a/b"},
+                      HostPathCase{"C:\\a\\..", ""}, HostPathCase{"C:\\..", nullptr},
+                      HostPathCase{"C:\\a\\..\\..\\etc\\passwd", nullptr}, HostPathCase{"C:/../x", nullptr},
+                      HostPathCase{"C:\\file:stream", nullptr}, HostPathCase{"Q:\\file", nullptr},
+                      HostPathCase{"\\\\.\\C:\\x", "/x"}, HostPathCase{"relative\\file", nullptr},
+                      HostPathCase{"", nullptr}));
+
+TEST_F(HostVolumesTest, FreeSpaceOfTheHostVolumeAndErrors)
+{
+    Volumes& volumes = Volumes::instance();
+    std::uint64_t freeBytes = 0, total = 0;
+    ASSERT_TRUE(volumes.freeSpace("C:\\", freeBytes, total));
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(freeBytes, total);
+    EXPECT_FALSE(volumes.freeSpace("C:\\missing\\", freeBytes, total));
+    EXPECT_EQ(platform::lastError(), platform::error::kPathNotFound);
+    EXPECT_FALSE(volumes.freeSpace("Q:\\", freeBytes, total));
+    EXPECT_EQ(platform::lastError(), platform::error::kPathNotFound);
+}
+
+} // namespace
