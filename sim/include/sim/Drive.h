@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sim
 {
@@ -35,7 +37,7 @@ struct DriveStatus
     bool plugged = false;
     bool unlocked = false;
     bool adminIsFactory = false;
-    bool userSet = false;       // a user password exists
+    bool userSet = false; // a user password exists
     bool userIsFactory = false;
     char cdLetter = 0;
     char secureLetter = 0;
@@ -54,6 +56,7 @@ std::optional<DriveStatus> status(const std::string& serial);
 // A copy of the hidden area.
 std::optional<std::string> readHidden(const std::string& serial);
 // Empties the secure partition and sets its label (the format of the host).
+// False when the drive is unknown or locked.
 bool formatSecure(const std::string& serial, const std::string& label);
 } // namespace drive
 
@@ -62,9 +65,75 @@ bool formatSecure(const std::string& serial, const std::string& label);
 namespace sim::drive
 {
 // Bus state, set by the host when the drive is plugged or pulled out.
+// Pulling it out locks it without a call back to the host (the host removes
+// the volumes itself); handles opened before are dead for good.
 bool setPlugged(const std::string& serial, bool plugged);
 // The letters the host gave the drive's CD volume and secure partition.
 bool setLetters(const std::string& serial, char cdLetter, char secureLetter);
 // Injected faults, as "key=value" words separated by blanks (see sim/README.md).
+// Replaces the drive's faults; an empty text clears them. False for an unknown
+// drive or word, and then nothing changes.
 bool setFaults(const std::string& serial, const std::string& spec);
+// The injected faults still pending, in the form setFaults takes.
+std::optional<std::string> faults(const std::string& serial);
+// The secure partition's label, as the last format set it.
+std::optional<std::string> secureLabel(const std::string& serial);
+
+// ---- The bus side: what the platform's HID bus and SCSI pass-through of this
+// machine use to reach the controller.
+
+constexpr std::size_t kHidReportSize = 65;
+
+enum class BusResult
+{
+    Ok,
+    NoData, // the drive has nothing to send and will send nothing
+    Gone,   // the drive left the bus
+};
+
+// The HID device interface path of a drive.
+std::string hidPath(const std::string& serial);
+// Serials of the drives on the bus now, in the bus's order.
+std::vector<std::string> pluggedDrives();
+// True when an injected fault makes this enumeration of the bus fail (the
+// fault is used up).
+bool takeEnumerationFault();
+
+// One open HID handle on a drive's controller: the framing of each command
+// (command report, data phase, status report) and the chunk addresses, which
+// the controller keeps per connection.
+class HidConnection
+{
+public:
+    // Null when the drive is unknown, not plugged, or refuses the open.
+    static std::unique_ptr<HidConnection> open(const std::string& serial);
+    ~HidConnection();
+    HidConnection(const HidConnection&) = delete;
+    HidConnection& operator=(const HidConnection&) = delete;
+
+    const std::string& serial() const;
+    // report: kHidReportSize bytes, report ID first.
+    BusResult write(const std::uint8_t* report);
+    BusResult read(std::uint8_t* report);
+
+    struct State;
+
+private:
+    explicit HidConnection(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+// Runs one SCSI pass-through request against the drive's virtual CD unit,
+// answered in place (see sim/README.md for the commands). `unit` names the
+// unit in the wire trace. False when the request could not be carried;
+// `error` then holds the system error code.
+bool scsiRequest(const std::string& serial, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
+                 std::uint32_t outputLength, std::uint32_t& bytesReturned, std::uint32_t& error);
+// The same for a unit outside the family (a host volume, the secure
+// partition): every command ends in a check condition.
+bool scsiForeignRequest(const std::string& unit, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
+                        std::uint32_t outputLength, std::uint32_t& bytesReturned, std::uint32_t& error);
+
+// Appends one line to the wire trace named by TBM_SIM_TRACE, if any.
+void traceLine(const std::string& line);
 } // namespace sim::drive

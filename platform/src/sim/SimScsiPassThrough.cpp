@@ -1,0 +1,117 @@
+// SCSI pass-through of this machine: a unit is found by its device path among
+// the host's volumes; the virtual CD units of the simulated drives answer the
+// vendor commands, every other unit refuses them.
+#include "platform/ScsiPassThrough.h"
+#include "platform/SystemErrors.h"
+
+#include "../ServiceSlot.h"
+#include "sim/Drive.h"
+#include "sim/Host.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+
+namespace platform
+{
+
+namespace
+{
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+class SimScsiPassThrough : public ScsiPassThrough
+{
+public:
+    ScsiHandle open(const std::string& devicePath) override
+    {
+        static const std::string prefix = "\\\\.\\";
+        if (devicePath.size() <= prefix.size() || devicePath.compare(0, prefix.size(), prefix) != 0)
+        {
+            setLastError(error::kFileNotFound);
+            return kInvalidScsiHandle;
+        }
+        const std::string name = lower(devicePath.substr(prefix.size()));
+        for (const sim::HostVolume& volume : sim::host::volumes())
+        {
+            const bool byDevice = lower(volume.dosDevice) == "\\device\\" + name;
+            const bool byLetter = name.size() == 2 && name[1] == ':' && volume.letter &&
+                                  std::tolower(static_cast<unsigned char>(volume.letter)) == name[0];
+            if (!byDevice && !byLetter)
+                continue;
+            Unit unit;
+            unit.name = devicePath;
+            // Only the drive's CD unit speaks the vendor commands.
+            if (!volume.serial.empty() && lower(volume.dosDevice).rfind("\\device\\cdrom", 0) == 0)
+                unit.serial = volume.serial;
+            std::lock_guard<std::mutex> guard(mutex_);
+            const ScsiHandle handle = next_++;
+            units_[handle] = unit;
+            return handle;
+        }
+        setLastError(error::kFileNotFound);
+        return kInvalidScsiHandle;
+    }
+
+    bool close(ScsiHandle handle) override
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (units_.erase(handle) == 0)
+        {
+            setLastError(error::kInvalidHandle);
+            return false;
+        }
+        return true;
+    }
+
+    bool send(ScsiHandle handle, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
+              std::uint32_t outputLength, std::uint32_t& bytesReturned) override
+    {
+        bytesReturned = 0;
+        Unit unit;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            const auto it = units_.find(handle);
+            if (it == units_.end())
+            {
+                setLastError(error::kInvalidHandle);
+                return false;
+            }
+            unit = it->second;
+        }
+        std::uint32_t code = error::kSuccess;
+        const bool carried = unit.serial.empty()
+                                 ? sim::drive::scsiForeignRequest(unit.name, buffer, inputLength,
+                                                                  outputLength, bytesReturned, code)
+                                 : sim::drive::scsiRequest(unit.serial, buffer, inputLength, outputLength,
+                                                           bytesReturned, code);
+        if (!carried)
+            setLastError(code);
+        return carried;
+    }
+
+private:
+    struct Unit
+    {
+        std::string name;
+        std::string serial; // empty: not a unit of the family
+    };
+
+    std::mutex mutex_;
+    std::map<ScsiHandle, Unit> units_;
+    ScsiHandle next_ = 0x200;
+};
+
+} // namespace
+
+TBM_DEFINE_PLATFORM_SERVICE(ScsiPassThrough, std::make_shared<SimScsiPassThrough>())
+
+ScsiPassThrough::~ScsiPassThrough() = default;
+
+} // namespace platform

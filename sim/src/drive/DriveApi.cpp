@@ -1,0 +1,262 @@
+// Making, resetting and inspecting a simulated drive, and the bus state the
+// host sets on it.
+#include "DriveFiles.h"
+#include "LockedDrive.h"
+#include "sim/Drive.h"
+
+#include "../../../devlib/include/DeviceDefaults.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace sim::drive
+{
+
+namespace
+{
+
+char upperLetter(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<char>(c - 'a' + 'A');
+    return (c >= 'A' && c <= 'Z') ? c : 0;
+}
+
+void toFactory(DriveState& state)
+{
+    state.adminHash = state.factoryAdminHash;
+    state.userHash = state.factoryUserHash;
+    state.userRemovalArmed = false;
+    state.cdWriteEnabled = false;
+    state.readAddress = 0;
+    state.writeAddress = 0;
+    state.secureLabel.clear();
+}
+
+bool makeDrive(const DriveSettings& settings)
+{
+    const std::string& serial = settings.serial;
+    const std::string folder = driveFolder(serial);
+    std::error_code ec;
+    if (!settings.cdSource.empty() && !fs::is_directory(settings.cdSource, ec))
+        return false;
+    if (!files::writeFileAtomic(files::hiddenBin(serial), std::string(kHiddenAreaSize, '\xFF')))
+        return false;
+    // The CD unit's blocks: sparse, so 700 MiB cost nothing until written.
+    if (!files::writeFileAtomic(files::cdImage(serial), std::string()) ||
+        ::truncate(files::cdImage(serial).c_str(), off_t(kCdBlockSize) * kCdBlockCount) != 0)
+        return false;
+    fs::create_directories(files::cdFolder(serial), ec);
+    fs::create_directories(files::secureFolder(serial), ec);
+    if (!settings.cdSource.empty())
+        fs::copy(settings.cdSource, files::cdFolder(serial), fs::copy_options::recursive, ec);
+    if (ec || !files::writeFileAtomic(files::faultsIni(serial), std::string()))
+        return false;
+
+    const std::string adminPassword = settings.factoryAdminPassword.empty()
+                                          ? DeviceDefaults::kDefaultAdminPassword
+                                          : settings.factoryAdminPassword;
+    const std::string userPassword = settings.factoryUserPassword.empty()
+                                         ? DeviceDefaults::kDefaultUserPassword
+                                         : settings.factoryUserPassword;
+    DriveState state;
+    state.adminSuffix = settings.adminSuffix.empty() ? DeviceDefaults::kAdminSuffix : settings.adminSuffix;
+    // Only the hashes are kept: the drive needs nothing more to check and to
+    // reset, and a custom factory password is not written anywhere.
+    state.factoryAdminHash = files::sha256Hex(adminPassword + state.adminSuffix);
+    state.factoryUserHash = files::sha256Hex(userPassword);
+    state.cdLetter = upperLetter(settings.cdLetter);
+    state.secureLetter = upperLetter(settings.secureLetter);
+    toFactory(state);
+    // drive.ini comes last: a drive exists once its state does.
+    return state.save(serial);
+}
+
+} // namespace
+
+bool create(const DriveSettings& settings)
+{
+    if (!files::validSerial(settings.serial))
+        return false;
+    const std::string folder = driveFolder(settings.serial);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return false;
+    bool made = false;
+    {
+        FileLock lock(files::lockFile(settings.serial));
+        if (!lock.locked() || fs::exists(files::driveIni(settings.serial), ec))
+            return false;
+        made = makeDrive(settings);
+        if (!made)
+        {
+            // Leave no half-made drive behind; the lock file goes with it.
+            for (const auto& entry : fs::directory_iterator(folder, ec))
+                if (entry.path().filename() != "drive.lock")
+                    fs::remove_all(entry.path(), ec);
+        }
+    }
+    return made;
+}
+
+bool reset(const std::string& serial)
+{
+    LockedDrive drive(serial);
+    if (!drive.ok())
+        return false;
+    toFactory(drive.state());
+    drive.setUnlocked(false);
+    return files::writeFileAtomic(files::hiddenBin(serial), std::string(kHiddenAreaSize, '\xFF')) &&
+           files::emptyFolder(files::secureFolder(serial)) && drive.saveState();
+}
+
+std::optional<DriveStatus> status(const std::string& serial)
+{
+    LockedDrive drive(serial);
+    if (!drive.ok())
+        return std::nullopt;
+    const DriveState& state = drive.state();
+    DriveStatus out;
+    out.serial = serial;
+    out.plugged = state.plugged;
+    out.unlocked = state.unlocked;
+    out.adminIsFactory = state.adminHash == state.factoryAdminHash;
+    out.userSet = !state.userHash.empty();
+    out.userIsFactory = state.userHash == state.factoryUserHash;
+    out.cdLetter = state.cdLetter;
+    out.secureLetter = state.secureLetter;
+    std::string area;
+    if (files::readFile(files::hiddenBin(serial), area))
+        out.hiddenErasedBytes = std::size_t(std::count(area.begin(), area.end(), '\xFF'));
+    out.commands = state.commands;
+    return out;
+}
+
+std::optional<std::string> readHidden(const std::string& serial)
+{
+    LockedDrive drive(serial);
+    std::string area;
+    if (!drive.ok() || !files::readFile(files::hiddenBin(serial), area))
+        return std::nullopt;
+    area.resize(kHiddenAreaSize, '\xFF');
+    return area;
+}
+
+bool formatSecure(const std::string& serial, const std::string& label)
+{
+    LockedDrive drive(serial);
+    if (!drive.ok() || !drive.state().unlocked)
+        return false;
+    drive.state().secureLabel = label;
+    return files::emptyFolder(files::secureFolder(serial)) && drive.saveState();
+}
+
+std::optional<std::string> secureLabel(const std::string& serial)
+{
+    LockedDrive drive(serial);
+    if (!drive.ok())
+        return std::nullopt;
+    return drive.state().secureLabel;
+}
+
+bool setPlugged(const std::string& serial, bool plugged)
+{
+    LockedDrive drive(serial);
+    if (!drive.ok())
+        return false;
+    DriveState& state = drive.state();
+    if (plugged && !state.plugged)
+        ++state.plugGeneration;
+    if (!plugged)
+    {
+        // Power is gone: the controller forgets its session.
+        state.unlocked = false;
+        state.cdWriteEnabled = false;
+        state.userRemovalArmed = false;
+    }
+    state.plugged = plugged;
+    return drive.saveState();
+}
+
+bool setLetters(const std::string& serial, char cdLetter, char secureLetter)
+{
+    LockedDrive drive(serial);
+    if (!drive.ok())
+        return false;
+    drive.state().cdLetter = upperLetter(cdLetter);
+    drive.state().secureLetter = upperLetter(secureLetter);
+    return drive.saveState();
+}
+
+bool setFaults(const std::string& serial, const std::string& spec)
+{
+    Faults parsed;
+    if (!Faults::parse(spec, parsed))
+        return false;
+    LockedDrive drive(serial);
+    if (!drive.ok())
+        return false;
+    drive.faults() = parsed;
+    return drive.saveFaults();
+}
+
+std::optional<std::string> faults(const std::string& serial)
+{
+    LockedDrive drive(serial);
+    if (!drive.ok())
+        return std::nullopt;
+    return drive.faults().format();
+}
+
+namespace
+{
+
+// Every drive of the world, by serial. The bus lists them in this order.
+std::vector<std::string> allDrives()
+{
+    std::vector<std::string> serials;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(drivesFolder(), ec))
+    {
+        const std::string serial = entry.path().filename().string();
+        if (files::validSerial(serial) && fs::exists(files::driveIni(serial), ec))
+            serials.push_back(serial);
+    }
+    std::sort(serials.begin(), serials.end());
+    return serials;
+}
+
+} // namespace
+
+std::vector<std::string> pluggedDrives()
+{
+    std::vector<std::string> out;
+    for (const std::string& serial : allDrives())
+    {
+        const auto current = status(serial);
+        if (current && current->plugged)
+            out.push_back(serial);
+    }
+    return out;
+}
+
+bool takeEnumerationFault()
+{
+    for (const std::string& serial : allDrives())
+    {
+        LockedDrive drive(serial);
+        if (drive.ok() && drive.faults().enumFail > 0)
+        {
+            --drive.faults().enumFail;
+            drive.saveFaults();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace sim::drive

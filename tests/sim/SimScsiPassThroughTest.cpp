@@ -1,0 +1,292 @@
+// The virtual CD unit of the simulated drive over the platform's SCSI
+// pass-through: identify, write enable, block reads and writes, and the
+// units outside the family.
+#include "HidWire.h"
+#include "SimWorld.h"
+
+#include "platform/ScsiPassThrough.h"
+#include "platform/SystemErrors.h"
+
+#include <cstring>
+#include <functional>
+
+using namespace tbmtest;
+
+namespace
+{
+
+constexpr std::uint32_t kBlock = 4096;
+
+struct ScsiRequest
+{
+    Bytes buffer;
+    std::uint32_t inputLength = 44;
+    std::uint32_t outputLength = 80;
+
+    // Data from the device: `area` bytes of answer room after the 80 bytes.
+    static ScsiRequest in(std::initializer_list<std::pair<int, std::uint8_t>> cdb, std::uint32_t transfer,
+                          std::uint32_t area, std::uint8_t cdbLength = 16)
+    {
+        ScsiRequest r = header(cdb, transfer, cdbLength);
+        r.buffer[8] = 1;
+        r.buffer.resize(80 + area, 0);
+        r.outputLength = 80 + area;
+        return r;
+    }
+    // Data to the device.
+    static ScsiRequest out(std::initializer_list<std::pair<int, std::uint8_t>> cdb, const Bytes& data)
+    {
+        ScsiRequest r = header(cdb, std::uint32_t(data.size()), 16);
+        r.buffer.insert(r.buffer.end(), data.begin(), data.end());
+        r.inputLength = std::uint32_t(r.buffer.size());
+        r.outputLength = std::uint32_t(r.buffer.size());
+        return r;
+    }
+    static ScsiRequest header(std::initializer_list<std::pair<int, std::uint8_t>> cdb, std::uint32_t transfer,
+                              std::uint8_t cdbLength)
+    {
+        ScsiRequest r;
+        r.buffer.assign(80, 0);
+        r.buffer[0] = 44;
+        r.buffer[4] = 1;
+        r.buffer[6] = cdbLength;
+        r.buffer[7] = 32;
+        std::memcpy(&r.buffer[12], &transfer, 4);
+        r.buffer[16] = 2;
+        r.buffer[20] = 80;
+        r.buffer[24] = 48;
+        for (const auto& [at, value] : cdb)
+            r.buffer[28 + at] = value;
+        return r;
+    }
+    std::uint8_t scsiStatus() const { return buffer[2]; }
+    std::uint8_t senseKey() const { return buffer[48 + 2]; }
+    const std::uint8_t* data() const { return buffer.data() + 80; }
+};
+
+ScsiRequest identify(std::uint8_t tag1, std::uint8_t tag2, std::uint32_t area = 116)
+{
+    return ScsiRequest::in({{0, 0xE5}, {3, tag1}, {4, tag2}, {8, 0x80}}, 128, area, 10);
+}
+
+ScsiRequest enable(bool on)
+{
+    return ScsiRequest::in({{0, 0xE8}, {1, std::uint8_t(on ? 0 : 1)}}, 32, 32);
+}
+
+ScsiRequest readBlock(std::uint32_t block)
+{
+    return ScsiRequest::in({{0, 0xDD},
+                            {1, 1},
+                            {2, std::uint8_t(block >> 24)},
+                            {3, std::uint8_t(block >> 16)},
+                            {4, std::uint8_t(block >> 8)},
+                            {5, std::uint8_t(block)},
+                            {8, 1}},
+                           kBlock, kBlock);
+}
+
+ScsiRequest writeBlocks(std::uint32_t first, std::uint16_t count, std::uint8_t fill)
+{
+    return ScsiRequest::out({{0, 0xDD},
+                             {1, 2},
+                             {2, std::uint8_t(first >> 24)},
+                             {3, std::uint8_t(first >> 16)},
+                             {4, std::uint8_t(first >> 8)},
+                             {5, std::uint8_t(first)},
+                             {7, std::uint8_t(count >> 8)},
+                             {8, std::uint8_t(count)}},
+                            Bytes(std::size_t(count) * kBlock, fill));
+}
+
+class SimScsiPassThroughTest : public SimWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(world.addDrive("CD1"));
+        const std::string path = unitPath("CD1", true);
+        ASSERT_FALSE(path.empty());
+        cd = scsi().open(path);
+        ASSERT_NE(cd, platform::kInvalidScsiHandle);
+    }
+    void TearDown() override { scsi().close(cd); }
+
+    static platform::ScsiPassThrough& scsi() { return platform::ScsiPassThrough::instance(); }
+
+    // "\\.\CdRom1" for the drive's CD unit, or the path of another of its volumes.
+    static std::string unitPath(const std::string& serial, bool cdUnit)
+    {
+        for (const auto& v : sim::host::volumes())
+        {
+            const bool isCd = v.dosDevice.rfind("\\Device\\CdRom", 0) == 0;
+            if (v.serial == serial && isCd == cdUnit && v.dosDevice.rfind("\\Device\\", 0) == 0)
+                return "\\\\.\\" + v.dosDevice.substr(8);
+        }
+        return {};
+    }
+
+    bool send(platform::ScsiHandle h, ScsiRequest& r, std::uint32_t& returned)
+    {
+        return scsi().send(h, r.buffer, r.inputLength, r.outputLength, returned);
+    }
+    bool send(ScsiRequest& r)
+    {
+        std::uint32_t returned = 0;
+        return send(cd, r, returned) && r.scsiStatus() == 0;
+    }
+
+    platform::ScsiHandle cd = platform::kInvalidScsiHandle;
+};
+
+TEST_F(SimScsiPassThroughTest, IdentifyAnswersWithTheSignatureTheTagsAndASize)
+{
+    for (std::uint32_t area : {116u, 128u, 200u})
+    {
+        ScsiRequest r = identify(0x81, 0xC2, area);
+        std::uint32_t returned = 0;
+        ASSERT_TRUE(send(cd, r, returned));
+        EXPECT_EQ(r.scsiStatus(), 0);
+        // 80 bytes of header and sense, then as much of the 128-byte answer as fits.
+        EXPECT_EQ(returned, 80 + std::min(area, 128u)) << area;
+        EXPECT_GE(returned, 196u);
+        EXPECT_EQ(std::memcmp(r.data(), "eSATA-AAPT\0", 11), 0);
+        EXPECT_EQ(r.data()[12], 0x81);
+        EXPECT_EQ(r.data()[13], 0xC2);
+        const unsigned size = r.data()[14] | r.data()[15] << 8;
+        EXPECT_GE(size, 100u);
+        EXPECT_LE(size, 4096u);
+        // Nothing is written past the answer area.
+        EXPECT_EQ(r.buffer.size(), 80 + area);
+    }
+}
+
+TEST_F(SimScsiPassThroughTest, InjectedFaultsSpoilTheIdentifyAnswer)
+{
+    struct Case
+    {
+        const char* fault;
+        std::function<bool(const ScsiRequest&, std::uint32_t)> spoilt;
+    };
+    const Case cases[] = {
+        {"signature",
+         [](const ScsiRequest& r, auto) { return std::memcmp(r.data(), "eSATA-AAPT", 10) != 0; }},
+        {"tags", [](const ScsiRequest& r, auto) { return r.data()[12] != 0x81 || r.data()[13] != 0xC2; }},
+        {"size", [](const ScsiRequest& r, auto) { return (r.data()[14] | r.data()[15] << 8) < 100; }},
+        {"short", [](const ScsiRequest&, std::uint32_t returned) { return returned < 196; }},
+        {"check", [](const ScsiRequest& r, auto) { return r.scsiStatus() == 2; }},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(sim::drive::setFaults("CD1", std::string("cdidentify=") + c.fault));
+        ScsiRequest r = identify(0x81, 0xC2);
+        std::uint32_t returned = 0;
+        ASSERT_TRUE(send(cd, r, returned)) << c.fault;
+        EXPECT_TRUE(c.spoilt(r, returned)) << c.fault;
+    }
+    ASSERT_TRUE(sim::drive::setFaults("CD1", ""));
+    ScsiRequest r = identify(0x81, 0xC2);
+    EXPECT_TRUE(send(r));
+    EXPECT_EQ(std::memcmp(r.data(), "eSATA-AAPT", 10), 0);
+}
+
+TEST_F(SimScsiPassThroughTest, BlocksAreWrittenOnlyWhileEnabled)
+{
+    ScsiRequest refused = writeBlocks(0, 1, 0xAB);
+    std::uint32_t returned = 0;
+    ASSERT_TRUE(send(cd, refused, returned));
+    EXPECT_EQ(refused.scsiStatus(), 2);
+    EXPECT_EQ(refused.senseKey(), 0x07);
+
+    ScsiRequest on = enable(true);
+    ASSERT_TRUE(send(on));
+    ScsiRequest write = writeBlocks(10, 12, 0xAB);
+    ASSERT_TRUE(send(write));
+    ScsiRequest off = enable(false);
+    ASSERT_TRUE(send(off));
+    ScsiRequest after = writeBlocks(0, 1, 0xCD);
+    ASSERT_TRUE(send(cd, after, returned));
+    EXPECT_EQ(after.scsiStatus(), 2);
+
+    for (std::uint32_t block : {10u, 21u})
+    {
+        ScsiRequest read = readBlock(block);
+        ASSERT_TRUE(send(read));
+        EXPECT_EQ(Bytes(read.data(), read.data() + kBlock), Bytes(kBlock, 0xAB)) << block;
+    }
+    ScsiRequest untouched = readBlock(22);
+    ASSERT_TRUE(send(untouched));
+    EXPECT_EQ(Bytes(untouched.data(), untouched.data() + kBlock), Bytes(kBlock, 0));
+}
+
+TEST_F(SimScsiPassThroughTest, OutOfRangeAndOversizedRequestsAreRefused)
+{
+    ScsiRequest on = enable(true);
+    ASSERT_TRUE(send(on));
+    struct Case
+    {
+        const char* what;
+        ScsiRequest request;
+    };
+    Case cases[] = {
+        {"ends at the last block", writeBlocks(179199, 1, 1)},
+        {"runs past the end", writeBlocks(179195, 6, 1)},
+        {"starts past the end", writeBlocks(179200, 1, 1)},
+        {"13 blocks", writeBlocks(0, 13, 1)},
+        {"no blocks", writeBlocks(0, 0, 1)},
+        {"read past the end", readBlock(179200)},
+        {"unknown command", ScsiRequest::in({{0, 0x12}}, 36, 36)},
+    };
+    const bool expected[] = {true, false, false, false, false, false, false};
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        std::uint32_t returned = 0;
+        ASSERT_TRUE(send(cd, cases[i].request, returned)) << cases[i].what;
+        EXPECT_EQ(cases[i].request.scsiStatus() == 0, expected[i]) << cases[i].what;
+    }
+}
+
+TEST_F(SimScsiPassThroughTest, MalformedRequestsAreNotCarried)
+{
+    ScsiRequest r = identify(0x81, 0x82);
+    r.buffer[0] = 40;
+    std::uint32_t returned = 0;
+    EXPECT_FALSE(send(cd, r, returned));
+    EXPECT_EQ(platform::lastError(), platform::error::kInvalidParameter);
+    // A block write whose data was not handed over.
+    ScsiRequest w = writeBlocks(0, 2, 1);
+    w.inputLength = 80 + kBlock;
+    EXPECT_FALSE(send(cd, w, returned));
+}
+
+TEST_F(SimScsiPassThroughTest, OtherUnitsRefuseTheVendorCommands)
+{
+    const std::string secure = unitPath("CD1", false);
+    std::vector<std::string> paths = {"\\\\.\\C:"};
+    if (!secure.empty())
+        paths.push_back(secure);
+    for (const auto& path : paths)
+    {
+        const auto h = scsi().open(path);
+        ASSERT_NE(h, platform::kInvalidScsiHandle) << path;
+        ScsiRequest r = identify(0x81, 0x82);
+        std::uint32_t returned = 0;
+        ASSERT_TRUE(send(h, r, returned)) << path;
+        EXPECT_EQ(r.scsiStatus(), 2) << path;
+        EXPECT_EQ(r.senseKey(), 0x05) << path;
+        EXPECT_LT(returned, 196u);
+        scsi().close(h);
+    }
+    EXPECT_EQ(scsi().open("\\\\.\\CdRom99"), platform::kInvalidScsiHandle);
+}
+
+TEST_F(SimScsiPassThroughTest, AnUnpluggedDriveCarriesNoRequest)
+{
+    ASSERT_TRUE(sim::host::unplug("CD1"));
+    ScsiRequest r = identify(0x81, 0x82);
+    std::uint32_t returned = 0;
+    EXPECT_FALSE(send(cd, r, returned));
+    EXPECT_EQ(platform::lastError(), platform::error::kDeviceNotConnected);
+}
+
+} // namespace
