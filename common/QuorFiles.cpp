@@ -268,8 +268,9 @@ bool ReadWholeFile(const std::wstring& path, std::uint8_t*& buffer, std::uint32_
 std::int32_t WriteWholeFile(const std::wstring& path, const void* data, std::uint32_t size)
 {
     const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // With O_CREAT a missing name can only be a missing folder.
     if (fd < 0)
-        return static_cast<std::int32_t>(0x80070000u | fail(errno));
+        return static_cast<std::int32_t>(0x80070000u | fail(errno, true));
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::uint32_t done = 0;
     while (done < size)

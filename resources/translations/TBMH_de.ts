@@ -1,0 +1,319 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>UDW: Success</source>
+        <translation>UDW: Erfolgreich</translation>
+    </message>
+    <message>
+        <source>Device reported an error.</source>
+        <translation>Das Gerät hat einen Fehler gemeldet.</translation>
+    </message>
+    <message>
+        <source>UDW: Operation failed.</source>
+        <translation>UDW: Vorgang fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to initialize DeviceSDK.</source>
+        <translation>UDW: DeviceSDK konnte nicht initialisiert werden.</translation>
+    </message>
+    <message>
+        <source>UDW: Unit failed.</source>
+        <translation>UDW: Einheit fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Timeout while waiting for the device.</source>
+        <translation>Zeitüberschreitung beim Warten auf das Gerät.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to select active device.</source>
+        <translation>UDW: Aktives Gerät konnte nicht ausgewählt werden.</translation>
+    </message>
+    <message>
+        <source>UDW: Device enumeration failed.</source>
+        <translation>UDW: Geräteaufzählung fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>UDW: Formatting device failed.</source>
+        <translation>UDW: Formatieren des Geräts fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to change user password.</source>
+        <translation>UDW: Benutzerpasswort konnte nicht geändert werden.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to change administrative password.</source>
+        <translation>UDW: Administratorpasswort konnte nicht geändert werden.</translation>
+    </message>
+    <message>
+        <source>UDW: Login failed.</source>
+        <translation>UDW: Anmeldung fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>UDW: Logout failed.</source>
+        <translation>UDW: Abmeldung fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to change user password</source>
+        <translation>UDW: Benutzerpasswort konnte nicht geändert werden</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to reset device.</source>
+        <translation>UDW: Gerät konnte nicht zurückgesetzt werden.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to write into hidden area</source>
+        <translation>UDW: Schreiben in den verborgenen Bereich fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to read from hidden area</source>
+        <translation>UDW: Lesen aus dem verborgenen Bereich fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>UDW: Device not found.</source>
+        <translation>UDW: Gerät nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>UDW: Security partition not found.</source>
+        <translation>UDW: Sicherheitspartition nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>UDW: CD partition not found.</source>
+        <translation>UDW: CD-Partition nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>UDW: Wrong Password.</source>
+        <translation>UDW: Falsches Passwort.</translation>
+    </message>
+    <message>
+        <source>UDW: Input password too short.</source>
+        <translation>UDW: Eingegebenes Passwort zu kurz.</translation>
+    </message>
+    <message>
+        <source>UDW: Input password too long.</source>
+        <translation>UDW: Eingegebenes Passwort zu lang.</translation>
+    </message>
+    <message>
+        <source>UDW: Exceeded number of attempts.</source>
+        <translation>UDW: Anzahl der Versuche überschritten.</translation>
+    </message>
+    <message>
+        <source>UDW: Device is in use by another application.</source>
+        <translation>UDW: Das Gerät wird von einer anderen Anwendung verwendet.</translation>
+    </message>
+    <message>
+        <source>UDW: New password must differ from the old password.</source>
+        <translation>UDW: Das neue Passwort muss sich vom alten unterscheiden.</translation>
+    </message>
+    <message>
+        <source>UDW: Function not implemented.</source>
+        <translation>UDW: Funktion nicht implementiert.</translation>
+    </message>
+    <message>
+        <source>UDW: Operation canceled.</source>
+        <translation>UDW: Vorgang abgebrochen.</translation>
+    </message>
+    <message>
+        <source>UDW: Please assure yourself that the switch button on the device is not on the &apos;Lock&apos; position</source>
+        <translation>UDW: Bitte stellen Sie sicher, dass sich der Schalter am Gerät nicht in der Stellung &apos;Lock&apos; befindet</translation>
+    </message>
+    <message>
+        <source>UDW: Undocumented error.</source>
+        <translation>UDW: Nicht dokumentierter Fehler.</translation>
+    </message>
+    <message>
+        <source>Unspecified error occurred.</source>
+        <translation>Ein nicht näher bezeichneter Fehler ist aufgetreten.</translation>
+    </message>
+    <message>
+        <source>Undocumented error 0x%08X occurred.</source>
+        <translation>Der nicht dokumentierte Fehler 0x%08X ist aufgetreten.</translation>
+    </message>
+    <message>
+        <source>File already exists.</source>
+        <translation>Die Datei existiert bereits.</translation>
+    </message>
+    <message>
+        <source>There is not enough space to continue the operation.</source>
+        <translation>Für die Fortsetzung des Vorgangs ist nicht genügend Speicherplatz vorhanden.</translation>
+    </message>
+    <message>
+        <source>Encrypted file system on the device has been tampered with.</source>
+        <translation>Das verschlüsselte Dateisystem auf dem Gerät wurde manipuliert.</translation>
+    </message>
+    <message>
+        <source>Failed to write to file stream.</source>
+        <translation>Schreiben in den Dateistrom fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Failed to read from file stream.</source>
+        <translation>Lesen aus dem Dateistrom fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Failed to write into secure stream.</source>
+        <translation>Schreiben in den sicheren Datenstrom fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Failed to read from secure stream.</source>
+        <translation>Lesen aus dem sicheren Datenstrom fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Invalid file or directory name.</source>
+        <translation>Ungültiger Datei- oder Verzeichnisname.</translation>
+    </message>
+    <message>
+        <source>Parameter is out of range</source>
+        <translation>Parameter liegt außerhalb des gültigen Bereichs</translation>
+    </message>
+    <message>
+        <source>Property bag not yet initialized</source>
+        <translation>Einstellungsspeicher noch nicht initialisiert</translation>
+    </message>
+    <message>
+        <source>Property not set</source>
+        <translation>Eigenschaft nicht gesetzt</translation>
+    </message>
+    <message>
+        <source>Encrypted file was opened as read-only.</source>
+        <translation>Die verschlüsselte Datei wurde schreibgeschützt geöffnet.</translation>
+    </message>
+    <message>
+        <source>Failed to read an application property.</source>
+        <translation>Eine Anwendungseigenschaft konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Failed to write an application property.</source>
+        <translation>Eine Anwendungseigenschaft konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Failed to set a new password. Some other applications may be accessing the device. Please close them and try again.</source>
+        <translation>Das neue Passwort konnte nicht gesetzt werden. Möglicherweise greifen andere Anwendungen auf das Gerät zu. Bitte schließen Sie diese und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Tovarel Bastyn HDD Manager can not continue until the Write Protect Switch is disabled. Please move the switch to the disable position and retry.</source>
+        <translation>Tovarel Bastyn HDD Manager kann erst fortfahren, wenn der Schreibschutzschalter deaktiviert ist. Bitte stellen Sie den Schalter auf die deaktivierte Position und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The device has not connected to the server in a long time. The data has been erased.</source>
+        <translation>Das Gerät hat sich lange nicht mit dem Server verbunden. Die Daten wurden gelöscht.</translation>
+    </message>
+    <message>
+        <source>Unexpected OSS status.</source>
+        <translation>Unerwarteter OSS-Status.</translation>
+    </message>
+    <message>
+        <source>Failed to initialize certificate data.</source>
+        <translation>Zertifikatsdaten konnten nicht initialisiert werden.</translation>
+    </message>
+    <message>
+        <source>Failed to convert certificate.</source>
+        <translation>Zertifikat konnte nicht konvertiert werden.</translation>
+    </message>
+    <message>
+        <source>Device is disabled. Please contact the device administrator.</source>
+        <translation>Das Gerät ist deaktiviert. Bitte wenden Sie sich an den Geräteadministrator.</translation>
+    </message>
+    <message>
+        <source>Property is too big.</source>
+        <translation>Die Eigenschaft ist zu groß.</translation>
+    </message>
+    <message>
+        <source>CURL error</source>
+        <translation>CURL-Fehler</translation>
+    </message>
+    <message>
+        <source>HTTP error</source>
+        <translation>HTTP-Fehler</translation>
+    </message>
+    <message>
+        <source>Response is not in XML format</source>
+        <translation>Die Antwort ist nicht im XML-Format</translation>
+    </message>
+    <message>
+        <source>Empty XML</source>
+        <translation>Leeres XML</translation>
+    </message>
+    <message>
+        <source>Fault in SOAP response</source>
+        <translation>Fehler in der SOAP-Antwort</translation>
+    </message>
+    <message>
+        <source>Password is empty or does not match</source>
+        <translation>Das Passwort ist leer oder stimmt nicht überein</translation>
+    </message>
+    <message>
+        <source>Buffer size must be multiple of block size.</source>
+        <translation>Die Puffergröße muss ein Vielfaches der Blockgröße sein.</translation>
+    </message>
+    <message>
+        <source>Failed to initialize crypt api.</source>
+        <translation>Die Verschlüsselungsschnittstelle konnte nicht initialisiert werden.</translation>
+    </message>
+    <message>
+        <source>Encryption algorithm is not the same as decryption algorithm.</source>
+        <translation>Der Verschlüsselungsalgorithmus stimmt nicht mit dem Entschlüsselungsalgorithmus überein.</translation>
+    </message>
+    <message>
+        <source>Buffer is too small</source>
+        <translation>Der Puffer ist zu klein</translation>
+    </message>
+    <message>
+        <source>Encryption is not initialized</source>
+        <translation>Die Verschlüsselung ist nicht initialisiert</translation>
+    </message>
+    <message>
+        <source>Decryption is not initialized</source>
+        <translation>Die Entschlüsselung ist nicht initialisiert</translation>
+    </message>
+    <message>
+        <source>Input data is not authentic</source>
+        <translation>Die Eingabedaten sind nicht authentisch</translation>
+    </message>
+    <message>
+        <source>Password is too short</source>
+        <translation>Das Passwort ist zu kurz</translation>
+    </message>
+    <message>
+        <source>Password is too long</source>
+        <translation>Das Passwort ist zu lang</translation>
+    </message>
+    <message>
+        <source>Encryption initialization failed.</source>
+        <translation>Initialisierung der Verschlüsselung fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Failed to save encryption parameters.</source>
+        <translation>Die Verschlüsselungsparameter konnten nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Invalid encrypted file header.</source>
+        <translation>Ungültiger Kopf der verschlüsselten Datei.</translation>
+    </message>
+    <message>
+        <source>Failed to read file.</source>
+        <translation>Die Datei konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Stream is not initialized</source>
+        <translation>Der Datenstrom ist nicht initialisiert</translation>
+    </message>
+    <message>
+        <source>Failed to read from stream</source>
+        <translation>Lesen aus dem Datenstrom fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The security database from the device is in a older format that the current application cannot understand.
+Please contact your administrator.</source>
+        <translation>Die Sicherheitsdatenbank des Geräts liegt in einem älteren Format vor, das die aktuelle Anwendung nicht versteht.
+Bitte wenden Sie sich an Ihren Administrator.</translation>
+    </message>
+    <message>
+        <source>The security database from the device is in an newer format that the current application cannot understand.
+Please contact your administrator for an upgrade.</source>
+        <translation>Die Sicherheitsdatenbank des Geräts liegt in einem neueren Format vor, das die aktuelle Anwendung nicht versteht.
+Bitte wenden Sie sich für ein Upgrade an Ihren Administrator.</translation>
+    </message>
+</context>
+</TS>

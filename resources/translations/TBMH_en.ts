@@ -1,0 +1,319 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>UDW: Success</source>
+        <translation>UDW: Success</translation>
+    </message>
+    <message>
+        <source>Device reported an error.</source>
+        <translation>Device reported an error.</translation>
+    </message>
+    <message>
+        <source>UDW: Operation failed.</source>
+        <translation>UDW: Operation failed.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to initialize DeviceSDK.</source>
+        <translation>UDW: Failed to initialize DeviceSDK.</translation>
+    </message>
+    <message>
+        <source>UDW: Unit failed.</source>
+        <translation>UDW: Unit failed.</translation>
+    </message>
+    <message>
+        <source>Timeout while waiting for the device.</source>
+        <translation>Timeout while waiting for the device.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to select active device.</source>
+        <translation>UDW: Failed to select active device.</translation>
+    </message>
+    <message>
+        <source>UDW: Device enumeration failed.</source>
+        <translation>UDW: Device enumeration failed.</translation>
+    </message>
+    <message>
+        <source>UDW: Formatting device failed.</source>
+        <translation>UDW: Formatting device failed.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to change user password.</source>
+        <translation>UDW: Failed to change user password.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to change administrative password.</source>
+        <translation>UDW: Failed to change administrative password.</translation>
+    </message>
+    <message>
+        <source>UDW: Login failed.</source>
+        <translation>UDW: Login failed.</translation>
+    </message>
+    <message>
+        <source>UDW: Logout failed.</source>
+        <translation>UDW: Logout failed.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to change user password</source>
+        <translation>UDW: Failed to change user password</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to reset device.</source>
+        <translation>UDW: Failed to reset device.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to write into hidden area</source>
+        <translation>UDW: Failed to write into hidden area</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to read from hidden area</source>
+        <translation>UDW: Failed to read from hidden area</translation>
+    </message>
+    <message>
+        <source>UDW: Device not found.</source>
+        <translation>UDW: Device not found.</translation>
+    </message>
+    <message>
+        <source>UDW: Security partition not found.</source>
+        <translation>UDW: Security partition not found.</translation>
+    </message>
+    <message>
+        <source>UDW: CD partition not found.</source>
+        <translation>UDW: CD partition not found.</translation>
+    </message>
+    <message>
+        <source>UDW: Wrong Password.</source>
+        <translation>UDW: Wrong Password.</translation>
+    </message>
+    <message>
+        <source>UDW: Input password too short.</source>
+        <translation>UDW: Input password too short.</translation>
+    </message>
+    <message>
+        <source>UDW: Input password too long.</source>
+        <translation>UDW: Input password too long.</translation>
+    </message>
+    <message>
+        <source>UDW: Exceeded number of attempts.</source>
+        <translation>UDW: Exceeded number of attempts.</translation>
+    </message>
+    <message>
+        <source>UDW: Device is in use by another application.</source>
+        <translation>UDW: Device is in use by another application.</translation>
+    </message>
+    <message>
+        <source>UDW: New password must differ from the old password.</source>
+        <translation>UDW: New password must differ from the old password.</translation>
+    </message>
+    <message>
+        <source>UDW: Function not implemented.</source>
+        <translation>UDW: Function not implemented.</translation>
+    </message>
+    <message>
+        <source>UDW: Operation canceled.</source>
+        <translation>UDW: Operation canceled.</translation>
+    </message>
+    <message>
+        <source>UDW: Please assure yourself that the switch button on the device is not on the &apos;Lock&apos; position</source>
+        <translation>UDW: Please assure yourself that the switch button on the device is not on the &apos;Lock&apos; position</translation>
+    </message>
+    <message>
+        <source>UDW: Undocumented error.</source>
+        <translation>UDW: Undocumented error.</translation>
+    </message>
+    <message>
+        <source>Unspecified error occurred.</source>
+        <translation>Unspecified error occurred.</translation>
+    </message>
+    <message>
+        <source>Undocumented error 0x%08X occurred.</source>
+        <translation>Undocumented error 0x%08X occurred.</translation>
+    </message>
+    <message>
+        <source>File already exists.</source>
+        <translation>File already exists.</translation>
+    </message>
+    <message>
+        <source>There is not enough space to continue the operation.</source>
+        <translation>There is not enough space to continue the operation.</translation>
+    </message>
+    <message>
+        <source>Encrypted file system on the device has been tampered with.</source>
+        <translation>Encrypted file system on the device has been tampered with.</translation>
+    </message>
+    <message>
+        <source>Failed to write to file stream.</source>
+        <translation>Failed to write to file stream.</translation>
+    </message>
+    <message>
+        <source>Failed to read from file stream.</source>
+        <translation>Failed to read from file stream.</translation>
+    </message>
+    <message>
+        <source>Failed to write into secure stream.</source>
+        <translation>Failed to write into secure stream.</translation>
+    </message>
+    <message>
+        <source>Failed to read from secure stream.</source>
+        <translation>Failed to read from secure stream.</translation>
+    </message>
+    <message>
+        <source>Invalid file or directory name.</source>
+        <translation>Invalid file or directory name.</translation>
+    </message>
+    <message>
+        <source>Parameter is out of range</source>
+        <translation>Parameter is out of range</translation>
+    </message>
+    <message>
+        <source>Property bag not yet initialized</source>
+        <translation>Property bag not yet initialized</translation>
+    </message>
+    <message>
+        <source>Property not set</source>
+        <translation>Property not set</translation>
+    </message>
+    <message>
+        <source>Encrypted file was opened as read-only.</source>
+        <translation>Encrypted file was opened as read-only.</translation>
+    </message>
+    <message>
+        <source>Failed to read an application property.</source>
+        <translation>Failed to read an application property.</translation>
+    </message>
+    <message>
+        <source>Failed to write an application property.</source>
+        <translation>Failed to write an application property.</translation>
+    </message>
+    <message>
+        <source>Failed to set a new password. Some other applications may be accessing the device. Please close them and try again.</source>
+        <translation>Failed to set a new password. Some other applications may be accessing the device. Please close them and try again.</translation>
+    </message>
+    <message>
+        <source>Tovarel Bastyn HDD Manager can not continue until the Write Protect Switch is disabled. Please move the switch to the disable position and retry.</source>
+        <translation>Tovarel Bastyn HDD Manager can not continue until the Write Protect Switch is disabled. Please move the switch to the disable position and retry.</translation>
+    </message>
+    <message>
+        <source>The device has not connected to the server in a long time. The data has been erased.</source>
+        <translation>The device has not connected to the server in a long time. The data has been erased.</translation>
+    </message>
+    <message>
+        <source>Unexpected OSS status.</source>
+        <translation>Unexpected OSS status.</translation>
+    </message>
+    <message>
+        <source>Failed to initialize certificate data.</source>
+        <translation>Failed to initialize certificate data.</translation>
+    </message>
+    <message>
+        <source>Failed to convert certificate.</source>
+        <translation>Failed to convert certificate.</translation>
+    </message>
+    <message>
+        <source>Device is disabled. Please contact the device administrator.</source>
+        <translation>Device is disabled. Please contact the device administrator.</translation>
+    </message>
+    <message>
+        <source>Property is too big.</source>
+        <translation>Property is too big.</translation>
+    </message>
+    <message>
+        <source>CURL error</source>
+        <translation>CURL error</translation>
+    </message>
+    <message>
+        <source>HTTP error</source>
+        <translation>HTTP error</translation>
+    </message>
+    <message>
+        <source>Response is not in XML format</source>
+        <translation>Response is not in XML format</translation>
+    </message>
+    <message>
+        <source>Empty XML</source>
+        <translation>Empty XML</translation>
+    </message>
+    <message>
+        <source>Fault in SOAP response</source>
+        <translation>Fault in SOAP response</translation>
+    </message>
+    <message>
+        <source>Password is empty or does not match</source>
+        <translation>Password is empty or does not match</translation>
+    </message>
+    <message>
+        <source>Buffer size must be multiple of block size.</source>
+        <translation>Buffer size must be multiple of block size.</translation>
+    </message>
+    <message>
+        <source>Failed to initialize crypt api.</source>
+        <translation>Failed to initialize crypt api.</translation>
+    </message>
+    <message>
+        <source>Encryption algorithm is not the same as decryption algorithm.</source>
+        <translation>Encryption algorithm is not the same as decryption algorithm.</translation>
+    </message>
+    <message>
+        <source>Buffer is too small</source>
+        <translation>Buffer is too small</translation>
+    </message>
+    <message>
+        <source>Encryption is not initialized</source>
+        <translation>Encryption is not initialized</translation>
+    </message>
+    <message>
+        <source>Decryption is not initialized</source>
+        <translation>Decryption is not initialized</translation>
+    </message>
+    <message>
+        <source>Input data is not authentic</source>
+        <translation>Input data is not authentic</translation>
+    </message>
+    <message>
+        <source>Password is too short</source>
+        <translation>Password is too short</translation>
+    </message>
+    <message>
+        <source>Password is too long</source>
+        <translation>Password is too long</translation>
+    </message>
+    <message>
+        <source>Encryption initialization failed.</source>
+        <translation>Encryption initialization failed.</translation>
+    </message>
+    <message>
+        <source>Failed to save encryption parameters.</source>
+        <translation>Failed to save encryption parameters.</translation>
+    </message>
+    <message>
+        <source>Invalid encrypted file header.</source>
+        <translation>Invalid encrypted file header.</translation>
+    </message>
+    <message>
+        <source>Failed to read file.</source>
+        <translation>Failed to read file.</translation>
+    </message>
+    <message>
+        <source>Stream is not initialized</source>
+        <translation>Stream is not initialized</translation>
+    </message>
+    <message>
+        <source>Failed to read from stream</source>
+        <translation>Failed to read from stream</translation>
+    </message>
+    <message>
+        <source>The security database from the device is in a older format that the current application cannot understand.
+Please contact your administrator.</source>
+        <translation>The security database from the device is in a older format that the current application cannot understand.
+Please contact your administrator.</translation>
+    </message>
+    <message>
+        <source>The security database from the device is in an newer format that the current application cannot understand.
+Please contact your administrator for an upgrade.</source>
+        <translation>The security database from the device is in an newer format that the current application cannot understand.
+Please contact your administrator for an upgrade.</translation>
+    </message>
+</context>
+</TS>

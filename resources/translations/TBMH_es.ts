@@ -1,0 +1,319 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es_ES">
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>UDW: Success</source>
+        <translation>UDW: Correcto</translation>
+    </message>
+    <message>
+        <source>Device reported an error.</source>
+        <translation>El dispositivo informó de un error.</translation>
+    </message>
+    <message>
+        <source>UDW: Operation failed.</source>
+        <translation>UDW: La operación ha fallado.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to initialize DeviceSDK.</source>
+        <translation>UDW: No se pudo inicializar DeviceSDK.</translation>
+    </message>
+    <message>
+        <source>UDW: Unit failed.</source>
+        <translation>UDW: Error de la unidad.</translation>
+    </message>
+    <message>
+        <source>Timeout while waiting for the device.</source>
+        <translation>Se agotó el tiempo de espera del dispositivo.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to select active device.</source>
+        <translation>UDW: No se pudo seleccionar el dispositivo activo.</translation>
+    </message>
+    <message>
+        <source>UDW: Device enumeration failed.</source>
+        <translation>UDW: Error al enumerar los dispositivos.</translation>
+    </message>
+    <message>
+        <source>UDW: Formatting device failed.</source>
+        <translation>UDW: Error al formatear el dispositivo.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to change user password.</source>
+        <translation>UDW: No se pudo cambiar la contraseña de usuario.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to change administrative password.</source>
+        <translation>UDW: No se pudo cambiar la contraseña de administrador.</translation>
+    </message>
+    <message>
+        <source>UDW: Login failed.</source>
+        <translation>UDW: Error de inicio de sesión.</translation>
+    </message>
+    <message>
+        <source>UDW: Logout failed.</source>
+        <translation>UDW: Error al cerrar la sesión.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to change user password</source>
+        <translation>UDW: No se pudo cambiar la contraseña de usuario</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to reset device.</source>
+        <translation>UDW: No se pudo restablecer el dispositivo.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to write into hidden area</source>
+        <translation>UDW: Error al escribir en el área oculta</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to read from hidden area</source>
+        <translation>UDW: Error al leer del área oculta</translation>
+    </message>
+    <message>
+        <source>UDW: Device not found.</source>
+        <translation>UDW: No se encontró el dispositivo.</translation>
+    </message>
+    <message>
+        <source>UDW: Security partition not found.</source>
+        <translation>UDW: No se encontró la partición segura.</translation>
+    </message>
+    <message>
+        <source>UDW: CD partition not found.</source>
+        <translation>UDW: No se encontró la partición de CD.</translation>
+    </message>
+    <message>
+        <source>UDW: Wrong Password.</source>
+        <translation>UDW: Contraseña incorrecta.</translation>
+    </message>
+    <message>
+        <source>UDW: Input password too short.</source>
+        <translation>UDW: La contraseña introducida es demasiado corta.</translation>
+    </message>
+    <message>
+        <source>UDW: Input password too long.</source>
+        <translation>UDW: La contraseña introducida es demasiado larga.</translation>
+    </message>
+    <message>
+        <source>UDW: Exceeded number of attempts.</source>
+        <translation>UDW: Se superó el número de intentos.</translation>
+    </message>
+    <message>
+        <source>UDW: Device is in use by another application.</source>
+        <translation>UDW: Otra aplicación está usando el dispositivo.</translation>
+    </message>
+    <message>
+        <source>UDW: New password must differ from the old password.</source>
+        <translation>UDW: La nueva contraseña debe ser distinta de la anterior.</translation>
+    </message>
+    <message>
+        <source>UDW: Function not implemented.</source>
+        <translation>UDW: Función no implementada.</translation>
+    </message>
+    <message>
+        <source>UDW: Operation canceled.</source>
+        <translation>UDW: Operación cancelada.</translation>
+    </message>
+    <message>
+        <source>UDW: Please assure yourself that the switch button on the device is not on the &apos;Lock&apos; position</source>
+        <translation>UDW: Asegúrese de que el interruptor del dispositivo no esté en la posición &apos;Lock&apos;</translation>
+    </message>
+    <message>
+        <source>UDW: Undocumented error.</source>
+        <translation>UDW: Error no documentado.</translation>
+    </message>
+    <message>
+        <source>Unspecified error occurred.</source>
+        <translation>Se produjo un error no especificado.</translation>
+    </message>
+    <message>
+        <source>Undocumented error 0x%08X occurred.</source>
+        <translation>Se produjo el error no documentado 0x%08X.</translation>
+    </message>
+    <message>
+        <source>File already exists.</source>
+        <translation>El archivo ya existe.</translation>
+    </message>
+    <message>
+        <source>There is not enough space to continue the operation.</source>
+        <translation>No hay espacio suficiente para continuar la operación.</translation>
+    </message>
+    <message>
+        <source>Encrypted file system on the device has been tampered with.</source>
+        <translation>El sistema de archivos cifrado del dispositivo ha sido manipulado.</translation>
+    </message>
+    <message>
+        <source>Failed to write to file stream.</source>
+        <translation>Error al escribir en el flujo de archivo.</translation>
+    </message>
+    <message>
+        <source>Failed to read from file stream.</source>
+        <translation>Error al leer del flujo de archivo.</translation>
+    </message>
+    <message>
+        <source>Failed to write into secure stream.</source>
+        <translation>Error al escribir en el flujo seguro.</translation>
+    </message>
+    <message>
+        <source>Failed to read from secure stream.</source>
+        <translation>Error al leer del flujo seguro.</translation>
+    </message>
+    <message>
+        <source>Invalid file or directory name.</source>
+        <translation>Nombre de archivo o carpeta no válido.</translation>
+    </message>
+    <message>
+        <source>Parameter is out of range</source>
+        <translation>Parámetro fuera de rango</translation>
+    </message>
+    <message>
+        <source>Property bag not yet initialized</source>
+        <translation>Almacén de propiedades aún no inicializado</translation>
+    </message>
+    <message>
+        <source>Property not set</source>
+        <translation>Propiedad no definida</translation>
+    </message>
+    <message>
+        <source>Encrypted file was opened as read-only.</source>
+        <translation>El archivo cifrado se abrió como de solo lectura.</translation>
+    </message>
+    <message>
+        <source>Failed to read an application property.</source>
+        <translation>No se pudo leer una propiedad de la aplicación.</translation>
+    </message>
+    <message>
+        <source>Failed to write an application property.</source>
+        <translation>No se pudo escribir una propiedad de la aplicación.</translation>
+    </message>
+    <message>
+        <source>Failed to set a new password. Some other applications may be accessing the device. Please close them and try again.</source>
+        <translation>No se pudo establecer la nueva contraseña. Es posible que otras aplicaciones estén usando el dispositivo. Ciérrelas e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Tovarel Bastyn HDD Manager can not continue until the Write Protect Switch is disabled. Please move the switch to the disable position and retry.</source>
+        <translation>Tovarel Bastyn HDD Manager no puede continuar hasta que se desactive el interruptor de protección contra escritura. Mueva el interruptor a la posición de desactivado e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The device has not connected to the server in a long time. The data has been erased.</source>
+        <translation>El dispositivo no se ha conectado al servidor desde hace mucho tiempo. Los datos se han borrado.</translation>
+    </message>
+    <message>
+        <source>Unexpected OSS status.</source>
+        <translation>Estado de OSS inesperado.</translation>
+    </message>
+    <message>
+        <source>Failed to initialize certificate data.</source>
+        <translation>No se pudieron inicializar los datos del certificado.</translation>
+    </message>
+    <message>
+        <source>Failed to convert certificate.</source>
+        <translation>No se pudo convertir el certificado.</translation>
+    </message>
+    <message>
+        <source>Device is disabled. Please contact the device administrator.</source>
+        <translation>El dispositivo está desactivado. Póngase en contacto con el administrador del dispositivo.</translation>
+    </message>
+    <message>
+        <source>Property is too big.</source>
+        <translation>La propiedad es demasiado grande.</translation>
+    </message>
+    <message>
+        <source>CURL error</source>
+        <translation>Error de CURL</translation>
+    </message>
+    <message>
+        <source>HTTP error</source>
+        <translation>Error de HTTP</translation>
+    </message>
+    <message>
+        <source>Response is not in XML format</source>
+        <translation>La respuesta no está en formato XML</translation>
+    </message>
+    <message>
+        <source>Empty XML</source>
+        <translation>XML vacío</translation>
+    </message>
+    <message>
+        <source>Fault in SOAP response</source>
+        <translation>Error en la respuesta SOAP</translation>
+    </message>
+    <message>
+        <source>Password is empty or does not match</source>
+        <translation>La contraseña está vacía o no coincide</translation>
+    </message>
+    <message>
+        <source>Buffer size must be multiple of block size.</source>
+        <translation>El tamaño del búfer debe ser múltiplo del tamaño de bloque.</translation>
+    </message>
+    <message>
+        <source>Failed to initialize crypt api.</source>
+        <translation>No se pudo inicializar la interfaz de cifrado.</translation>
+    </message>
+    <message>
+        <source>Encryption algorithm is not the same as decryption algorithm.</source>
+        <translation>El algoritmo de cifrado no coincide con el de descifrado.</translation>
+    </message>
+    <message>
+        <source>Buffer is too small</source>
+        <translation>El búfer es demasiado pequeño</translation>
+    </message>
+    <message>
+        <source>Encryption is not initialized</source>
+        <translation>El cifrado no está inicializado</translation>
+    </message>
+    <message>
+        <source>Decryption is not initialized</source>
+        <translation>El descifrado no está inicializado</translation>
+    </message>
+    <message>
+        <source>Input data is not authentic</source>
+        <translation>Los datos de entrada no son auténticos</translation>
+    </message>
+    <message>
+        <source>Password is too short</source>
+        <translation>La contraseña es demasiado corta</translation>
+    </message>
+    <message>
+        <source>Password is too long</source>
+        <translation>La contraseña es demasiado larga</translation>
+    </message>
+    <message>
+        <source>Encryption initialization failed.</source>
+        <translation>Error al inicializar el cifrado.</translation>
+    </message>
+    <message>
+        <source>Failed to save encryption parameters.</source>
+        <translation>No se pudieron guardar los parámetros de cifrado.</translation>
+    </message>
+    <message>
+        <source>Invalid encrypted file header.</source>
+        <translation>Encabezado de archivo cifrado no válido.</translation>
+    </message>
+    <message>
+        <source>Failed to read file.</source>
+        <translation>No se pudo leer el archivo.</translation>
+    </message>
+    <message>
+        <source>Stream is not initialized</source>
+        <translation>El flujo no está inicializado</translation>
+    </message>
+    <message>
+        <source>Failed to read from stream</source>
+        <translation>Error al leer del flujo</translation>
+    </message>
+    <message>
+        <source>The security database from the device is in a older format that the current application cannot understand.
+Please contact your administrator.</source>
+        <translation>La base de datos de seguridad del dispositivo tiene un formato anterior que la aplicación actual no entiende.
+Póngase en contacto con su administrador.</translation>
+    </message>
+    <message>
+        <source>The security database from the device is in an newer format that the current application cannot understand.
+Please contact your administrator for an upgrade.</source>
+        <translation>La base de datos de seguridad del dispositivo tiene un formato más reciente que la aplicación actual no entiende.
+Póngase en contacto con su administrador para obtener una actualización.</translation>
+    </message>
+</context>
+</TS>

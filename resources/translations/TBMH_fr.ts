@@ -1,0 +1,319 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>UDW: Success</source>
+        <translation>UDW : Succès</translation>
+    </message>
+    <message>
+        <source>Device reported an error.</source>
+        <translation>Le périphérique a signalé une erreur.</translation>
+    </message>
+    <message>
+        <source>UDW: Operation failed.</source>
+        <translation>UDW : L&apos;opération a échoué.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to initialize DeviceSDK.</source>
+        <translation>UDW : Impossible d&apos;initialiser DeviceSDK.</translation>
+    </message>
+    <message>
+        <source>UDW: Unit failed.</source>
+        <translation>UDW : Échec de l&apos;unité.</translation>
+    </message>
+    <message>
+        <source>Timeout while waiting for the device.</source>
+        <translation>Délai dépassé en attendant le périphérique.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to select active device.</source>
+        <translation>UDW : Impossible de sélectionner le périphérique actif.</translation>
+    </message>
+    <message>
+        <source>UDW: Device enumeration failed.</source>
+        <translation>UDW : L&apos;énumération des périphériques a échoué.</translation>
+    </message>
+    <message>
+        <source>UDW: Formatting device failed.</source>
+        <translation>UDW : Le formatage du périphérique a échoué.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to change user password.</source>
+        <translation>UDW : Impossible de modifier le mot de passe utilisateur.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to change administrative password.</source>
+        <translation>UDW : Impossible de modifier le mot de passe administrateur.</translation>
+    </message>
+    <message>
+        <source>UDW: Login failed.</source>
+        <translation>UDW : Échec de la connexion.</translation>
+    </message>
+    <message>
+        <source>UDW: Logout failed.</source>
+        <translation>UDW : Échec de la déconnexion.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to change user password</source>
+        <translation>UDW : Impossible de modifier le mot de passe utilisateur</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to reset device.</source>
+        <translation>UDW : Impossible de réinitialiser le périphérique.</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to write into hidden area</source>
+        <translation>UDW : Échec de l&apos;écriture dans la zone cachée</translation>
+    </message>
+    <message>
+        <source>UDW: Failed to read from hidden area</source>
+        <translation>UDW : Échec de la lecture de la zone cachée</translation>
+    </message>
+    <message>
+        <source>UDW: Device not found.</source>
+        <translation>UDW : Périphérique introuvable.</translation>
+    </message>
+    <message>
+        <source>UDW: Security partition not found.</source>
+        <translation>UDW : Partition sécurisée introuvable.</translation>
+    </message>
+    <message>
+        <source>UDW: CD partition not found.</source>
+        <translation>UDW : Partition CD introuvable.</translation>
+    </message>
+    <message>
+        <source>UDW: Wrong Password.</source>
+        <translation>UDW : Mot de passe incorrect.</translation>
+    </message>
+    <message>
+        <source>UDW: Input password too short.</source>
+        <translation>UDW : Le mot de passe saisi est trop court.</translation>
+    </message>
+    <message>
+        <source>UDW: Input password too long.</source>
+        <translation>UDW : Le mot de passe saisi est trop long.</translation>
+    </message>
+    <message>
+        <source>UDW: Exceeded number of attempts.</source>
+        <translation>UDW : Nombre de tentatives dépassé.</translation>
+    </message>
+    <message>
+        <source>UDW: Device is in use by another application.</source>
+        <translation>UDW : Le périphérique est utilisé par une autre application.</translation>
+    </message>
+    <message>
+        <source>UDW: New password must differ from the old password.</source>
+        <translation>UDW : Le nouveau mot de passe doit être différent de l&apos;ancien.</translation>
+    </message>
+    <message>
+        <source>UDW: Function not implemented.</source>
+        <translation>UDW : Fonction non implémentée.</translation>
+    </message>
+    <message>
+        <source>UDW: Operation canceled.</source>
+        <translation>UDW : Opération annulée.</translation>
+    </message>
+    <message>
+        <source>UDW: Please assure yourself that the switch button on the device is not on the &apos;Lock&apos; position</source>
+        <translation>UDW : Veuillez vérifier que le commutateur du périphérique n&apos;est pas en position &apos;Lock&apos;</translation>
+    </message>
+    <message>
+        <source>UDW: Undocumented error.</source>
+        <translation>UDW : Erreur non documentée.</translation>
+    </message>
+    <message>
+        <source>Unspecified error occurred.</source>
+        <translation>Une erreur non spécifiée s&apos;est produite.</translation>
+    </message>
+    <message>
+        <source>Undocumented error 0x%08X occurred.</source>
+        <translation>L&apos;erreur non documentée 0x%08X s&apos;est produite.</translation>
+    </message>
+    <message>
+        <source>File already exists.</source>
+        <translation>Le fichier existe déjà.</translation>
+    </message>
+    <message>
+        <source>There is not enough space to continue the operation.</source>
+        <translation>L&apos;espace est insuffisant pour poursuivre l&apos;opération.</translation>
+    </message>
+    <message>
+        <source>Encrypted file system on the device has been tampered with.</source>
+        <translation>Le système de fichiers chiffré du périphérique a été altéré.</translation>
+    </message>
+    <message>
+        <source>Failed to write to file stream.</source>
+        <translation>Échec de l&apos;écriture dans le flux de fichier.</translation>
+    </message>
+    <message>
+        <source>Failed to read from file stream.</source>
+        <translation>Échec de la lecture du flux de fichier.</translation>
+    </message>
+    <message>
+        <source>Failed to write into secure stream.</source>
+        <translation>Échec de l&apos;écriture dans le flux sécurisé.</translation>
+    </message>
+    <message>
+        <source>Failed to read from secure stream.</source>
+        <translation>Échec de la lecture du flux sécurisé.</translation>
+    </message>
+    <message>
+        <source>Invalid file or directory name.</source>
+        <translation>Nom de fichier ou de dossier non valide.</translation>
+    </message>
+    <message>
+        <source>Parameter is out of range</source>
+        <translation>Paramètre hors limites</translation>
+    </message>
+    <message>
+        <source>Property bag not yet initialized</source>
+        <translation>Magasin de paramètres pas encore initialisé</translation>
+    </message>
+    <message>
+        <source>Property not set</source>
+        <translation>Propriété non définie</translation>
+    </message>
+    <message>
+        <source>Encrypted file was opened as read-only.</source>
+        <translation>Le fichier chiffré a été ouvert en lecture seule.</translation>
+    </message>
+    <message>
+        <source>Failed to read an application property.</source>
+        <translation>Impossible de lire une propriété de l&apos;application.</translation>
+    </message>
+    <message>
+        <source>Failed to write an application property.</source>
+        <translation>Impossible d&apos;écrire une propriété de l&apos;application.</translation>
+    </message>
+    <message>
+        <source>Failed to set a new password. Some other applications may be accessing the device. Please close them and try again.</source>
+        <translation>Impossible de définir le nouveau mot de passe. D&apos;autres applications accèdent peut-être au périphérique. Fermez-les et réessayez.</translation>
+    </message>
+    <message>
+        <source>Tovarel Bastyn HDD Manager can not continue until the Write Protect Switch is disabled. Please move the switch to the disable position and retry.</source>
+        <translation>Tovarel Bastyn HDD Manager ne peut pas continuer tant que le commutateur de protection en écriture est activé. Placez le commutateur en position désactivée et réessayez.</translation>
+    </message>
+    <message>
+        <source>The device has not connected to the server in a long time. The data has been erased.</source>
+        <translation>Le périphérique ne s&apos;est pas connecté au serveur depuis longtemps. Les données ont été effacées.</translation>
+    </message>
+    <message>
+        <source>Unexpected OSS status.</source>
+        <translation>État OSS inattendu.</translation>
+    </message>
+    <message>
+        <source>Failed to initialize certificate data.</source>
+        <translation>Impossible d&apos;initialiser les données du certificat.</translation>
+    </message>
+    <message>
+        <source>Failed to convert certificate.</source>
+        <translation>Impossible de convertir le certificat.</translation>
+    </message>
+    <message>
+        <source>Device is disabled. Please contact the device administrator.</source>
+        <translation>Le périphérique est désactivé. Veuillez contacter l&apos;administrateur du périphérique.</translation>
+    </message>
+    <message>
+        <source>Property is too big.</source>
+        <translation>La propriété est trop grande.</translation>
+    </message>
+    <message>
+        <source>CURL error</source>
+        <translation>Erreur CURL</translation>
+    </message>
+    <message>
+        <source>HTTP error</source>
+        <translation>Erreur HTTP</translation>
+    </message>
+    <message>
+        <source>Response is not in XML format</source>
+        <translation>La réponse n&apos;est pas au format XML</translation>
+    </message>
+    <message>
+        <source>Empty XML</source>
+        <translation>XML vide</translation>
+    </message>
+    <message>
+        <source>Fault in SOAP response</source>
+        <translation>Erreur dans la réponse SOAP</translation>
+    </message>
+    <message>
+        <source>Password is empty or does not match</source>
+        <translation>Le mot de passe est vide ou ne correspond pas</translation>
+    </message>
+    <message>
+        <source>Buffer size must be multiple of block size.</source>
+        <translation>La taille du tampon doit être un multiple de la taille de bloc.</translation>
+    </message>
+    <message>
+        <source>Failed to initialize crypt api.</source>
+        <translation>Impossible d&apos;initialiser l&apos;interface de chiffrement.</translation>
+    </message>
+    <message>
+        <source>Encryption algorithm is not the same as decryption algorithm.</source>
+        <translation>L&apos;algorithme de chiffrement diffère de l&apos;algorithme de déchiffrement.</translation>
+    </message>
+    <message>
+        <source>Buffer is too small</source>
+        <translation>Le tampon est trop petit</translation>
+    </message>
+    <message>
+        <source>Encryption is not initialized</source>
+        <translation>Le chiffrement n&apos;est pas initialisé</translation>
+    </message>
+    <message>
+        <source>Decryption is not initialized</source>
+        <translation>Le déchiffrement n&apos;est pas initialisé</translation>
+    </message>
+    <message>
+        <source>Input data is not authentic</source>
+        <translation>Les données d&apos;entrée ne sont pas authentiques</translation>
+    </message>
+    <message>
+        <source>Password is too short</source>
+        <translation>Le mot de passe est trop court</translation>
+    </message>
+    <message>
+        <source>Password is too long</source>
+        <translation>Le mot de passe est trop long</translation>
+    </message>
+    <message>
+        <source>Encryption initialization failed.</source>
+        <translation>L&apos;initialisation du chiffrement a échoué.</translation>
+    </message>
+    <message>
+        <source>Failed to save encryption parameters.</source>
+        <translation>Impossible d&apos;enregistrer les paramètres de chiffrement.</translation>
+    </message>
+    <message>
+        <source>Invalid encrypted file header.</source>
+        <translation>En-tête de fichier chiffré non valide.</translation>
+    </message>
+    <message>
+        <source>Failed to read file.</source>
+        <translation>Impossible de lire le fichier.</translation>
+    </message>
+    <message>
+        <source>Stream is not initialized</source>
+        <translation>Le flux n&apos;est pas initialisé</translation>
+    </message>
+    <message>
+        <source>Failed to read from stream</source>
+        <translation>Échec de la lecture du flux</translation>
+    </message>
+    <message>
+        <source>The security database from the device is in a older format that the current application cannot understand.
+Please contact your administrator.</source>
+        <translation>La base de données de sécurité du périphérique est dans un format plus ancien que l&apos;application actuelle ne comprend pas.
+Veuillez contacter votre administrateur.</translation>
+    </message>
+    <message>
+        <source>The security database from the device is in an newer format that the current application cannot understand.
+Please contact your administrator for an upgrade.</source>
+        <translation>La base de données de sécurité du périphérique est dans un format plus récent que l&apos;application actuelle ne comprend pas.
+Veuillez contacter votre administrateur pour une mise à niveau.</translation>
+    </message>
+</context>
+</TS>

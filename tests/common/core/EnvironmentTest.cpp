@@ -1,0 +1,109 @@
+// The path macros: command-line splitting, the launch path and expansion.
+#include "Environment.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(EnvironmentSplit, FollowsTheWindowsRules)
+{
+    const struct
+    {
+        const wchar_t* line;
+        std::vector<std::wstring> args;
+    } cases[] = {
+        {L"prog a b", {L"prog", L"a", L"b"}},
+        {L"\"C:\\My Prog\\x.exe\" -l=\"E:\\My Folder\" -m=7",
+         {L"C:\\My Prog\\x.exe", L"-l=E:\\My Folder", L"-m=7"}},
+        {L"p \"a b\"c  d", {L"p", L"a bc", L"d"}},
+        {L"p a\\\\\"b c\"", {L"p", L"a\\b c"}},
+        {L"p a\\\"b", {L"p", L"a\"b"}},
+        {L"p C:\\dir\\", {L"p", L"C:\\dir\\"}},
+        {L"p \"\"", {L"p", L""}},
+        {L"p \"a\"\"b\"", {L"p", L"a\"b"}},
+        {L"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Environment::SplitCommandLine(c.line), c.args)
+            << QString::fromWCharArray(c.line).toStdString();
+}
+
+TEST(EnvironmentSplit, SwitchesAbsorbTheFollowingPlainArguments)
+{
+    EXPECT_EQ(Environment::JoinSwitchArguments({L"prog", L"-l=E:\\My", L"Folder", L"x", L"-log", L"-m=1"}),
+              (std::vector<std::wstring>{L"prog", L"-l=E:\\My Folder x", L"-log", L"-m=1"}));
+}
+
+class EnvironmentLaunch : public ::testing::TestWithParam<std::pair<std::wstring, std::wstring>>
+{
+};
+
+TEST_P(EnvironmentLaunch, GivesTheLaunchPath)
+{
+    Environment env;
+    env.Initialize(GetParam().first);
+    EXPECT_EQ(env.Expand(L"TBL_DEVICE_LAUNCH_PATH"), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, EnvironmentLaunch,
+    ::testing::Values(
+        std::make_pair(std::wstring(L"prog -l=e:\\foo"), std::wstring(L"E:\\foo")),
+        std::make_pair(std::wstring(L"prog -l=\"E:\\My Folder\" -m=1"), std::wstring(L"E:\\My Folder")),
+        std::make_pair(std::wstring(L"prog -l=E:\\My Folder -m=1"), std::wstring(L"E:\\My Folder")),
+        std::make_pair(std::wstring(L"prog -l=a -l=b"), std::wstring(L"B"))));
+
+TEST(Environment, InitializeFillsTheMacros)
+{
+    Environment env;
+    env.Initialize(L"prog -m=3");
+    QString exec = QDir::currentPath();
+    exec.replace('/', '\\');
+    EXPECT_EQ(env.Expand(L"TBL_HOST_EXEC_PATH"), exec.toStdWString());
+    EXPECT_EQ(env.Expand(L"TBL_HOST_TEMP_PATH"), (exec + "\\Temp").toStdWString());
+    EXPECT_TRUE(env.IsDefined(L"TBL_HOST_TEMP_PATH"));
+    EXPECT_FALSE(env.IsDefined(L"TBL_DEVICE_LAUNCH_PATH"));
+    EXPECT_FALSE(env.Expand(L"TBL_MODULE_NAME").empty());
+
+    EXPECT_EQ(env.Expand(L"TBL_SEC_PARAM_FILE"),
+              L"<undefined TBL_DEVICE_DOCUMENT_LETTER>\\Encrypted Data\\secparams.enc");
+    EXPECT_FALSE(env.IsDefined(L"TBL_SEC_PARAM_FILE"));
+    env.SetValue(L"TBL_DEVICE_DOCUMENT_LETTER", L"F:");
+    EXPECT_EQ(env.Expand(L"TBL_SEC_PARAM_FILE"), L"F:\\Encrypted Data\\secparams.enc");
+    EXPECT_TRUE(env.IsDefined(L"TBL_SEC_PARAM_FILE"));
+    EXPECT_EQ(env.GetValue(L"TBL_DEVICE_SYSTEM_PATH"), L"F:\\SYSTEM");
+}
+
+TEST(Environment, ExpansionEnds)
+{
+    Environment env;
+    EXPECT_EQ(env.Expand(L"NOPE"), L"<undefined NOPE>");
+    EXPECT_FALSE(env.IsDefined(L"NOPE"));
+
+    const struct
+    {
+        const wchar_t* name;
+        const wchar_t* value;
+    } table[] = {
+        {L"LONE", L"C:\\100% sure"},     {L"SELF", L"%SELF%"},     {L"RING_A", L"%RING_B%"},
+        {L"RING_B", L"%RING_C%"},        {L"RING_C", L"%RING_A%"}, {L"GROW", L"x%GROW%"},
+        {L"NEST", L"%LONE%\\%MISSING%"},
+    };
+    for (const auto& row : table)
+        env.SetValue(row.name, row.value);
+
+    EXPECT_EQ(env.Expand(L"LONE"), L"C:\\100% sure");
+    EXPECT_EQ(env.Expand(L"SELF"), L"%SELF%");
+    const std::wstring ring = env.Expand(L"RING_A");
+    EXPECT_NE(ring.find(L"%RING_"), std::wstring::npos);
+    const std::wstring grown = env.Expand(L"GROW");
+    EXPECT_NE(grown.find(L"%GROW%"), std::wstring::npos);
+    EXPECT_EQ(env.Expand(L"NEST"), L"C:\\100% sure\\<undefined MISSING>");
+    EXPECT_FALSE(env.IsDefined(L"NEST"));
+    EXPECT_TRUE(env.IsDefined(L"LONE"));
+}
+
+} // namespace
