@@ -141,6 +141,7 @@ protected:
 
 TEST_F(SimScsiPassThroughTest, IdentifyAnswersWithTheSignatureTheTagsAndASize)
 {
+    world.startTrace();
     for (std::uint32_t area : {116u, 128u, 200u})
     {
         ScsiRequest r = identify(0x81, 0xC2, area);
@@ -159,6 +160,14 @@ TEST_F(SimScsiPassThroughTest, IdentifyAnswersWithTheSignatureTheTagsAndASize)
         // Nothing is written past the answer area.
         EXPECT_EQ(r.buffer.size(), 80 + area);
     }
+    // Each request appears twice in the trace: as sent (its 44 input bytes)
+    // and as answered (the bytes returned).
+    const auto lines = world.traceLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0].rfind("scsi CD1 out 2c00", 0), 0u);
+    EXPECT_EQ(lines[0].size(), std::string("scsi CD1 out ").size() + 44 * 2);
+    EXPECT_EQ(lines[1].rfind("scsi CD1 in 2c0000", 0), 0u);
+    EXPECT_EQ(lines[1].size(), std::string("scsi CD1 in ").size() + 196 * 2);
 }
 
 TEST_F(SimScsiPassThroughTest, InjectedFaultsSpoilTheIdentifyAnswer)
@@ -278,6 +287,30 @@ TEST_F(SimScsiPassThroughTest, OtherUnitsRefuseTheVendorCommands)
         scsi().close(h);
     }
     EXPECT_EQ(scsi().open("\\\\.\\CdRom99"), platform::kInvalidScsiHandle);
+}
+
+TEST_F(SimScsiPassThroughTest, TheCdUnitOpensByVolumeNameAndLetterToo)
+{
+    std::vector<std::string> paths;
+    for (const auto& v : sim::host::volumes())
+        if (v.serial == "CD1" && v.dosDevice.rfind("\\Device\\CdRom", 0) == 0)
+        {
+            ASSERT_FALSE(v.volumeName.empty());
+            ASSERT_EQ(v.volumeName.back(), '\\');
+            paths.push_back(v.volumeName.substr(0, v.volumeName.size() - 1));
+            paths.push_back(std::string("\\\\.\\") + v.letter + ":");
+        }
+    ASSERT_EQ(paths.size(), 2u);
+    for (const auto& path : paths)
+    {
+        const auto h = scsi().open(path);
+        ASSERT_NE(h, platform::kInvalidScsiHandle) << path;
+        ScsiRequest r = identify(0x81, 0x82);
+        std::uint32_t returned = 0;
+        ASSERT_TRUE(send(h, r, returned)) << path;
+        EXPECT_EQ(r.scsiStatus(), 0) << path;
+        scsi().close(h);
+    }
 }
 
 TEST_F(SimScsiPassThroughTest, AnUnpluggedDriveCarriesNoRequest)

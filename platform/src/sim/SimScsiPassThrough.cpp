@@ -31,19 +31,23 @@ class SimScsiPassThrough : public ScsiPassThrough
 public:
     ScsiHandle open(const std::string& devicePath) override
     {
-        static const std::string prefix = "\\\\.\\";
-        if (devicePath.size() <= prefix.size() || devicePath.compare(0, prefix.size(), prefix) != 0)
-        {
-            setLastError(error::kFileNotFound);
-            return kInvalidScsiHandle;
-        }
-        const std::string name = lower(devicePath.substr(prefix.size()));
+        // "\\.\CdRom1" (a device), "\\.\E:" (a drive letter), or a volume
+        // name "\\?\Volume{...}" without its trailing backslash.
+        static const std::string devicePrefix = "\\\\.\\";
+        const std::string path = lower(devicePath);
+        const bool isDevice =
+            path.size() > devicePrefix.size() && path.compare(0, devicePrefix.size(), devicePrefix) == 0;
+        const std::string name = isDevice ? path.substr(devicePrefix.size()) : std::string();
         for (const sim::HostVolume& volume : sim::host::volumes())
         {
-            const bool byDevice = lower(volume.dosDevice) == "\\device\\" + name;
-            const bool byLetter = name.size() == 2 && name[1] == ':' && volume.letter &&
+            std::string volumeName = lower(volume.volumeName);
+            if (!volumeName.empty() && volumeName.back() == '\\')
+                volumeName.pop_back();
+            const bool byDevice = isDevice && lower(volume.dosDevice) == "\\device\\" + name;
+            const bool byLetter = isDevice && name.size() == 2 && name[1] == ':' && volume.letter &&
                                   std::tolower(static_cast<unsigned char>(volume.letter)) == name[0];
-            if (!byDevice && !byLetter)
+            const bool byVolumeName = !isDevice && !volumeName.empty() && path == volumeName;
+            if (!byDevice && !byLetter && !byVolumeName)
                 continue;
             Unit unit;
             unit.name = devicePath;
