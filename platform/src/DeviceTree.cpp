@@ -1,0 +1,34 @@
+// The device tree service's slot and the interface class GUIDs.
+#include "platform/DeviceTree.h"
+
+#include "ServiceSlot.h"
+#include "SimDeviceTree.h"
+
+namespace platform
+{
+
+TBM_DEFINE_PLATFORM_SERVICE(DeviceTree, std::make_shared<SimDeviceTree>())
+
+DeviceTree::~DeviceTree() = default;
+
+std::string interfaceClassGuid(InterfaceClass cls)
+{
+    switch (cls)
+    {
+    case InterfaceClass::UsbDevice:
+        return "{A5DCBF10-6530-11D2-901F-00C04FB951ED}";
+    case InterfaceClass::Disk:
+        return "{53F56307-B6BF-11D0-94F2-00A0C91EFB8B}";
+    case InterfaceClass::CdRom:
+        return "{53F56308-B6BF-11D0-94F2-00A0C91EFB8B}";
+    case InterfaceClass::Floppy:
+        return "{53F56311-B6BF-11D0-94F2-00A0C91EFB8B}";
+    case InterfaceClass::Volume:
+        return "{53F5630D-B6BF-11D0-94F2-00A0C91EFB8B}";
+    case InterfaceClass::Hid:
+        return "{4D1E55B2-F16F-11CF-88CB-001111000030}";
+    }
+    return {};
+}
+
+} // namespace platform

@@ -1,0 +1,123 @@
+// Lock, dismount, eject and format of the simulated host's volumes. A
+// drive's secure partition is formatted by its controller; a host volume's
+// folder is emptied here.
+#include "SimVolumeControl.h"
+
+#include "SimHostLookup.h"
+#include "platform/SystemErrors.h"
+#include "sim/Drive.h"
+#include "sim/Host.h"
+
+#include <cctype>
+#include <optional>
+
+namespace platform
+{
+
+namespace
+{
+
+constexpr unsigned kCdRomDrive = 5;
+constexpr unsigned kFixedDrive = 3;
+
+bool fail(std::uint32_t code)
+{
+    setLastError(code);
+    return false;
+}
+
+// The volume of a drive text ("E:", "E:\\", "\\\\.\\E:"): it must exist and
+// hold media; otherwise lastError tells why.
+std::optional<sim::HostVolume> mountedVolume(const std::string& drive)
+{
+    std::string rest;
+    const char letter = simhost::letterOf(drive, &rest);
+    if (!letter || (!rest.empty() && rest != "\\" && rest != "/"))
+    {
+        setLastError(error::kInvalidParameter);
+        return std::nullopt;
+    }
+    auto volume = simhost::volumeByLetter(letter);
+    if (!volume)
+    {
+        setLastError(error::kFileNotFound);
+        return std::nullopt;
+    }
+    if (!volume->mounted)
+    {
+        setLastError(error::kNotReady);
+        return std::nullopt;
+    }
+    return volume;
+}
+
+bool knownFileSystem(const std::string& name)
+{
+    std::string lower;
+    for (char c : name)
+        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "exfat" || lower == "fat32" || lower == "ntfs";
+}
+
+} // namespace
+
+bool SimVolumeControl::lock(const std::string& drive)
+{
+    const auto volume = mountedVolume(drive);
+    if (!volume)
+        return false;
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!locked_.insert(volume->letter).second)
+        return fail(error::kAccessDenied);
+    return true;
+}
+
+bool SimVolumeControl::unlock(const std::string& drive)
+{
+    const char letter = simhost::letterOf(drive);
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!letter || locked_.erase(letter) == 0)
+        return fail(error::kInvalidParameter);
+    return true;
+}
+
+bool SimVolumeControl::dismount(const std::string& drive)
+{
+    // The files stay where they are: the volume mounts again on next use.
+    return mountedVolume(drive).has_value();
+}
+
+bool SimVolumeControl::eject(const std::string& drive)
+{
+    const auto volume = mountedVolume(drive);
+    if (!volume)
+        return false;
+    if (volume->driveType == kFixedDrive)
+        return fail(error::kNotSupported);
+    // The drive keeps its media; the host shows them again on next access.
+    return true;
+}
+
+bool SimVolumeControl::format(const std::string& drive, const std::string& fileSystem,
+                              const std::string& label, const std::function<bool(int percent)>& progress)
+{
+    const auto volume = mountedVolume(drive);
+    if (!volume)
+        return false;
+    if (!knownFileSystem(fileSystem))
+        return fail(error::kInvalidParameter);
+    if (volume->driveType == kCdRomDrive)
+        return fail(error::kAccessDenied);
+    // Cancelling before anything was erased leaves the volume as it was.
+    if (progress && !progress(0))
+        return fail(error::kOperationAborted);
+    const bool done = volume->serial.empty() ? sim::host::formatHostVolume(volume->letter, label)
+                                             : sim::drive::formatSecure(volume->serial, label);
+    if (!done)
+        return fail(error::kGenFailure);
+    if (progress)
+        progress(100);
+    return true;
+}
+
+} // namespace platform
