@@ -348,6 +348,15 @@ TEST_F(DriveControllerTest, EachHandleKeepsItsOwnChunkAddresses)
     EXPECT_EQ(std::uint8_t(area[0x000]), 0xAA);
     EXPECT_EQ(std::uint8_t(area[0x100]), 0xBB);
     platform::HidBus::instance().close(other);
+
+    // A handle opened later goes on where the last one left the addresses.
+    ASSERT_TRUE(a.setReadAddress(0x0100));
+    const auto reopened = platform::HidBus::instance().open(sim::drive::hidPath("D1"));
+    DriveCommands c{reopened};
+    EXPECT_EQ(c.readChunk(), Bytes(256, 0xBB));  // read from 0x100
+    ASSERT_TRUE(c.writeChunk(Bytes(256, 0xCC))); // written at 0x200, after b's chunk
+    EXPECT_EQ(std::uint8_t((*sim::drive::readHidden("D1"))[0x200]), 0xCC);
+    platform::HidBus::instance().close(reopened);
 }
 
 TEST_F(DriveControllerTest, ResetRestoresTheFactoryStateButKeepsTheCd)

@@ -269,6 +269,7 @@ bool Controller::readChunk(std::vector<std::uint8_t>& reply)
         return false;
     std::memcpy(reply.data() + kReplyHeaderSize, area.data() + addresses_.read, kHiddenChunkSize);
     addresses_.read += kHiddenChunkSize;
+    drive_.state().readAddress = addresses_.read;
     return true;
 }
 
@@ -285,6 +286,7 @@ bool Controller::writeChunk(const std::vector<std::uint8_t>& data)
     if (!files::writeFileAtomic(files::hiddenBin(drive_.serial()), area))
         return false;
     addresses_.write += kHiddenChunkSize;
+    drive_.state().writeAddress = addresses_.write;
     return true;
 }
 

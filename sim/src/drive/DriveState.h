@@ -16,8 +16,8 @@ struct DriveState
     bool unlocked = false;
     bool userRemovalArmed = false; // a RemoveUserPassword waits for its AddUserPassword
     bool cdWriteEnabled = false;
-    std::uint32_t readAddress = 0;  // last address set by any connection
-    std::uint32_t writeAddress = 0; // likewise
+    std::uint32_t readAddress = 0;  // where the last connection to use it left it
+    std::uint32_t writeAddress = 0; // likewise; new connections start there
     std::uint64_t commands = 0;
 
     // Bus.

@@ -276,6 +276,9 @@ std::unique_ptr<HidConnection> HidConnection::open(const std::string& serial)
     auto state = std::make_unique<State>();
     state->serial = serial;
     state->generation = drive.state().plugGeneration;
+    // A new connection starts where the controller's addresses were left, as
+    // with one register; from then on it keeps its own.
+    state->addresses = {drive.state().readAddress, drive.state().writeAddress};
     return std::unique_ptr<HidConnection>(new HidConnection(std::move(state)));
 }
 
