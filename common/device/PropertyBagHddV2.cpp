@@ -602,13 +602,15 @@ HRESULT PropertyBagHddV2::GetChangedFlag(int index, bool& changed)
 HRESULT PropertyBagHddV2::SetChangedFlag(int index, bool changed)
 {
     const HRESULT hr = StageChangedFlag(index, changed);
+    if (hr == S_FALSE)
+        return S_OK;
     return SUCCEEDED(hr) ? FlushIfAuto() : hr;
 }
 
 HRESULT PropertyBagHddV2::StageChangedFlag(int index, bool changed)
 {
     if (IsChangedFlagExempt(index))
-        return S_OK;
+        return S_FALSE;
     if (index < 0 || index >= TOTAL_PROPERTIES)
     {
         ErrorLogging::Log(Log(),
@@ -624,7 +626,7 @@ HRESULT PropertyBagHddV2::StageChangedFlag(int index, bool changed)
             L"PropertyBagHddV2.SetProperty - property index %d is not for HDD product!!, Ignoring. "
             L"returning: S_OK",
             index);
-        return S_OK;
+        return S_FALSE;
     }
     if (!initialised_)
     {
@@ -651,10 +653,16 @@ HRESULT PropertyBagHddV2::ClearChangedFlags(const int* indexes, int count)
     // The flags collect in the image and go out in one flush, also those
     // cleared before an index that fails.
     HRESULT hr = S_OK;
+    bool staged = false;
     for (int i = 0; i < count && SUCCEEDED(hr); ++i)
+    {
         hr = StageChangedFlag(indexes[i], false);
-    const HRESULT flushed = FlushIfAuto();
-    return FAILED(hr) ? hr : flushed;
+        staged = staged || hr == S_OK;
+    }
+    const HRESULT flushed = staged ? FlushIfAuto() : S_OK;
+    if (FAILED(hr))
+        return hr;
+    return FAILED(flushed) ? flushed : S_OK;
 }
 
 HRESULT PropertyBagHddV2::FlushIfAuto()

@@ -82,7 +82,7 @@ public:
 
 private:
     static bool IsChangedFlagExempt(int index);
-    // SetChangedFlag without the flush.
+    // SetChangedFlag without the flush; S_FALSE when there was nothing to write.
     HRESULT StageChangedFlag(int index, bool changed);
     // Writes the flag into the working image without flushing.
     HRESULT WriteChangedFlag(const SlotDescriptor& slot, bool changed);
