@@ -1,6 +1,8 @@
 // Building, placing and ending the program's message box.
 #include "CustomMessageBox.h"
 
+#include "ui_CustomMessageBox.h"
+
 #include "SplashScreen.h"
 #include "TTitleBar.h"
 #include "UiResources.h"
@@ -16,10 +18,10 @@
 
 CustomMessageBox::CustomMessageBox(const QString& title, const QString& text, const QString& detail,
                                    int buttons, int icon, QWidget* parent, int labelMode)
-    : QDialog(parent), m_title(title), m_icon(icon), m_labelMode(labelMode)
+    : QDialog(parent), m_ui(new Ui::CustomMessageBox), m_title(title), m_icon(icon), m_labelMode(labelMode)
 {
     UiResources::Init();
-    m_ui.setupUi(this);
+    m_ui->setupUi(this);
     setMinimumSize(minimumSizeHint());
 
     applyIcon();
@@ -27,11 +29,11 @@ CustomMessageBox::CustomMessageBox(const QString& title, const QString& text, co
     QString shown = text.trimmed();
     if (!detail.isEmpty())
         shown += QStringLiteral("\n\n") + detail;
-    m_ui.textLabel->setText(shown);
+    m_ui->textLabel->setText(shown);
 
-    m_ui.buttonBox->setStandardButtons(QDialogButtonBox::StandardButtons(buttons));
+    m_ui->buttonBox->setStandardButtons(QDialogButtonBox::StandardButtons(buttons));
     applyLabels();
-    connect(m_ui.buttonBox, &QDialogButtonBox::clicked, this, &CustomMessageBox::buttonWasClicked);
+    connect(m_ui->buttonBox, &QDialogButtonBox::clicked, this, &CustomMessageBox::buttonWasClicked);
 
     setWindowTitle(title);
     if (SplashScreen::IsEnabled() && SplashScreen::Instance()->IsShown())
@@ -39,13 +41,30 @@ CustomMessageBox::CustomMessageBox(const QString& title, const QString& text, co
     else
         m_centerOn = parent;
 
-    m_ui.verticalLayout->insertWidget(0, new TTitleBar(this, title, false));
+    m_ui->verticalLayout->insertWidget(0, new TTitleBar(this, title, false));
 
     WideScreen::Apply(this);
 
     setStyleSheet(UiResources::StyleSheet(QStringLiteral("TMessageBox")));
     setWindowIcon(QIcon(QStringLiteral(":/images/TBMH.png")));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+}
+
+CustomMessageBox::~CustomMessageBox() = default;
+
+QDialogButtonBox* CustomMessageBox::buttonBox() const
+{
+    return m_ui->buttonBox;
+}
+
+QLabel* CustomMessageBox::textLabel() const
+{
+    return m_ui->textLabel;
+}
+
+QLabel* CustomMessageBox::iconLabel() const
+{
+    return m_ui->messageIconLabel;
 }
 
 void CustomMessageBox::applyIcon()
@@ -57,14 +76,14 @@ void CustomMessageBox::applyIcon()
         picture = QMessageBox::standardIcon(QMessageBox::Icon(m_icon));
     if (WideScreen::IsWide() && !picture.isNull())
         picture = picture.scaled(picture.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    m_ui.messageIconLabel->setPixmap(picture);
+    m_ui->messageIconLabel->setPixmap(picture);
 }
 
 void CustomMessageBox::applyLabels()
 {
-    QPushButton* yes = m_ui.buttonBox->button(QDialogButtonBox::Yes);
-    QPushButton* no = m_ui.buttonBox->button(QDialogButtonBox::No);
-    QPushButton* cancel = m_ui.buttonBox->button(QDialogButtonBox::Cancel);
+    QPushButton* yes = m_ui->buttonBox->button(QDialogButtonBox::Yes);
+    QPushButton* no = m_ui->buttonBox->button(QDialogButtonBox::No);
+    QPushButton* cancel = m_ui->buttonBox->button(QDialogButtonBox::Cancel);
     switch (m_labelMode)
     {
     case UpdateLater:
@@ -97,7 +116,7 @@ void CustomMessageBox::applyLabels()
 
 void CustomMessageBox::buttonWasClicked(QAbstractButton* button)
 {
-    done(int(m_ui.buttonBox->standardButton(button)));
+    done(int(m_ui->buttonBox->standardButton(button)));
 }
 
 void CustomMessageBox::showEvent(QShowEvent* event)
@@ -139,7 +158,7 @@ bool CustomMessageBox::event(QEvent* event)
     const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LanguageChange)
     {
-        m_ui.retranslateUi(this);
+        m_ui->retranslateUi(this);
         // The form and the button box put back their own texts (the form's
         // "Dialog", no icon, the standard button names); the caller's texts are
         // already in the user's language and stay.

@@ -2,12 +2,19 @@
 // icon, the text and a centred row of standard buttons.
 #pragma once
 
-#include "ui_CustomMessageBox.h"
-
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QPointer>
 
+#include <memory>
+
 class QAbstractButton;
+
+namespace Ui
+{
+class CustomMessageBox;
+}
 
 class CustomMessageBox : public QDialog
 {
@@ -37,9 +44,11 @@ public:
     CustomMessageBox(const QString& title, const QString& text, const QString& detail, int buttons, int icon,
                      QWidget* parent, int labelMode);
 
-    QDialogButtonBox* buttonBox() const { return m_ui.buttonBox; }
-    QLabel* textLabel() const { return m_ui.textLabel; }
-    QLabel* iconLabel() const { return m_ui.messageIconLabel; }
+    ~CustomMessageBox() override;
+
+    QDialogButtonBox* buttonBox() const;
+    QLabel* textLabel() const;
+    QLabel* iconLabel() const;
 
 public slots:
     void buttonWasClicked(QAbstractButton* button);
@@ -53,7 +62,7 @@ private:
     void applyIcon();
     void applyLabels();
 
-    Ui::CustomMessageBox m_ui;
+    std::unique_ptr<Ui::CustomMessageBox> m_ui;
     QPointer<QWidget> m_centerOn;
     QString m_title;
     int m_icon;

@@ -1,6 +1,8 @@
 // The progress dialog: owner rules, queued progress, texts, cancel and errors.
 #include "NewProgressDlg.h"
 
+#include "ui_NewProgressDlg.h"
+
 #include "AppUtilMessageBox.h"
 #include "ErrorMessage.h"
 #include "LanguageManager.h"
@@ -14,17 +16,17 @@
 #include <QThread>
 
 NewProgressDlg::NewProgressDlg(LanguageManager* languageManager, QWidget* parent)
-    : QDialog(parent), m_titleBar(nullptr), m_languageManager(languageManager)
+    : QDialog(parent), m_ui(new Ui::NewProgressDlg), m_titleBar(nullptr), m_languageManager(languageManager)
 {
     UiResources::Init();
-    m_ui.setupUi(this);
+    m_ui->setupUi(this);
 
     // The caption stays "Please wait ..."; SetTitle changes the window title only.
     m_titleBar = new TTitleBar(this, QCoreApplication::translate("MTEXT", "Please wait ..."), false);
-    m_ui.outerLayout->insertWidget(0, m_titleBar);
+    m_ui->outerLayout->insertWidget(0, m_titleBar);
 
-    m_ui.partialRow->hide();
-    m_ui.cancelRow->hide();
+    m_ui->partialRow->hide();
+    m_ui->cancelRow->hide();
 
     setMinimumSize(400, 100);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::FramelessWindowHint);
@@ -58,6 +60,36 @@ NewProgressDlg::~NewProgressDlg()
 {
     if (m_languageManager != nullptr)
         m_languageManager->UnregisterListener(this);
+}
+
+QProgressBar* NewProgressDlg::MainBar() const
+{
+    return m_ui->progressBar;
+}
+
+QProgressBar* NewProgressDlg::PartialBar() const
+{
+    return m_ui->partialProgressBar;
+}
+
+QPushButton* NewProgressDlg::CancelButton() const
+{
+    return m_ui->btnCancel;
+}
+
+QLabel* NewProgressDlg::TextLabel() const
+{
+    return m_ui->textLabel;
+}
+
+QLabel* NewProgressDlg::SubTextLabel() const
+{
+    return m_ui->subTextLabel;
+}
+
+QLabel* NewProgressDlg::StatusLabel() const
+{
+    return m_ui->statusLabel;
 }
 
 bool NewProgressDlg::claimOrIsOwner()
@@ -171,8 +203,8 @@ void NewProgressDlg::SetSubText(const QString& text)
     // Jobs set the subtext from their own thread; only the GUI thread may touch the label.
     if (QThread::currentThread() == thread())
     {
-        if (m_ui.subTextLabel->text() != text)
-            m_ui.subTextLabel->setText(text);
+        if (m_ui->subTextLabel->text() != text)
+            m_ui->subTextLabel->setText(text);
     }
     else
     {
@@ -200,9 +232,9 @@ void NewProgressDlg::SetTitle(const QString& text)
 
 int NewProgressDlg::Exec()
 {
-    m_ui.btnCancel->setEnabled(m_cancelable);
-    m_ui.partialRow->setVisible(m_showPartial);
-    m_ui.cancelRow->setVisible(m_cancelable);
+    m_ui->btnCancel->setEnabled(m_cancelable);
+    m_ui->partialRow->setVisible(m_showPartial);
+    m_ui->cancelRow->setVisible(m_cancelable);
     bool noTitle;
     {
         QMutexLocker lock(&m_mutex);
@@ -250,8 +282,8 @@ void NewProgressDlg::closeEvent(QCloseEvent* event)
 
 void NewProgressDlg::JobIoBegin_SL(int totalSteps)
 {
-    m_ui.progressBar->setRange(0, totalSteps);
-    m_ui.progressBar->setValue(0);
+    m_ui->progressBar->setRange(0, totalSteps);
+    m_ui->progressBar->setValue(0);
     m_result = 0;
     QMutexLocker lock(&m_mutex);
     m_canceled = false;
@@ -259,21 +291,21 @@ void NewProgressDlg::JobIoBegin_SL(int totalSteps)
 
 void NewProgressDlg::JobIoCompletedSteps_SL(int steps)
 {
-    m_ui.progressBar->setValue(m_ui.progressBar->value() + steps);
+    m_ui->progressBar->setValue(m_ui->progressBar->value() + steps);
 }
 
 void NewProgressDlg::JobIoSetSteps_SL(int value)
 {
-    m_ui.progressBar->setValue(value);
+    m_ui->progressBar->setValue(value);
 }
 
 void NewProgressDlg::JobIoEnd_SL(long returnCode)
 {
-    m_ui.progressBar->setValue(m_ui.progressBar->maximum());
+    m_ui->progressBar->setValue(m_ui->progressBar->maximum());
     m_result = int(returnCode);
-    m_ui.textLabel->clear();
-    m_ui.subTextLabel->clear();
-    m_ui.statusLabel->clear();
+    m_ui->textLabel->clear();
+    m_ui->subTextLabel->clear();
+    m_ui->statusLabel->clear();
     setWindowTitle(QString());
     m_jobEnded = true;
     done(m_result);
@@ -281,18 +313,18 @@ void NewProgressDlg::JobIoEnd_SL(long returnCode)
 
 void NewProgressDlg::JobIoBeginPartial_SL(int totalSteps)
 {
-    m_ui.partialProgressBar->setRange(0, totalSteps);
-    m_ui.partialProgressBar->setValue(0);
+    m_ui->partialProgressBar->setRange(0, totalSteps);
+    m_ui->partialProgressBar->setValue(0);
 }
 
 void NewProgressDlg::JobIoCompletedStepsPartial_SL(int steps)
 {
-    m_ui.partialProgressBar->setValue(m_ui.partialProgressBar->value() + steps);
+    m_ui->partialProgressBar->setValue(m_ui->partialProgressBar->value() + steps);
 }
 
 void NewProgressDlg::JobIoEndPartial_SL()
 {
-    m_ui.partialProgressBar->setValue(m_ui.partialProgressBar->maximum());
+    m_ui->partialProgressBar->setValue(m_ui->partialProgressBar->maximum());
 }
 
 void NewProgressDlg::UpdateUiTexts_SL()
@@ -305,12 +337,12 @@ void NewProgressDlg::UpdateUiTexts_SL()
         statusText = m_statusText;
         title = m_title;
     }
-    if (m_ui.textLabel->text() != text)
-        m_ui.textLabel->setText(text);
-    if (m_ui.subTextLabel->text() != subText)
-        m_ui.subTextLabel->setText(subText);
-    if (m_ui.statusLabel->text() != statusText)
-        m_ui.statusLabel->setText(statusText);
+    if (m_ui->textLabel->text() != text)
+        m_ui->textLabel->setText(text);
+    if (m_ui->subTextLabel->text() != subText)
+        m_ui->subTextLabel->setText(subText);
+    if (m_ui->statusLabel->text() != statusText)
+        m_ui->statusLabel->setText(statusText);
     if (windowTitle() != title)
         setWindowTitle(title);
 }
@@ -321,7 +353,7 @@ void NewProgressDlg::on_btnCancel_clicked()
         QMutexLocker lock(&m_mutex);
         m_canceled = true;
     }
-    m_ui.btnCancel->setEnabled(false);
+    m_ui->btnCancel->setEnabled(false);
     if (m_cancelable)
         SetText(QCoreApplication::translate("MTEXT", "Canceling..."));
 }

@@ -5,14 +5,24 @@
 
 #include "IMultilangSupport.h"
 #include "IProgressDlg.h"
-#include "ui_NewProgressDlg.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <memory>
+
 class LanguageManager;
 class TTitleBar;
+
+namespace Ui
+{
+class NewProgressDlg;
+}
 
 class NewProgressDlg : public QDialog, public IProgressDlg, public IMultilangSupport
 {
@@ -60,12 +70,12 @@ public:
     int GetResult() const { return m_result; }
 
     // For tests and screenshots.
-    QProgressBar* MainBar() const { return m_ui.progressBar; }
-    QProgressBar* PartialBar() const { return m_ui.partialProgressBar; }
-    QPushButton* CancelButton() const { return m_ui.btnCancel; }
-    QLabel* TextLabel() const { return m_ui.textLabel; }
-    QLabel* SubTextLabel() const { return m_ui.subTextLabel; }
-    QLabel* StatusLabel() const { return m_ui.statusLabel; }
+    QProgressBar* MainBar() const;
+    QProgressBar* PartialBar() const;
+    QPushButton* CancelButton() const;
+    QLabel* TextLabel() const;
+    QLabel* SubTextLabel() const;
+    QLabel* StatusLabel() const;
 
 signals:
     void JobIoBegin_SI(int totalSteps);
@@ -100,7 +110,7 @@ private:
     bool claimOrIsOwner();
     bool isOwner();
 
-    Ui::NewProgressDlg m_ui;
+    std::unique_ptr<Ui::NewProgressDlg> m_ui;
     TTitleBar* m_titleBar;
     LanguageManager* m_languageManager;
     int m_result = 0;

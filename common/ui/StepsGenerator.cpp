@@ -56,18 +56,19 @@ int StepsGenerator::Count()
     progress->JobIoBegin(int(estimated));
 
     // Each tick adds the share of what is left, so the bar runs fast at first
-    // and ever slower, and never reaches its end while the job runs.
+    // and ever slower. The last step is kept for the end: a job that runs far
+    // longer than estimated must not show a full bar while it still works.
     double remaining = estimated;
     double carry = 0;
     while (!job->isFinished())
     {
-        if (estimated > 0)
+        if (estimated > 0 && remaining > 1)
         {
             const double v = carry + remaining / estimated;
             if (v >= 1)
             {
                 progress->JobIoCompletedSteps(1);
-                remaining = remaining > 1 ? remaining - 1 : 0;
+                remaining -= 1;
                 carry = v - 1;
             }
             else

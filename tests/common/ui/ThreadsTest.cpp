@@ -1,0 +1,315 @@
+// Worker threads, the hand-over event, hand-overs to the GUI thread and the
+// job runner's progress shaping.
+#include "UiTestSupport.h"
+
+#include "StepsGenerator.h"
+#include "WaitEvent.h"
+#include "WorkerThread.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+class WaitEventTest : public UiTest
+{
+};
+
+TEST_F(WaitEventTest, ZeroWaitReportsTheStateAndLeavesAManualEventSet)
+{
+    WaitEvent event(false, true);
+    EXPECT_FALSE(event.Wait(0));
+    event.Set();
+    EXPECT_TRUE(event.Wait(0));
+    EXPECT_TRUE(event.Wait(0));
+    event.Reset();
+    EXPECT_FALSE(event.Wait(0));
+}
+
+TEST_F(WaitEventTest, ManualEventReleasesEveryWaiter)
+{
+    WaitEvent event(false, true);
+    std::atomic<int> released{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back(
+            [&]
+            {
+                if (event.Wait(WaitEvent::Infinite))
+                    ++released;
+            });
+    event.Set();
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ(released, 3);
+}
+
+TEST_F(WaitEventTest, AutomaticEventReleasesExactlyOneWaiterPerSet)
+{
+    WaitEvent event(false, false);
+    WaitEvent bothWaiting(false, true);
+    std::atomic<int> entered{0};
+    std::atomic<int> released{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 2; ++i)
+        waiters.emplace_back(
+            [&]
+            {
+                if (++entered == 2)
+                    bothWaiting.Set();
+                // Whoever is woken without the signal (a spurious or a lost race)
+                // must go on waiting, not report the event set.
+                if (event.Wait(1500))
+                    ++released;
+            });
+    bothWaiting.Wait(WaitEvent::Infinite);
+    event.Set();
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ(released, 1);
+    EXPECT_FALSE(event.Wait(0));
+}
+
+TEST_F(WaitEventTest, SetBeforeTheWaitIsNotLost)
+{
+    WaitEvent event(false, false);
+    event.Set();
+    EXPECT_TRUE(event.Wait(WaitEvent::Infinite));
+    EXPECT_FALSE(event.Wait(0));
+}
+
+namespace
+{
+struct JobState
+{
+    WaitEvent go{false, true};
+    std::atomic<int> runs{0};
+    QString threadName;
+};
+
+int blockingJob(void* argument)
+{
+    auto* state = static_cast<JobState*>(argument);
+    ++state->runs;
+    state->threadName = QThread::currentThread()->objectName();
+    state->go.Wait(WaitEvent::Infinite);
+    return 42;
+}
+
+int otherJob(void* argument)
+{
+    ++static_cast<JobState*>(argument)->runs;
+    return 7;
+}
+} // namespace
+
+class WorkerThreadTest : public UiTest
+{
+};
+
+TEST_F(WorkerThreadTest, RunsOneFunctionOnceOnANamedThreadAndKeepsItsCode)
+{
+    JobState state;
+    WorkerThread thread(QStringLiteral("***TestThread"));
+    thread.RunAsync(&blockingJob, &state);
+    thread.RunAsync(&otherJob, &state); // only warns
+
+    EXPECT_EQ(thread.GetReturnCode(), 0); // still running: warns, answers 0
+    state.go.Set();
+    ASSERT_TRUE(thread.wait(60000));
+    EXPECT_EQ(thread.GetReturnCode(), 42);
+    EXPECT_EQ(state.runs, 1);
+    EXPECT_EQ(state.threadName, "***TestThread");
+}
+
+TEST_F(WorkerThreadTest, StartedWithoutAFunctionItEndsWithZero)
+{
+    WorkerThread thread(QStringLiteral("***Idle"));
+    thread.start();
+    ASSERT_TRUE(thread.wait(60000));
+    EXPECT_EQ(thread.GetReturnCode(), 0);
+}
+
+class GuiHandOverTest : public UiTest
+{
+};
+
+TEST_F(GuiHandOverTest, WorkRunsOnTheGuiThreadWhileTheGuiWaitsForTheWorker)
+{
+    Qt::HANDLE ranOn = nullptr;
+    const Qt::HANDLE gui = QThread::currentThreadId();
+    WorkerThread worker(QStringLiteral("***HandOver"));
+    struct Arg
+    {
+        Qt::HANDLE* ranOn;
+        bool done = false;
+    } arg{&ranOn};
+    worker.RunAsync(
+        [](void* a)
+        {
+            auto* arg = static_cast<Arg*>(a);
+            arg->done = GuiHandOver::Run([arg] { *arg->ranOn = QThread::currentThreadId(); });
+            return 0;
+        },
+        &arg);
+    GuiHandOver::WaitForThread(&worker);
+    EXPECT_TRUE(arg.done);
+    EXPECT_EQ(ranOn, gui);
+}
+
+TEST_F(GuiHandOverTest, OnTheGuiThreadWorkRunsAtOnce)
+{
+    bool ran = false;
+    EXPECT_TRUE(GuiHandOver::Run([&] { ran = true; }));
+    EXPECT_TRUE(ran);
+}
+
+namespace
+{
+// A progress sink that records every call with the clock's time, so the
+// shape of the progress can be checked after the run.
+class RecordingProgress : public IProgress
+{
+public:
+    struct Step
+    {
+        std::uint64_t at;
+        int steps;
+    };
+
+    explicit RecordingProgress(platform::ManualClock& clock) : m_clock(clock) {}
+
+    void JobIoBegin(int total) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        begun = total;
+    }
+    void JobIoEnd(long code) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        endCode = code;
+        endAt = m_clock.nowMs();
+        ended.Set();
+    }
+    void JobIoCompletedSteps(int n) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        steps.push_back({m_clock.nowMs(), n});
+    }
+    void ShowError(int, int, const FormatArgs&) override {}
+    void SetOwnerThread(Qt::HANDLE) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ownerName = QThread::currentThread()->objectName();
+    }
+
+    int stepsUntil(std::uint64_t ms)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int total = 0;
+        for (const Step& s : steps)
+            if (s.at <= ms)
+                total += s.steps;
+        return total;
+    }
+    int totalSteps() { return stepsUntil(UINT64_MAX); }
+
+    int begun = -1;
+    long endCode = 0;
+    std::uint64_t endAt = 0;
+    QString ownerName;
+    WaitEvent ended{false, true};
+    std::vector<Step> steps;
+
+private:
+    platform::ManualClock& m_clock;
+    std::mutex m_mutex;
+};
+
+struct ShapedJob
+{
+    platform::ManualClock* clock;
+    std::uint64_t runForMs;
+    std::uint64_t endedAt = 0;
+    QString threadName;
+};
+
+int shapedJob(void* argument)
+{
+    auto* job = static_cast<ShapedJob*>(argument);
+    job->threadName = QThread::currentThread()->objectName();
+    // The counter's pauses advance the manual clock; the job lasts until the
+    // counter has paused for the wanted time.
+    while (job->clock->sleptMs() < job->runForMs)
+        QThread::yieldCurrentThread();
+    job->endedAt = job->clock->nowMs();
+    return -5;
+}
+} // namespace
+
+class StepsGeneratorTest : public UiTest
+{
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        clock = std::make_shared<platform::ManualClock>();
+        platform::Clock::install(clock);
+    }
+
+    std::shared_ptr<platform::ManualClock> clock;
+};
+
+TEST_F(StepsGeneratorTest, BarSlowsDownNeverFillsWhileTheJobRunsAndEndsWithTheCode)
+{
+    RecordingProgress progress(*clock);
+    // Far longer than 100 steps of 100 ms: the bar must still not fill before the end.
+    ShapedJob job{clock.get(), 100000, 0, QString()};
+    StepsGenerator generator(100);
+    WorkerThread* counter = generator.Run(&shapedJob, &job, &progress, QStringLiteral("_Test_thread"));
+    ASSERT_NE(counter, nullptr);
+    ASSERT_TRUE(counter->wait(120000));
+    EXPECT_EQ(counter->GetReturnCode(), -5);
+    delete counter;
+
+    EXPECT_EQ(progress.begun, 100);
+    EXPECT_EQ(progress.endCode, -5);
+    EXPECT_EQ(progress.ownerName, "***StepsGeneratorThread.counter");
+    EXPECT_EQ(job.threadName, "***StepsGeneratorThread.innerBlockingFunction");
+
+    // About 1 - 1/e of the bar after 100 ticks of 100 ms.
+    const int afterTenSeconds = progress.stepsUntil(10000);
+    EXPECT_GE(afterTenSeconds, 60);
+    EXPECT_LE(afterTenSeconds, 66);
+    EXPECT_LT(progress.stepsUntil(job.endedAt), 100);
+    // The rest comes in ten slices 50 ms apart after the job's end.
+    EXPECT_GE(progress.endAt - job.endedAt, 500u);
+    EXPECT_LE(progress.totalSteps(), 100);
+    EXPECT_GE(progress.totalSteps(), 98);
+}
+
+TEST_F(StepsGeneratorTest, JobThatReturnsAtOnceStillGetsItsFinishingSlices)
+{
+    RecordingProgress progress(*clock);
+    ShapedJob job{clock.get(), 0, 0, QString()};
+    StepsGenerator generator(100);
+    WorkerThread* counter = generator.Run(&shapedJob, &job, &progress, QStringLiteral("_Quick_thread"));
+    ASSERT_NE(counter, nullptr);
+    ASSERT_TRUE(progress.ended.Wait(120000));
+    ASSERT_TRUE(counter->wait(120000));
+    delete counter;
+    EXPECT_EQ(progress.endCode, -5);
+    EXPECT_GE(progress.endAt, 500u);
+    EXPECT_GE(progress.totalSteps(), 98);
+}
+
+TEST_F(StepsGeneratorTest, NullSinkIsRefused)
+{
+    StepsGenerator generator(100);
+    ShapedJob job{clock.get(), 0, 0, QString()};
+    EXPECT_THROW(generator.Run(&shapedJob, &job, nullptr, QStringLiteral("_Null_thread")), std::bad_alloc);
+}
