@@ -92,6 +92,8 @@ public:
     bool failDeviceList = false;
     int listReleases = 0;
     int lastLogoutForce = -1;
+    bool failInit = false;
+    std::string lastInitPath;
 
     // Erase and write calls in order: "E<first>+<count>", "W<first>+<count>".
     std::vector<std::string> ops;
@@ -150,7 +152,12 @@ public:
     DWStatusPtr SetHiddenPassword(std::uint32_t, std::uint32_t, std::uint32_t) override { return Other(); }
     DWStatusPtr CleanHiddenPassword(std::uint32_t, std::uint32_t, std::uint32_t) override { return Other(); }
     int GetWrapperType() override { return ++otherCalls, 3; }
-    DWStatusPtr Init(const char*) override { return Other(); }
+    DWStatusPtr Init(const char* path) override
+    {
+        ++otherCalls;
+        lastInitPath = path ? path : "(null)";
+        return failInit ? ProxyStatus::Failure(3, "fake: enumeration failed") : Ok();
+    }
     DWStatusPtr GetDeviceList(IDeviceList** out) override
     {
         ++otherCalls;
