@@ -4,6 +4,7 @@
 // Not a test: run it and read the figures.
 #include "PropertyBagHddV2.h"
 #include "StoreTestSupport.h"
+#include "TriStateByte.h"
 
 #include <QCoreApplication>
 
@@ -138,5 +139,21 @@ int main(int argc, char** argv)
     };
     for (const auto& c : changes)
         Print(c.what, Measure(populated, Open, [&](PropertyBagHddV2& bag, BoundFake&) { c.change(bag); }));
+
+    // The commit mark lasts eight marked flushes between erasures of its
+    // sector; the flush that finds it used up erases that sector as well,
+    // unless it erases it anyway.
+    const auto useUpMark = [](PropertyBagHddV2& bag, BoundFake& fake)
+    {
+        Open(bag, fake);
+        while (TriStateByte::PositionOf(fake.device.flash_[HiddenStreamHddV2::kBeginMarkOffset]) < 8)
+        {
+            bag.SetIntProperty(PASSWORD_RETRIES_COUNT, 1);
+            bag.SetIntProperty(PASSWORD_RETRIES_COUNT, 0);
+        }
+    };
+    Print("flush: counter 0 -> 1, mark used up (1 in 8 such)",
+          Measure(populated, useUpMark,
+                  [](PropertyBagHddV2& bag, BoundFake&) { bag.SetIntProperty(PASSWORD_RETRIES_COUNT, 1); }));
     return 0;
 }
