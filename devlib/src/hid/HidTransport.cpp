@@ -135,7 +135,8 @@ int HidTransport::TOV_FL_WRITE(HidHandle handle, const std::uint8_t* block, cons
         return TOV_ERROR;
 
     const std::size_t reports = (streamLength + vendor::kPayloadSize - 1) / vendor::kPayloadSize;
-    CryptoPP::SecByteBlock stream(reports * vendor::kPayloadSize); // zeroed: the trailer and the tail
+    // Zeroed: the trailer and the tail of the last report are zeros.
+    CryptoPP::SecByteBlock stream(nullptr, reports * vendor::kPayloadSize);
     std::memcpy(stream.data(), "eSATA-AA", 8);
     stream[8] = 'U';
     stream[9] = 'P';
