@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QBoxLayout>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -48,6 +50,18 @@ CustomMessageBox::CustomMessageBox(const QString& title, const QString& text, co
     setStyleSheet(UiResources::StyleSheet(QStringLiteral("TMessageBox")));
     setWindowIcon(QIcon(QStringLiteral(":/images/TBMH.png")));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+
+    // The form's size fits its placeholder only; grow to what the text, the
+    // icon and the buttons need, so that nothing is cut off.
+    // Polish first: the style sheet's fonts decide the sizes.
+    ensurePolished();
+    if (m_labelMode == NewDriveOrLogin)
+        widenAnswerButtons();
+    for (QLayout* nested : findChildren<QLayout*>())
+        nested->invalidate();
+    m_ui->frame->updateGeometry();
+    setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
+    resize(size().expandedTo(sizeHint()));
 }
 
 CustomMessageBox::~CustomMessageBox() = default;
@@ -97,20 +111,31 @@ void CustomMessageBox::applyLabels()
             cancel->setText(QCoreApplication::translate("MTEXT", "Later"));
         break;
     case NewDriveOrLogin:
-        // The two answers are long; they share the whole row.
         if (yes)
-        {
             yes->setText(QCoreApplication::translate("MTEXT", "New Drive Setup"));
-            yes->setSizePolicy(QSizePolicy::Expanding, yes->sizePolicy().verticalPolicy());
-        }
         if (no)
-        {
             no->setText(QCoreApplication::translate("MTEXT", "Login to Drive"));
-            no->setSizePolicy(QSizePolicy::Expanding, no->sizePolicy().verticalPolicy());
-        }
+        widenAnswerButtons();
         break;
     default:
         break;
+    }
+}
+
+void CustomMessageBox::widenAnswerButtons()
+{
+    // The two answers of the start-up question are long; they share the whole
+    // row. The button box rebuilds its row when its style changes, so this is
+    // applied again once the box is polished.
+    auto* row = qobject_cast<QBoxLayout*>(m_ui->buttonBox->layout());
+    for (QDialogButtonBox::StandardButton which : {QDialogButtonBox::Yes, QDialogButtonBox::No})
+    {
+        QPushButton* button = m_ui->buttonBox->button(which);
+        if (button == nullptr)
+            continue;
+        button->setSizePolicy(QSizePolicy::Expanding, button->sizePolicy().verticalPolicy());
+        if (row != nullptr)
+            row->setStretchFactor(button, 1);
     }
 }
 

@@ -61,6 +61,7 @@ protected:
 private:
     void applyIcon();
     void applyLabels();
+    void widenAnswerButtons();
 
     std::unique_ptr<Ui::CustomMessageBox> m_ui;
     QPointer<QWidget> m_centerOn;

@@ -12,6 +12,7 @@
 #include "WideScreen.h"
 
 #include <QCloseEvent>
+#include <QLayout>
 #include <QCoreApplication>
 #include <QThread>
 
@@ -204,7 +205,10 @@ void NewProgressDlg::SetSubText(const QString& text)
     if (QThread::currentThread() == thread())
     {
         if (m_ui->subTextLabel->text() != text)
+        {
             m_ui->subTextLabel->setText(text);
+            growToContents();
+        }
     }
     else
     {
@@ -243,6 +247,7 @@ int NewProgressDlg::Exec()
     if (noTitle)
         SetTitle(QCoreApplication::translate("MTEXT", "Setting up your Tovarel device..."));
     Retranslate();
+    growToContents();
     // A job's end may reach the GUI thread before the dialog runs (a nested
     // loop in between served it); running now would wait for an end already past.
     if (m_jobEnded)
@@ -345,6 +350,23 @@ void NewProgressDlg::UpdateUiTexts_SL()
         m_ui->statusLabel->setText(statusText);
     if (windowTitle() != title)
         setWindowTitle(title);
+    growToContents();
+}
+
+void NewProgressDlg::growToContents()
+{
+    // Rows shown late and wrapped lines need room; the dialog only ever grows
+    // while it runs, so it does not jump about as the texts change. Nested
+    // layouts keep their sizes until told, and the style sheet's fonts count.
+    ensurePolished();
+    for (QLayout* nested : findChildren<QLayout*>())
+        nested->invalidate();
+    m_ui->mainFrame->updateGeometry();
+    QSize wanted = sizeHint().expandedTo(minimumSize());
+    if (hasHeightForWidth())
+        wanted.setHeight(qMax(wanted.height(), heightForWidth(qMax(width(), wanted.width()))));
+    if (wanted.width() > width() || wanted.height() > height())
+        resize(size().expandedTo(wanted));
 }
 
 void NewProgressDlg::on_btnCancel_clicked()
@@ -360,6 +382,7 @@ void NewProgressDlg::on_btnCancel_clicked()
 
 void NewProgressDlg::showEvent(QShowEvent* event)
 {
+    growToContents();
     QDialog::showEvent(event);
     if (SplashScreen::IsEnabled() && SplashScreen::Instance()->IsShown())
     {

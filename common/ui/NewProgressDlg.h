@@ -109,6 +109,7 @@ private:
     // Owner rule A: the first caller becomes the owner. Rule B: the owner only.
     bool claimOrIsOwner();
     bool isOwner();
+    void growToContents();
 
     std::unique_ptr<Ui::NewProgressDlg> m_ui;
     TTitleBar* m_titleBar;

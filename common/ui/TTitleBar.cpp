@@ -10,19 +10,24 @@
 #include <QToolButton>
 
 TTitleBar::TTitleBar(QWidget* window, const QString& caption, bool showCloseButton)
-    : QFrame(window), m_closeButton(new QToolButton(this)), m_captionLabel(new QLabel(caption, this)),
-      m_layout(new QHBoxLayout(this))
+    : QFrame(window), m_closeButton(nullptr), m_captionLabel(nullptr), m_layout(nullptr)
 {
     setObjectName(QStringLiteral("titleBarWidget"));
+    // The sheet goes on before the children exist: under a window that has a
+    // sheet of its own, children created first would keep the window's look.
+    setStyleSheet(UiResources::StyleSheet(QStringLiteral("TTitlebar")));
 
+    m_closeButton = new QToolButton(this);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setFocusPolicy(Qt::NoFocus);
     m_closeButton->setVisible(showCloseButton);
     connect(m_closeButton, &QToolButton::clicked, window, &QWidget::close);
 
+    m_captionLabel = new QLabel(caption, this);
     m_captionLabel->setObjectName(QStringLiteral("captionLabel"));
     m_captionLabel->setFocusPolicy(Qt::NoFocus);
 
+    m_layout = new QHBoxLayout(this);
     m_layout->addStretch();
     m_layout->addWidget(m_captionLabel);
     m_layout->addStretch();
@@ -33,8 +38,6 @@ TTitleBar::TTitleBar(QWidget* window, const QString& caption, bool showCloseButt
 
     setFixedHeight(WideScreen::IsWide() ? 36 : 20);
     WideScreen::Apply(this);
-
-    setStyleSheet(UiResources::StyleSheet(QStringLiteral("TTitlebar")));
 }
 
 void TTitleBar::SetCaption(const QString& text)

@@ -60,7 +60,7 @@ void SetChildrenProperty(QObject* object, const char* name, bool value)
     object->setProperty(name, value);
     // A style sheet selects on the property only after the widget is polished again.
     if (auto* widget = qobject_cast<QWidget*>(object))
-        if (widget->style() != nullptr && widget->isVisible())
+        if (widget->testAttribute(Qt::WA_WState_Polished))
         {
             widget->style()->unpolish(widget);
             widget->style()->polish(widget);
