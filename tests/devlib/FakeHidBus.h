@@ -32,10 +32,10 @@ struct FakeDevice
 // What the controller does with one command.
 struct Answer
 {
-    std::uint8_t status = 0;     // status byte of the status report
-    bool sendStatus = true;      // false: nothing after the data
+    std::uint8_t status = 0;      // status byte of the status report
+    bool sendStatus = true;       // false: nothing after the data
     bool badStatusMarker = false; // byte 5 of the status report non-zero
-    int dataReports = -1;        // -1: as many as the reply needs
+    int dataReports = -1;         // -1: as many as the reply needs
     std::vector<std::uint8_t> reply;
 };
 
@@ -45,7 +45,8 @@ public:
     std::vector<FakeDevice> devices;
     // Called for each command report (client, index) to decide its answer;
     // the default passes every command with an empty reply.
-    std::function<Answer(std::uint8_t client, std::uint8_t index, const std::vector<std::uint8_t>& data)> controller;
+    std::function<Answer(std::uint8_t client, std::uint8_t index, const std::vector<std::uint8_t>& data)>
+        controller;
 
     std::vector<Report> written;
     int cancels = 0;

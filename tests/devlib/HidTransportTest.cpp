@@ -66,7 +66,8 @@ TEST_F(HidTransportTest, AddressWriteIsOneCommandReportAndOneDataReport)
         EXPECT_EQ(cmd[i], 0) << i;
 
     const Report& data = w[1];
-    const std::uint8_t header[16] = {'e', 'S', 'A', 'T', 'A', '-', 'A', 'A', 'U', 'P', 0x40, 0, 0xA4, 0, 0, 20};
+    const std::uint8_t header[16] = {'e', 'S', 'A',  'T', 'A',  '-', 'A', 'A',
+                                     'U', 'P', 0x40, 0,   0xA4, 0,   0,   20};
     EXPECT_EQ(data[0], 0);
     EXPECT_EQ(std::memcmp(data.data() + 1, header, 16), 0);
     const std::uint8_t offset[4] = {0x00, 0x00, 0x12, 0x00};
@@ -81,7 +82,8 @@ TEST_F(HidTransportTest, ChunkWriteIsFiveDataReportsOfHeaderChunkAndTrailer)
     for (int i = 0; i < 256; ++i)
         chunk[i] = static_cast<std::uint8_t>(i ^ 0x5A);
     std::vector<std::uint8_t> seen;
-    scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>& data) {
+    scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>& data)
+    {
         if (!data.empty())
             seen = data;
         return Answer{};
@@ -109,7 +111,8 @@ TEST_F(HidTransportTest, ChunkReadTakesTheChunkFromOffsetSixteenOfTheReply)
     std::vector<std::uint8_t> reply(272);
     for (int i = 0; i < 272; ++i)
         reply[i] = static_cast<std::uint8_t>(i * 7);
-    scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&) {
+    scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&)
+    {
         Answer a;
         a.reply = reply;
         return a;
@@ -132,7 +135,8 @@ TEST_F(HidTransportTest, PasswordIsSentAsItsSha256)
 {
     const std::string password = "secret";
     std::vector<std::uint8_t> seen;
-    scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>& data) {
+    scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>& data)
+    {
         if (!data.empty())
             seen = data;
         return Answer{};
@@ -185,12 +189,12 @@ TEST_F(HidTransportTest, TheStatusReportDecidesEveryCommand)
     };
     for (const ReplyCase& c : cases)
     {
-        scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&) {
-            return c.answer;
-        };
+        scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&)
+        { return c.answer; };
         const int cancelsBefore = scope.bus->cancels;
         std::uint8_t chunk[256] = {};
-        const int result = c.write ? transport.sendStoreOffset(session, 0, 0xA4) : transport.readChunk(session, chunk);
+        const int result =
+            c.write ? transport.sendStoreOffset(session, 0, 0xA4) : transport.readChunk(session, chunk);
         EXPECT_EQ(result, c.expected) << c.name;
         if (!c.answer.sendStatus)
         {
@@ -203,7 +207,8 @@ TEST_F(HidTransportTest, ShortChunkReplyIsAnErrorAndShowsNoStaleBytes)
 {
     Answer shortReply;
     shortReply.reply.assign(64, 0xAB);
-    scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&) { return shortReply; };
+    scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&)
+    { return shortReply; };
     std::uint8_t chunk[256] = {};
     EXPECT_EQ(transport.readChunk(session, chunk), TOV_ERROR);
 
@@ -211,16 +216,19 @@ TEST_F(HidTransportTest, ShortChunkReplyIsAnErrorAndShowsNoStaleBytes)
     // state reads as unknown rather than as leftovers.
     Answer oneByte;
     oneByte.reply.assign(1, 0x03);
-    scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&) { return oneByte; };
+    scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&)
+    { return oneByte; };
     EXPECT_EQ(transport.isUnlocked(session), -1);
 }
 
 TEST_F(HidTransportTest, LockStateIsByteTwentyOfTheReply)
 {
-    const std::pair<std::uint8_t, int> cases[] = {{3, 1}, {4, 0}, {0, -1}, {1, -1}, {2, -1}, {5, -1}, {0xFF, -1}};
+    const std::pair<std::uint8_t, int> cases[] = {{3, 1},  {4, 0},  {0, -1},   {1, -1},
+                                                  {2, -1}, {5, -1}, {0xFF, -1}};
     for (const auto& [byte, expected] : cases)
     {
-        scope.bus->controller = [&, byte = byte](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&) {
+        scope.bus->controller = [&, byte = byte](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&)
+        {
             Answer a;
             a.reply.assign(64, 0);
             a.reply[20] = byte;
@@ -260,7 +268,8 @@ TEST_F(HidTransportTest, SessionTableHoldsThreeAndClosingIsForgiving)
     EXPECT_EQ(transport.openSession("\\\\?\\hid#nothing"), TOV_INSUFFICIENT_SPACE);
     transport.closeSession(2);
     EXPECT_EQ(transport.openSession("\\\\?\\hid#nothing"), TOV_ERROR);
-    EXPECT_EQ(HidTransport::sessionHandle(2), platform::kInvalidHidHandle) << "a failed open keeps the entry free";
+    EXPECT_EQ(HidTransport::sessionHandle(2), platform::kInvalidHidHandle)
+        << "a failed open keeps the entry free";
     std::uint8_t chunk[256];
     EXPECT_EQ(transport.readChunk(7, chunk), TOV_INVALID_ARG);
 }
@@ -275,7 +284,8 @@ TEST_F(HidTransportTest, EnumerationListsOnlyTheFamilyInBothPasses)
 
     unsigned size = 0;
     EXPECT_EQ(transport.TOV_FL_enumerateDevices(nullptr, &size), 2);
-    const unsigned expected = 2 * (1 + static_cast<unsigned>(std::strlen(kDrivePath) + 1 + second.size() + 1));
+    const unsigned expected =
+        2 * (1 + static_cast<unsigned>(std::strlen(kDrivePath) + 1 + second.size() + 1));
     EXPECT_EQ(size, expected);
 
     std::vector<char16_t> list(4096, 0xFFFF);

@@ -20,8 +20,7 @@ namespace
 
 // Under the Itanium ABI a pointer to a virtual member holds 1 + the byte
 // offset of its slot in the virtual table.
-template <typename F>
-long slotOf(F member)
+template <typename F> long slotOf(F member)
 {
     struct Raw
     {

@@ -119,7 +119,8 @@ TEST_F(ScsiTransportTest, FiftyBlocksGoAsTwelveTwelveTwelveTwelveTwo)
 TEST_F(ScsiTransportTest, RangeRuleTakesTheLastBlockAndRefusesBeyond)
 {
     std::vector<std::uint8_t> block(4096, 0x11);
-    EXPECT_EQ(ScsiTransport::blockWrite(index, 179199, 1, block.data()), TOV_OK) << "the last block of a full image";
+    EXPECT_EQ(ScsiTransport::blockWrite(index, 179199, 1, block.data()), TOV_OK)
+        << "the last block of a full image";
     port->sent.clear();
     EXPECT_EQ(ScsiTransport::blockWrite(index, 179199, 2, block.data()), TOV_INSUFFICIENT_SPACE);
     EXPECT_EQ(ScsiTransport::blockWrite(index, 179200, 1, block.data()), TOV_INSUFFICIENT_SPACE);

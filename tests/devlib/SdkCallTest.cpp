@@ -79,7 +79,8 @@ Answer silent()
 
 TEST_F(SdkCallTest, FiveAttemptsWithPausesThenMinusFive)
 {
-    scope.bus->controller = [](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&) { return silent(); };
+    scope.bus->controller = [](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&)
+    { return silent(); };
     const std::uint64_t sleptBefore = scope.clock->sleptMs();
     EXPECT_EQ(sdk.Tov_setReadAddress(session, 0x100), TOV_FAILED);
     EXPECT_EQ(scope.clock->sleptMs() - sleptBefore, 5u * 300u) << "a pause after every failed attempt";
@@ -87,7 +88,8 @@ TEST_F(SdkCallTest, FiveAttemptsWithPausesThenMinusFive)
     EXPECT_EQ(countContaining(lines, "Vega SDK function Tov_setReadAddress failed. sdkErrCode: TOV_ERROR; "
                                      "osErrCode: 258; osErrMsg: "),
               5);
-    EXPECT_EQ(countContaining(lines, "ret=-1 Tov_setReadAddress params:\nhandle=0x00 (0)\noffset=0x100 (256)"), 5);
+    EXPECT_EQ(
+        countContaining(lines, "ret=-1 Tov_setReadAddress params:\nhandle=0x00 (0)\noffset=0x100 (256)"), 5);
 }
 
 TEST_F(SdkCallTest, SuccessTakesNoPauseAndWritesOneTraceBlock)
@@ -103,7 +105,8 @@ TEST_F(SdkCallTest, SuccessTakesNoPauseAndWritesOneTraceBlock)
 
 TEST_F(SdkCallTest, RefusedCommandIsNotSuccessAndNotRetried)
 {
-    scope.bus->controller = [](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&) {
+    scope.bus->controller = [](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&)
+    {
         Answer a;
         a.status = 1;
         return a;
@@ -147,7 +150,8 @@ TEST_F(SdkCallTest, LockStateIsTrueOnlyWhenTheDriveSaysUnlocked)
 {
     std::uint8_t state = 3;
     bool answer = true;
-    scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&) {
+    scope.bus->controller = [&](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&)
+    {
         if (!answer)
             return silent();
         Answer a;
@@ -179,17 +183,15 @@ TEST_F(SdkCallTest, FailedChunkIsRetriedAtItsOwnAddress)
         int expectedResend;
     };
     const Case cases[] = {
-        {true, 0x000, 2, 0x200},
-        {true, 0x000, 0, 0x000},
-        {true, 0x1000, 1, 0x1100},
-        {false, 0x000, 0, 0x000},
-        {false, 0x800, 3, 0xB00},
+        {true, 0x000, 2, 0x200},  {true, 0x000, 0, 0x000},  {true, 0x1000, 1, 0x1100},
+        {false, 0x000, 0, 0x000}, {false, 0x800, 3, 0xB00},
     };
     for (const Case& c : cases)
     {
         int chunkCommands = 0;
         bool failed = false;
-        scope.bus->controller = [&](std::uint8_t client, std::uint8_t index, const std::vector<std::uint8_t>&) {
+        scope.bus->controller = [&](std::uint8_t client, std::uint8_t index, const std::vector<std::uint8_t>&)
+        {
             Answer a;
             if (client == 0x40 && (index == 0xA1 || index == 0xA3))
             {
@@ -205,7 +207,8 @@ TEST_F(SdkCallTest, FailedChunkIsRetriedAtItsOwnAddress)
             return a;
         };
         const std::uint8_t addressIndex = c.read ? 0xA4 : 0xA6;
-        ASSERT_EQ(c.read ? sdk.Tov_setReadAddress(session, c.start) : sdk.Tov_setWriteAddress(session, c.start), 0);
+        ASSERT_EQ(
+            c.read ? sdk.Tov_setReadAddress(session, c.start) : sdk.Tov_setWriteAddress(session, c.start), 0);
         const std::size_t from = scope.bus->writtenCount();
         std::uint8_t chunk[256] = {};
         for (int k = 0; k <= c.failingChunk; ++k)
@@ -220,7 +223,8 @@ TEST_F(SdkCallTest, FailedChunkIsRetriedAtItsOwnAddress)
 
 TEST_F(SdkCallTest, NoAddressIsResentBeforeAnyWasSet)
 {
-    scope.bus->controller = [](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&) { return silent(); };
+    scope.bus->controller = [](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&)
+    { return silent(); };
     const std::size_t from = scope.bus->writtenCount();
     std::uint8_t chunk[256];
     std::memset(chunk, 0xEE, sizeof chunk);
@@ -233,32 +237,38 @@ TEST_F(SdkCallTest, CallerNeverReturnsWhileItsRequestStillRuns)
 {
     std::atomic<bool> entered{false};
     std::atomic<bool> release{false};
-    scope.bus->controller = [&](std::uint8_t client, std::uint8_t index, const std::vector<std::uint8_t>&) {
+    scope.bus->controller = [&](std::uint8_t client, std::uint8_t index, const std::vector<std::uint8_t>&)
+    {
         Answer a;
         if (client == 0x40 && index == 0xA1)
             a.reply.assign(272, 0x77);
         return a;
     };
     // The drive takes its time with the reply.
-    scope.bus->readGate = [&] {
+    scope.bus->readGate = [&]
+    {
         entered = true;
         while (!release)
             std::this_thread::yield();
     };
     // Every wait of the caller for the done event fails, once the worker
     // has taken the request.
-    sdk.InjectWaitFaults({}, [&] {
-        while (!entered)
-            std::this_thread::yield();
-        return 22;
-    });
+    sdk.InjectWaitFaults({},
+                         [&]
+                         {
+                             while (!entered)
+                                 std::this_thread::yield();
+                             return 22;
+                         });
     std::uint8_t chunk[256] = {};
     std::atomic<bool> returned{false};
     int result = 1;
-    std::thread caller([&] {
-        result = sdk.Tov_readChunk(session, chunk);
-        returned = true;
-    });
+    std::thread caller(
+        [&]
+        {
+            result = sdk.Tov_readChunk(session, chunk);
+            returned = true;
+        });
     while (!entered)
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -294,14 +304,16 @@ TEST_F(SdkCallTest, ParameterOfTheWrongTypeEndsOnlyThatRequest)
     EXPECT_EQ(sdk.CallLoop(kCloseSession, &list), TOV_WORKER_EXCEPTION);
     const auto lines = LogCapture::take();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "ret=0 VegaMultithread::WorkLoopThreadProc crash at  params:\nTov_closeSession\nreason: \n"
-                        "parameter type mismatch\n-----------------------------------------------");
+    EXPECT_EQ(lines[0],
+              "ret=0 VegaMultithread::WorkLoopThreadProc crash at  params:\nTov_closeSession\nreason: \n"
+              "parameter type mismatch\n-----------------------------------------------");
     EXPECT_EQ(sdk.Tov_setReadAddress(session, 0), 0);
 }
 
 TEST_F(SdkCallTest, TwoThreadsGetTheirOwnResults)
 {
-    scope.bus->controller = [](std::uint8_t client, std::uint8_t index, const std::vector<std::uint8_t>&) {
+    scope.bus->controller = [](std::uint8_t client, std::uint8_t index, const std::vector<std::uint8_t>&)
+    {
         Answer a;
         if (client == 0x30 && index == 0x40)
         {
@@ -312,14 +324,18 @@ TEST_F(SdkCallTest, TwoThreadsGetTheirOwnResults)
     };
     int unlockedAnswers = 0;
     int addressFailures = 0;
-    std::thread a([&] {
-        for (int i = 0; i < 100; ++i)
-            unlockedAnswers += sdk.Tov_isUnlocked(session) ? 1 : 0;
-    });
-    std::thread b([&] {
-        for (int i = 0; i < 100; ++i)
-            addressFailures += sdk.Tov_setReadAddress(session, 256 * (i % 48)) != 0 ? 1 : 0;
-    });
+    std::thread a(
+        [&]
+        {
+            for (int i = 0; i < 100; ++i)
+                unlockedAnswers += sdk.Tov_isUnlocked(session) ? 1 : 0;
+        });
+    std::thread b(
+        [&]
+        {
+            for (int i = 0; i < 100; ++i)
+                addressFailures += sdk.Tov_setReadAddress(session, 256 * (i % 48)) != 0 ? 1 : 0;
+        });
     a.join();
     b.join();
     EXPECT_EQ(unlockedAnswers, 100);
@@ -338,7 +354,9 @@ TEST_F(SdkCallTest, EnumerationHandsOutEightBitPaths)
     EXPECT_STREQ(list, kDrivePath);
     EXPECT_EQ(std::string(list + std::strlen(kDrivePath) + 1), second);
     EXPECT_EQ(list[std::strlen(kDrivePath) + 1 + second.size() + 1], 0);
-    EXPECT_EQ(countContaining(LogCapture::take(), "ret=0 Tov_enumerateDevices params:\noutbuf= \nDW2\t \t5c,5c,"), 1);
+    EXPECT_EQ(
+        countContaining(LogCapture::take(), "ret=0 Tov_enumerateDevices params:\noutbuf= \nDW2\t \t5c,5c,"),
+        1);
 }
 
 TEST(SdkWorker, NoDriveMeansAnEmptyListAndAWrapperThatNeverCalledDoesNotWait)

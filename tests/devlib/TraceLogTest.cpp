@@ -56,7 +56,8 @@ TEST(TraceLines, BufferShowsSixteenLinesOfHexAndCharacters)
 TEST(TraceLines, BlocksWithAndWithoutParameters)
 {
     EXPECT_EQ(TraceBlock(0, "Tov_setReadAddress", {TraceInt("handle", 0), TraceInt("offset", 4608)}),
-              "ret=0 Tov_setReadAddress params:\nhandle=0x00 (0)\noffset=0x1200 (4608)\n" + std::string(kDashes));
+              "ret=0 Tov_setReadAddress params:\nhandle=0x00 (0)\noffset=0x1200 (4608)\n" +
+                  std::string(kDashes));
     EXPECT_EQ(TraceBlock(-3, "Note", {}), "ret=-3 Note()\n-----------------------------------------------");
     EXPECT_EQ(std::string(kDashes).size(), 47u);
 }
@@ -83,10 +84,11 @@ TEST_F(TraceLogTest, FailureLinesAndTheLastErrorKept)
     logSdkFailure("Tov_readChunk", -1);
     const auto lines = LogCapture::take();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0].rfind("Vega SDK function Tov_readChunk failed. sdkErrCode: undocumented: 7; osErrCode: 31; "
-                             "osErrMsg: ",
-                             0),
-              0u);
+    EXPECT_EQ(
+        lines[0].rfind("Vega SDK function Tov_readChunk failed. sdkErrCode: undocumented: 7; osErrCode: 31; "
+                       "osErrMsg: ",
+                       0),
+        0u);
     EXPECT_EQ(lines[1], "Vega SDK function Tov_openSession failed. sdkErrCode: TOV_INSUFFICIENT_SPACE");
     EXPECT_EQ(lines[2], "Vega SDK function Tov_setReadAddress failed. sdkErrCode: TOV_INVALID_ARG");
     EXPECT_EQ(lines[3].rfind("Vega SDK function Tov_readChunk failed. sdkErrCode: TOV_ERROR; osErrCode: 31; "
@@ -99,7 +101,8 @@ TEST_F(TraceLogTest, FailureLinesAndTheLastErrorKept)
 
 TEST_F(TraceLogTest, TwoThreadsWriteWholeTexts)
 {
-    auto writer = [](const char* name) {
+    auto writer = [](const char* name)
+    {
         for (int i = 0; i < 200; ++i)
             TraceCall(i, name, {TraceInt("a", i), TraceInt("b", i)});
     };
