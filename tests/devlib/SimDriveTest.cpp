@@ -186,14 +186,16 @@ TEST_F(SimDriveTest, LoginUnlocksAndTheHiddenAreaReadsBack)
     EXPECT_FALSE(sdk.Tov_isUnlocked(session));
 }
 
-TEST_F(SimDriveTest, WrongPasswordIsRefusedOnceAndLeavesTheDriveLocked)
+TEST_F(SimDriveTest, WrongPasswordIsCarriedOutOnceAndLeavesTheDriveLocked)
 {
+    // The drive takes a wrong password as a command and stays locked: the
+    // lock state, not the transfer, tells the caller the password was wrong.
     const std::string wrong = "not-the-password";
     EXPECT_EQ(sdk.Tov_doAuthUser(session, reinterpret_cast<const std::uint8_t*>(wrong.data()),
                                  static_cast<int>(wrong.size())),
-              TOV_REFUSED);
+              0);
     EXPECT_FALSE(sdk.Tov_isUnlocked(session));
-    EXPECT_EQ(sim::drive::status(kSerial)->commands, 2u) << "the refusal is not retried";
+    EXPECT_EQ(sim::drive::status(kSerial)->commands, 2u) << "one command each, nothing retried";
 }
 
 struct FaultCase

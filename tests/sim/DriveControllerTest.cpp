@@ -146,21 +146,23 @@ TEST_F(DriveControllerTest, FactoryDriveCarriesTheDefaultPasswords)
     EXPECT_EQ(std::filesystem::file_size(sim::driveFolder("D1") + "/hidden.bin"), sim::kHiddenAreaSize);
 }
 
-TEST_F(DriveControllerTest, RightPasswordUnlocksWrongOneIsRefusedAndChangesNothing)
+TEST_F(DriveControllerTest, RightPasswordUnlocksWrongOneIsCarriedOutAndChangesNothing)
 {
     DriveCommands drive{handle};
+    // A wrong password is a command carried out, not refused: the host tells
+    // it from a refused command by the lock state that follows.
     const Exchange wrong = writeCommand(handle, kAuth, 0x55, sha256("nope"));
     ASSERT_TRUE(wrong.gotStatus);
-    EXPECT_EQ(statusCode(wrong.status), 1);
+    EXPECT_EQ(statusCode(wrong.status), 0);
     EXPECT_EQ(drive.isUnlocked(), 0);
-    EXPECT_FALSE(drive.authAdmin(kAdmin)); // without the suffix
+    EXPECT_TRUE(drive.authAdmin(kAdmin)); // without the suffix
     EXPECT_EQ(drive.isUnlocked(), 0);
 
     EXPECT_TRUE(drive.authUser(kUser));
     EXPECT_EQ(drive.isUnlocked(), 1);
     EXPECT_TRUE(status().unlocked);
     // A wrong password on an unlocked drive leaves it unlocked.
-    EXPECT_FALSE(drive.authUser("nope"));
+    EXPECT_TRUE(drive.authUser("nope"));
     EXPECT_EQ(drive.isUnlocked(), 1);
     EXPECT_TRUE(drive.unAuth());
     EXPECT_EQ(drive.isUnlocked(), 0);
@@ -257,7 +259,8 @@ TEST_F(DriveControllerTest, RemoveUserPasswordAloneTakesNothingAway)
     EXPECT_TRUE(drive.unAuth());
     EXPECT_TRUE(drive.removeUser());
     EXPECT_TRUE(drive.addUser(kAdmin + kSuffix, "other"));
-    EXPECT_FALSE(drive.authUser(kUser));
+    EXPECT_TRUE(drive.authUser(kUser));
+    EXPECT_EQ(drive.isUnlocked(), 0) << "a wrong password leaves the drive locked";
     EXPECT_TRUE(drive.authUser("other"));
 }
 
@@ -284,7 +287,8 @@ TEST_F(DriveControllerTest, AuthInitEmptiesTheSecurePartitionAndLocksButKeepsThe
     EXPECT_EQ(drive.isUnlocked(), 0);
     EXPECT_FALSE(secureFileThere());
     EXPECT_FALSE(status().userSet);
-    EXPECT_FALSE(drive.authUser(kUser));
+    EXPECT_TRUE(drive.authUser(kUser));
+    EXPECT_EQ(drive.isUnlocked(), 0) << "a wrong password leaves the drive locked";
     EXPECT_EQ(std::uint8_t((*sim::drive::readHidden("D1"))[0]), 0x11);
 }
 
@@ -388,10 +392,12 @@ TEST(DriveSettingsTest, FactoryPasswordsAndSuffixAreSettingsOfTheDrive)
     ASSERT_TRUE(world.addDrive(settings));
     const auto h = platform::HidBus::instance().open(sim::drive::hidPath("CUSTOM1"));
     DriveCommands drive{h};
-    EXPECT_FALSE(drive.authUser(kUser));
+    EXPECT_TRUE(drive.authUser(kUser));
+    EXPECT_EQ(drive.isUnlocked(), 0) << "a wrong password leaves the drive locked";
     EXPECT_TRUE(drive.authUser("Us3rFactory"));
     EXPECT_TRUE(drive.unAuth());
-    EXPECT_FALSE(drive.authAdmin("Adm1nFactory" + kSuffix));
+    EXPECT_TRUE(drive.authAdmin("Adm1nFactory" + kSuffix));
+    EXPECT_EQ(drive.isUnlocked(), 0) << "a wrong password leaves the drive locked";
     EXPECT_TRUE(drive.authAdmin("Adm1nFactoryq"));
     platform::HidBus::instance().close(h);
     // The state files keep no password in the clear.

@@ -190,20 +190,21 @@ bool Controller::authInit(const std::vector<std::uint8_t>& data)
     return files::emptyFolder(files::secureFolder(drive_.serial()));
 }
 
+// A wrong password is a well-formed command the controller carries out: it
+// answers "passed" and simply stays locked. The host learns the outcome from
+// the lock state, and tells a wrong password apart from a refused command.
 bool Controller::authAdmin(const std::vector<std::uint8_t>& data)
 {
-    if (hashAt(data, 0) != drive_.state().adminHash)
-        return false;
-    drive_.setUnlocked(true);
+    if (hashAt(data, 0) == drive_.state().adminHash)
+        drive_.setUnlocked(true);
     return true;
 }
 
 bool Controller::authUser(const std::vector<std::uint8_t>& data)
 {
     const auto& state = drive_.state();
-    if (state.userHash.empty() || hashAt(data, 0) != state.userHash)
-        return false;
-    drive_.setUnlocked(true);
+    if (!state.userHash.empty() && hashAt(data, 0) == state.userHash)
+        drive_.setUnlocked(true);
     return true;
 }
 
