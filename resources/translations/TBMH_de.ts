@@ -315,5 +315,47 @@ Please contact your administrator for an upgrade.</source>
         <translation>Die Sicherheitsdatenbank des Geräts liegt in einem neueren Format vor, das die aktuelle Anwendung nicht versteht.
 Bitte wenden Sie sich für ein Upgrade an Ihren Administrator.</translation>
     </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>New Drive Setup</source>
+        <translation>Einrichtung eines neuen Laufwerks</translation>
+    </message>
+    <message>
+        <source>Login to Drive</source>
+        <translation>Am Laufwerk anmelden</translation>
+    </message>
+    <message>
+        <source>Please wait ...</source>
+        <translation>Bitte warten ...</translation>
+    </message>
+    <message>
+        <source>Setting up your Tovarel device...</source>
+        <translation>Ihr Tovarel-Gerät wird eingerichtet...</translation>
+    </message>
+    <message>
+        <source>Canceling...</source>
+        <translation>Wird abgebrochen...</translation>
+    </message>
+</context>
+<context>
+    <name>NewProgressDlg</name>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>CustomMessageBox</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
 </context>
 </TS>

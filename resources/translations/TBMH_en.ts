@@ -315,5 +315,47 @@ Please contact your administrator for an upgrade.</source>
         <translation>The security database from the device is in an newer format that the current application cannot understand.
 Please contact your administrator for an upgrade.</translation>
     </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>New Drive Setup</source>
+        <translation>New Drive Setup</translation>
+    </message>
+    <message>
+        <source>Login to Drive</source>
+        <translation>Login to Drive</translation>
+    </message>
+    <message>
+        <source>Please wait ...</source>
+        <translation>Please wait ...</translation>
+    </message>
+    <message>
+        <source>Setting up your Tovarel device...</source>
+        <translation>Setting up your Tovarel device...</translation>
+    </message>
+    <message>
+        <source>Canceling...</source>
+        <translation>Canceling...</translation>
+    </message>
+</context>
+<context>
+    <name>NewProgressDlg</name>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CustomMessageBox</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
 </context>
 </TS>

@@ -315,5 +315,47 @@ Please contact your administrator for an upgrade.</source>
         <translation>La base de datos de seguridad del dispositivo tiene un formato más reciente que la aplicación actual no entiende.
 Póngase en contacto con su administrador para obtener una actualización.</translation>
     </message>
+    <message>
+        <source>Update</source>
+        <translation>Actualizar</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Más tarde</translation>
+    </message>
+    <message>
+        <source>New Drive Setup</source>
+        <translation>Configuración de una unidad nueva</translation>
+    </message>
+    <message>
+        <source>Login to Drive</source>
+        <translation>Iniciar sesión en la unidad</translation>
+    </message>
+    <message>
+        <source>Please wait ...</source>
+        <translation>Espere, por favor ...</translation>
+    </message>
+    <message>
+        <source>Setting up your Tovarel device...</source>
+        <translation>Configurando su dispositivo Tovarel...</translation>
+    </message>
+    <message>
+        <source>Canceling...</source>
+        <translation>Cancelando...</translation>
+    </message>
+</context>
+<context>
+    <name>NewProgressDlg</name>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>CustomMessageBox</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Diálogo</translation>
+    </message>
 </context>
 </TS>

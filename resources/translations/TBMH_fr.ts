@@ -315,5 +315,47 @@ Please contact your administrator for an upgrade.</source>
         <translation>La base de données de sécurité du périphérique est dans un format plus récent que l&apos;application actuelle ne comprend pas.
 Veuillez contacter votre administrateur pour une mise à niveau.</translation>
     </message>
+    <message>
+        <source>Update</source>
+        <translation>Mettre à jour</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message>
+        <source>New Drive Setup</source>
+        <translation>Configuration d'un nouveau lecteur</translation>
+    </message>
+    <message>
+        <source>Login to Drive</source>
+        <translation>Se connecter au lecteur</translation>
+    </message>
+    <message>
+        <source>Please wait ...</source>
+        <translation>Veuillez patienter ...</translation>
+    </message>
+    <message>
+        <source>Setting up your Tovarel device...</source>
+        <translation>Configuration de votre appareil Tovarel...</translation>
+    </message>
+    <message>
+        <source>Canceling...</source>
+        <translation>Annulation...</translation>
+    </message>
+</context>
+<context>
+    <name>NewProgressDlg</name>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>CustomMessageBox</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialogue</translation>
+    </message>
 </context>
 </TS>
