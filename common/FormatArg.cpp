@@ -33,7 +33,7 @@ std::uint64_t FormatArg::asUnsigned() const
 namespace
 {
 
-struct Spec
+struct Placeholder
 {
     QString flags;
     int width = -1;
@@ -72,23 +72,23 @@ bool takeInt(const FormatArgs& args, std::size_t& next, int& value)
     return true;
 }
 
-QString pad(const QString& text, const Spec& spec)
+QString pad(const QString& text, const Placeholder& placeholder)
 {
-    if (spec.width <= text.size())
+    if (placeholder.width <= text.size())
         return text;
-    const QString fill(spec.width - text.size(), QLatin1Char(' '));
-    return spec.flags.contains('-') ? text + fill : fill + text;
+    const QString fill(placeholder.width - text.size(), QLatin1Char(' '));
+    return placeholder.flags.contains('-') ? text + fill : fill + text;
 }
 
 // Numbers go through the C library with a conversion whose type we chose, so
 // the value always matches what the conversion reads.
-QString formatNumber(const Spec& spec, const char* length, const char* conversion, ...)
+QString formatNumber(const Placeholder& placeholder, const char* length, const char* conversion, ...)
 {
-    QByteArray f = "%" + spec.flags.toLatin1();
-    if (spec.width >= 0)
-        f += QByteArray::number(spec.width);
-    if (spec.precision >= 0)
-        f += "." + QByteArray::number(spec.precision);
+    QByteArray f = "%" + placeholder.flags.toLatin1();
+    if (placeholder.width >= 0)
+        f += QByteArray::number(placeholder.width);
+    if (placeholder.precision >= 0)
+        f += "." + QByteArray::number(placeholder.precision);
     f += length;
     f += conversion;
     char buffer[512];
@@ -101,17 +101,17 @@ QString formatNumber(const Spec& spec, const char* length, const char* conversio
     return QString::fromLatin1(buffer, std::min<int>(n, sizeof buffer - 1));
 }
 
-bool formatOne(const Spec& spec, const FormatArg& arg, QString& out)
+bool formatOne(const Placeholder& placeholder, const FormatArg& arg, QString& out)
 {
-    const char c = spec.conversion.toLatin1();
+    const char c = placeholder.conversion.toLatin1();
     switch (c)
     {
     case 'd':
     case 'i':
         if (arg.kind() == FormatArg::Kind::Signed)
-            out += formatNumber(spec, "ll", "d", static_cast<long long>(arg.asSigned()));
+            out += formatNumber(placeholder, "ll", "d", static_cast<long long>(arg.asSigned()));
         else if (arg.kind() == FormatArg::Kind::Unsigned)
-            out += formatNumber(spec, "ll", "d", static_cast<long long>(arg.asUnsigned()));
+            out += formatNumber(placeholder, "ll", "d", static_cast<long long>(arg.asUnsigned()));
         else
             return false;
         return true;
@@ -123,7 +123,7 @@ bool formatOne(const Spec& spec, const FormatArg& arg, QString& out)
         if (arg.kind() != FormatArg::Kind::Signed && arg.kind() != FormatArg::Kind::Unsigned)
             return false;
         const char conv[2] = {c, 0};
-        out += formatNumber(spec, "ll", conv, static_cast<unsigned long long>(arg.asUnsigned()));
+        out += formatNumber(placeholder, "ll", conv, static_cast<unsigned long long>(arg.asUnsigned()));
         return true;
     }
     case 'c':
@@ -131,7 +131,7 @@ bool formatOne(const Spec& spec, const FormatArg& arg, QString& out)
         if (arg.kind() != FormatArg::Kind::Signed && arg.kind() != FormatArg::Kind::Unsigned)
             return false;
         const char32_t ch = static_cast<char32_t>(arg.asUnsigned());
-        out += pad(QString::fromUcs4(&ch, 1), spec);
+        out += pad(QString::fromUcs4(&ch, 1), placeholder);
         return true;
     }
     case 'f':
@@ -144,7 +144,7 @@ bool formatOne(const Spec& spec, const FormatArg& arg, QString& out)
         if (arg.kind() != FormatArg::Kind::Real)
             return false;
         const char conv[2] = {c, 0};
-        out += formatNumber(spec, "", conv, arg.asReal());
+        out += formatNumber(placeholder, "", conv, arg.asReal());
         return true;
     }
     case 'p':
@@ -153,7 +153,7 @@ bool formatOne(const Spec& spec, const FormatArg& arg, QString& out)
         out += pad(QStringLiteral("%1")
                        .arg(arg.asUnsigned(), int(sizeof(void*) * 2), 16, QLatin1Char('0'))
                        .toUpper(),
-                   spec);
+                   placeholder);
         return true;
     case 's':
     case 'S':
@@ -161,9 +161,9 @@ bool formatOne(const Spec& spec, const FormatArg& arg, QString& out)
         if (arg.kind() != FormatArg::Kind::Text)
             return false;
         QString text = arg.asText();
-        if (spec.precision >= 0 && spec.precision < text.size())
-            text.truncate(spec.precision);
-        out += pad(text, spec);
+        if (placeholder.precision >= 0 && placeholder.precision < text.size())
+            text.truncate(placeholder.precision);
+        out += pad(text, placeholder);
         return true;
     }
     default:
@@ -196,35 +196,35 @@ bool FormatPrintf(const QString& format, const FormatArgs& args, QString& out)
             ++pos;
             continue;
         }
-        Spec spec;
+        Placeholder placeholder;
         while (pos < size && QStringLiteral("-+ #0").contains(format[pos]))
-            spec.flags += format[pos++];
+            placeholder.flags += format[pos++];
         if (pos < size && format[pos] == QLatin1Char('*'))
         {
             ++pos;
-            if (!takeInt(args, next, spec.width))
+            if (!takeInt(args, next, placeholder.width))
                 return false;
-            if (spec.width < 0)
+            if (placeholder.width < 0)
             {
-                spec.flags += QLatin1Char('-');
-                spec.width = -spec.width;
+                placeholder.flags += QLatin1Char('-');
+                placeholder.width = -placeholder.width;
             }
         }
-        else if (pos < size && format[pos].isDigit() && !readNumber(format, pos, spec.width))
+        else if (pos < size && format[pos].isDigit() && !readNumber(format, pos, placeholder.width))
             return false;
         if (pos < size && format[pos] == QLatin1Char('.'))
         {
             ++pos;
-            spec.precision = 0;
+            placeholder.precision = 0;
             if (pos < size && format[pos] == QLatin1Char('*'))
             {
                 ++pos;
-                if (!takeInt(args, next, spec.precision))
+                if (!takeInt(args, next, placeholder.precision))
                     return false;
-                if (spec.precision < 0)
-                    spec.precision = -1;
+                if (placeholder.precision < 0)
+                    placeholder.precision = -1;
             }
-            else if (pos < size && format[pos].isDigit() && !readNumber(format, pos, spec.precision))
+            else if (pos < size && format[pos].isDigit() && !readNumber(format, pos, placeholder.precision))
                 return false;
         }
         // Length modifiers: the arguments carry their own types, so these only
@@ -247,10 +247,10 @@ bool FormatPrintf(const QString& format, const FormatArgs& args, QString& out)
         }
         if (pos >= size)
             return false;
-        spec.conversion = format[pos++];
+        placeholder.conversion = format[pos++];
         if (next >= args.size())
             return false;
-        if (!formatOne(spec, args[next++], result))
+        if (!formatOne(placeholder, args[next++], result))
             return false;
     }
     out = result;
