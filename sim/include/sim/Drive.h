@@ -73,7 +73,7 @@ bool setLetters(const std::string& serial, char cdLetter, char secureLetter);
 // Injected faults, as "key=value" words separated by blanks (see sim/README.md).
 // Replaces the drive's faults; an empty text clears them. False for an unknown
 // drive or word, and then nothing changes.
-bool setFaults(const std::string& serial, const std::string& spec);
+bool setFaults(const std::string& serial, const std::string& words);
 // The injected faults still pending, in the form setFaults takes.
 std::optional<std::string> faults(const std::string& serial);
 // The secure partition's label, as the last format set it.

@@ -192,10 +192,10 @@ bool setLetters(const std::string& serial, char cdLetter, char secureLetter)
     return drive.saveState();
 }
 
-bool setFaults(const std::string& serial, const std::string& spec)
+bool setFaults(const std::string& serial, const std::string& words)
 {
     Faults parsed;
-    if (!Faults::parse(spec, parsed))
+    if (!Faults::parse(words, parsed))
         return false;
     LockedDrive drive(serial);
     if (!drive.ok())

@@ -31,12 +31,12 @@ bool tick(unsigned& countdown)
 
 } // namespace
 
-bool Faults::parse(const std::string& spec, Faults& out, std::string* error)
+bool Faults::parse(const std::string& words, Faults& out, std::string* error)
 {
     Faults result;
-    std::istringstream words(spec);
+    std::istringstream stream(words);
     std::string word;
-    while (words >> word)
+    while (stream >> word)
     {
         const auto eq = word.find('=');
         const std::string key = word.substr(0, eq);
@@ -110,10 +110,10 @@ bool Faults::load(const std::string& serial)
         *this = Faults();
         return true; // no file: no faults
     }
-    std::string spec;
+    std::string text;
     for (const auto& [key, value] : files::parseIni(raw))
-        spec += key + "=" + value + " ";
-    return parse(spec, *this);
+        text += key + "=" + value + " ";
+    return parse(text, *this);
 }
 
 bool Faults::save(const std::string& serial) const

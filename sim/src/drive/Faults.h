@@ -24,7 +24,7 @@ struct Faults
     std::string cdIdentify;
 
     // Parses "word=value ..." into a fresh set. False on an unknown word or value.
-    static bool parse(const std::string& spec, Faults& out, std::string* error = nullptr);
+    static bool parse(const std::string& words, Faults& out, std::string* error = nullptr);
     std::string format() const;
 
     bool load(const std::string& serial);

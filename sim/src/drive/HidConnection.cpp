@@ -232,9 +232,9 @@ void HidConnection::State::finishCommand(LockedDrive& drive, const CommandReport
                                          const std::vector<std::uint8_t>& data)
 {
     const bool isWrite = command.flags == kWriteFlags;
-    const CommandSpec* spec = findCommand(command.client(), command.index());
-    const bool known = spec && spec->read == !isWrite && command.length() == spec->n + 16 &&
-                       (isWrite || command.transferLength >= spec->replyBytes);
+    const CommandSpec* entry = findCommand(command.client(), command.index());
+    const bool known = entry && entry->read == !isWrite && command.length() == entry->n + 16 &&
+                       (isWrite || command.transferLength >= entry->replyBytes);
     if (!known || fired.refuse)
     {
         // Refused: no data reports, a failed status.
@@ -244,7 +244,7 @@ void HidConnection::State::finishCommand(LockedDrive& drive, const CommandReport
         return;
     }
     Controller controller(drive, addresses);
-    const CommandResult result = controller.run(*spec, command.value(), data);
+    const CommandResult result = controller.run(*entry, command.value(), data);
     drive.saveState();
     std::uint32_t sent = 0;
     if (!isWrite && result.passed)

@@ -300,9 +300,9 @@ public:
         platform::Clock::install(previousClock_);
     }
 
-    void plug(const DriveSpec& spec)
+    void plug(const DriveSpec& drive)
     {
-        drives_.push_back(spec);
+        drives_.push_back(drive);
         rebuild();
     }
     void unplug(const std::string& serial)
