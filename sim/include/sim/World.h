@@ -31,6 +31,14 @@ std::string root();
 std::string drivesFolder();
 std::string driveFolder(const std::string& serial);
 
+// Whole-file read.
+bool readFile(const std::string& path, std::string& out);
+// Writes beside the target and renames over it, so that a reader in another
+// process sees the old file or the new one, never a part.
+bool writeFileAtomic(const std::string& path, const std::string& data);
+// Removes everything inside a folder, keeping the folder.
+bool emptyFolder(const std::string& folder);
+
 // An exclusive lock on a file, held for the object's life. Works between
 // processes and between threads of one process.
 class FileLock

@@ -61,59 +61,6 @@ std::string lockFile(const std::string& serial)
     return driveFolder(serial) + "/drive.lock";
 }
 
-bool readFile(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    out = buffer.str();
-    return !in.bad();
-}
-
-bool writeFileAtomic(const std::string& path, const std::string& data)
-{
-    std::ostringstream name;
-    name << path << ".tmp." << ::getpid() << '.' << std::this_thread::get_id();
-    const std::string temp = name.str();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < data.size())
-    {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n <= 0)
-        {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0)
-    {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool emptyFolder(const std::string& folder)
-{
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    bool ok = true;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-    {
-        std::error_code removeError;
-        fs::remove_all(entry.path(), removeError);
-        ok = ok && !removeError;
-    }
-    return ok && !ec;
-}
-
 std::map<std::string, std::string> parseIni(const std::string& text)
 {
     std::map<std::string, std::string> values;

@@ -1,10 +1,12 @@
-// File helpers of the simulated drive: its paths, whole-file reads, atomic
-// replacement, the small INI form of its state files, hex and SHA-256.
+// File helpers of the simulated drive: its paths, the small INI form of its
+// state files, hex and SHA-256.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
+
+#include "sim/World.h"
 
 namespace sim::drive::files
 {
@@ -20,12 +22,9 @@ std::string cdFolder(const std::string& serial);
 std::string secureFolder(const std::string& serial);
 std::string lockFile(const std::string& serial);
 
-bool readFile(const std::string& path, std::string& out);
-// Writes beside the target and renames over it, so that a reader in another
-// process sees the old file or the new one, never a part.
-bool writeFileAtomic(const std::string& path, const std::string& data);
-// Removes everything inside a folder, keeping the folder.
-bool emptyFolder(const std::string& folder);
+using sim::emptyFolder;
+using sim::readFile;
+using sim::writeFileAtomic;
 
 // "[section]" lines and "key=value" lines; keys come back as "section.key".
 std::map<std::string, std::string> parseIni(const std::string& text);
