@@ -76,16 +76,18 @@ inline Status take(DWStatusPtr status)
     return out;
 }
 
-// A manual clock that runs a hook on every pause: the SDK pauses between
-// attempts, so a hook can re-arm a fault for each retry.
+// A manual clock that runs a hook on every pause of the SDK's retry length,
+// so that a hook can re-arm a fault for each retry.
 class HookClock : public platform::ManualClock
 {
 public:
+    static constexpr unsigned kRetryPauseMs = 300;
+
     HookClock() : ManualClock(2000) {}
     void sleepMs(unsigned ms) override
     {
         ManualClock::sleepMs(ms);
-        if (hook)
+        if (hook && ms == kRetryPauseMs)
             hook();
     }
     std::function<void()> hook;
