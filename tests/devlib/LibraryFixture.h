@@ -76,23 +76,6 @@ inline Status take(DWStatusPtr status)
     return out;
 }
 
-// A manual clock that runs a hook on every pause of the SDK's retry length,
-// so that a hook can re-arm a fault for each retry.
-class HookClock : public platform::ManualClock
-{
-public:
-    static constexpr unsigned kRetryPauseMs = 300;
-
-    HookClock() : ManualClock(2000) {}
-    void sleepMs(unsigned ms) override
-    {
-        ManualClock::sleepMs(ms);
-        if (hook && ms == kRetryPauseMs)
-            hook();
-    }
-    std::function<void()> hook;
-};
-
 class LibraryTest : public tbmtest::SimWorldTest
 {
 protected:
@@ -107,7 +90,6 @@ protected:
     {
         for (IDeviceWrapper* w : wrappers)
             library->destroy(w);
-        clock->hook = nullptr;
         platform::Clock::install(previousClock);
     }
 
@@ -154,7 +136,7 @@ protected:
         letters(w);
     }
 
-    std::shared_ptr<HookClock> clock = std::make_shared<HookClock>();
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>(2000);
     std::shared_ptr<platform::Clock> previousClock;
     LoadedLibrary* library = nullptr;
     std::vector<IDeviceWrapper*> wrappers;

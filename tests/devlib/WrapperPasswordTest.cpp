@@ -7,7 +7,6 @@
 #include "sim/Host.h"
 
 #include <cstdlib>
-#include <memory>
 
 using namespace devlibtest;
 
@@ -35,23 +34,13 @@ protected:
     Status mpLogin(const std::string& p) { return take(w->MPLogin(p.c_str(), len(p))); }
     Status logout() { return take(w->Logout(0)); }
 
-    // Refuses all five attempts of the Nth command from now: each pause
-    // between attempts arms the refusal again.
+    // The drive refuses the Nth command from now; a refused command is not
+    // sent again.
     void refuseNextCommand(int nth = 1)
     {
         ASSERT_TRUE(sim::drive::setFaults(kSerial, "refuse=" + std::to_string(nth)));
-        auto rearmed = std::make_shared<int>(0);
-        clock->hook = [rearmed]
-        {
-            if (++*rearmed < 5)
-                sim::drive::setFaults(kSerial, "refuse=1");
-        };
     }
-    void stopRefusing()
-    {
-        clock->hook = nullptr;
-        sim::drive::setFaults(kSerial, "");
-    }
+    void stopRefusing() { sim::drive::setFaults(kSerial, ""); }
 
     IDeviceWrapperVegaFormat* w = nullptr;
 };
@@ -133,7 +122,7 @@ TEST_F(WrapperPasswordTest, ChangePasswordKeepsTheLockState)
 TEST_F(WrapperPasswordTest, FailedChangeOnALockedDriveLocksItAgain)
 {
     // The login with the old password unlocks; the change itself is refused.
-    refuseNextCommand(4);
+    refuseNextCommand(5);
     const Status s = take(w->ChangePassword(kUser.c_str(), len(kUser), "newpass", 7));
     stopRefusing();
     EXPECT_EQ(s.code, 9) << s.text;
@@ -212,7 +201,7 @@ TEST_F(WrapperPasswordTest, MPChangeUPNeverReportsSuccessWithThePasswordUnchange
     EXPECT_TRUE(login("fresh").ok) << "the success means the password changed";
     ASSERT_TRUE(logout().ok);
 
-    // The drive cannot be locked: UnAuth is refused on every attempt.
+    // The drive cannot be locked: UnAuth is refused.
     ASSERT_TRUE(login("fresh").ok);
     refuseNextCommand(2);
     s = take(w->MPChangeUP(kAdmin.c_str(), len(kAdmin), "fresher", 7));

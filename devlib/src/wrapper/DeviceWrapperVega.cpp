@@ -298,6 +298,12 @@ DWStatusPtr DeviceWrapperVega::RefreshDeviceList()
                 break;
             }
     }
+    // A drive pulled and plugged back between two refreshes keeps its path,
+    // but the session's handle died with its earlier coming: a session that
+    // cannot even tell the lock state is taken for such a one.
+    if (sessionOpen_ && activeDevice_ && activeDevice_->present &&
+        activeDevice_->generation == sessionGeneration_ && ReadLockState() == LockState::Unknown)
+        ++activeDevice_->generation;
     ReopenStaleSession();
     return out;
 }
