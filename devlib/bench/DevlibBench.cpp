@@ -1,7 +1,11 @@
 // Prints what one login and a read of the whole hidden area cost through the
-// Tov_ calls against the simulated drive: reports each way and wall time.
+// Tov_ calls against the simulated drive (reports each way and wall time), and
+// the throughput of writing a 64 MiB CD image beside a plain copy of the same
+// bytes on the same disk.
 #include "DeviceDefaults.h"
+#include "IDeviceList.h"
 #include "sdk/VegaMultithread.h"
+#include "wrapper/DeviceWrapperVega.h"
 
 #include "platform/HidBus.h"
 #include "sim/Drive.h"
@@ -13,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -74,6 +80,66 @@ template <typename F> Figures measure(CountingHidBus& bus, F&& work)
             std::chrono::duration<double, std::milli>(end - start).count()};
 }
 
+constexpr std::size_t kImageBytes = 64u << 20;
+
+double mibPerSecond(std::size_t bytes, double ms)
+{
+    return ms > 0 ? (double(bytes) / double(1 << 20)) / (ms / 1000.0) : 0.0;
+}
+
+// Writes a 64 MiB image through BurnCdImage; answers the wall time in ms, < 0 on failure.
+double burnImage(const std::vector<char>& image)
+{
+    DeviceWrapperVega wrapper;
+    if (!wrapper.Init(nullptr)->IsOk())
+        return -1;
+    for (int i = 0; i < 2; ++i)
+    {
+        IDeviceList* list = nullptr;
+        if (!wrapper.GetDeviceList(&list)->IsOk())
+            return -1;
+        list->Release();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    DWStatusPtr status =
+        wrapper.BurnCdImage(image.data(), static_cast<unsigned>(image.size()), 0, 0, nullptr, nullptr);
+    const auto end = std::chrono::steady_clock::now();
+    if (!status->IsOk())
+    {
+        std::fprintf(stderr, "BurnCdImage failed: %s\n", status->GetMessageText());
+        return -1;
+    }
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// Copies the same bytes from one file to another in the world's folder, with
+// the system's copy or, when buffered, through a 1 MiB buffer of the program.
+double copyImage(const std::string& root, const std::vector<char>& image, bool buffered)
+{
+    const std::string source = root + "/copy-source.img";
+    const std::string target = root + "/copy-target.img";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out.write(image.data(), static_cast<std::streamsize>(image.size()));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::error_code ec;
+    if (buffered)
+    {
+        std::ifstream in(source, std::ios::binary);
+        std::ofstream out(target, std::ios::binary);
+        std::vector<char> buffer(1 << 20);
+        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
+            out.write(buffer.data(), in.gcount());
+    }
+    else
+        std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+    const auto end = std::chrono::steady_clock::now();
+    std::filesystem::remove(source, ec);
+    std::filesystem::remove(target, ec);
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
 } // namespace
 
 int main()
@@ -127,6 +193,14 @@ int main()
         sdk.Tov_doUnAuth(session);
         sdk.Tov_closeSession(session);
     }
+    std::vector<char> image(kImageBytes);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i * 31 + i / 4096);
+    const double burnMs = burnImage(image);
+    const double copyMs = copyImage(root, image, false);
+    const double bufferedMs = copyImage(root, image, true);
+    failures += burnMs < 0;
+
     std::fflush(stdout);
     std::fprintf(stderr, "\n%-42s %8s %8s %10s\n", "operation (Tov_ calls, simulated drive)", "sent",
                  "received", "wall ms");
@@ -134,6 +208,15 @@ int main()
                  login.received, login.ms);
     std::fprintf(stderr, "%-42s %8ld %8ld %10.2f\n", "hidden area, 48 x (setReadAddress+readChunk)",
                  hidden.sent, hidden.received, hidden.ms);
+    std::fprintf(stderr, "\n%-42s %10s %10s\n", "64 MiB image, same disk", "wall ms", "MiB/s");
+    std::fprintf(stderr, "%-42s %10.1f %10.1f\n", "BurnCdImage (wrapper, SCSI, simulated)", burnMs,
+                 mibPerSecond(kImageBytes, burnMs));
+    std::fprintf(stderr, "%-42s %10.1f %10.1f\n", "plain file copy", copyMs,
+                 mibPerSecond(kImageBytes, copyMs));
+    std::fprintf(stderr, "%-42s %10.1f %10.1f\n", "file copy through a 1 MiB buffer", bufferedMs,
+                 mibPerSecond(kImageBytes, bufferedMs));
+    std::fprintf(stderr, "burn / copy throughput: %.2f (goal: at least 0.50)\n",
+                 burnMs > 0 ? copyMs / burnMs : 0.0);
     std::fprintf(stderr, "failed calls: %d\n", failures);
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
