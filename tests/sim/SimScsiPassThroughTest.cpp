@@ -8,7 +8,12 @@
 #include "platform/SystemErrors.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tbmtest;
 
@@ -97,6 +102,16 @@ ScsiRequest writeBlocks(std::uint32_t first, std::uint16_t count, std::uint8_t f
                              {7, std::uint8_t(count >> 8)},
                              {8, std::uint8_t(count)}},
                             Bytes(std::size_t(count) * kBlock, fill));
+}
+
+// A block of the drive's image as any other reader of its folder finds it.
+Bytes imageBlock(const std::string& serial, std::uint32_t block)
+{
+    std::ifstream in(sim::driveFolder(serial) + "/cd.img", std::ios::binary);
+    Bytes bytes(kBlock, 0);
+    in.seekg(std::streamoff(block) * kBlock);
+    in.read(reinterpret_cast<char*>(bytes.data()), kBlock);
+    return bytes;
 }
 
 class SimScsiPassThroughTest : public SimWorldTest
@@ -320,6 +335,139 @@ TEST_F(SimScsiPassThroughTest, AnUnpluggedDriveCarriesNoRequest)
     std::uint32_t returned = 0;
     EXPECT_FALSE(send(cd, r, returned));
     EXPECT_EQ(platform::lastError(), platform::error::kDeviceNotConnected);
+}
+
+TEST_F(SimScsiPassThroughTest, BlockWritesLandInTheImageAtOnceAndAreTraced)
+{
+    ScsiRequest on = enable(true);
+    ASSERT_TRUE(send(on));
+    const std::string trace = world.startTrace();
+    ScsiRequest write = writeBlocks(5, 2, 0x11);
+    ASSERT_TRUE(send(write));
+    EXPECT_EQ(imageBlock("CD1", 5), Bytes(kBlock, 0x11));
+    EXPECT_EQ(imageBlock("CD1", 6), Bytes(kBlock, 0x11));
+    EXPECT_EQ(imageBlock("CD1", 7), Bytes(kBlock, 0));
+    auto lines = world.traceLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), std::string("scsi CD1 out ").size() + (80 + 2 * kBlock) * 2);
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 4), "1111");
+    EXPECT_EQ(lines[1].size(), std::string("scsi CD1 in ").size() + 80 * 2);
+
+    // Tracing stopped: no line, the block lands all the same.
+    ::unsetenv(sim::kTraceVariable);
+    ScsiRequest quiet = writeBlocks(7, 1, 0x22);
+    ASSERT_TRUE(send(quiet));
+    EXPECT_EQ(imageBlock("CD1", 7), Bytes(kBlock, 0x22));
+    ::setenv(sim::kTraceVariable, trace.c_str(), 1);
+    EXPECT_EQ(world.traceLines().size(), 2u);
+}
+
+TEST_F(SimScsiPassThroughTest, BlockRequestsFollowTheDriveAsItChangesBetweenThem)
+{
+    ScsiRequest on = enable(true);
+    ASSERT_TRUE(send(on));
+    ScsiRequest first = writeBlocks(5, 1, 0x11);
+    ASSERT_TRUE(send(first));
+
+    // Pulled out: nothing is carried; back in: writing is off again.
+    ASSERT_TRUE(sim::host::unplug("CD1"));
+    std::uint32_t returned = 0;
+    ScsiRequest whileOut = writeBlocks(6, 1, 0x22);
+    EXPECT_FALSE(send(cd, whileOut, returned));
+    EXPECT_EQ(platform::lastError(), platform::error::kDeviceNotConnected);
+    ASSERT_TRUE(sim::host::plug("CD1"));
+    ScsiRequest refused = writeBlocks(6, 1, 0x22);
+    ASSERT_TRUE(send(cd, refused, returned));
+    EXPECT_EQ(refused.scsiStatus(), 2);
+    EXPECT_EQ(refused.senseKey(), 0x07);
+    EXPECT_EQ(imageBlock("CD1", 6), Bytes(kBlock, 0));
+
+    // Removed: nothing is carried. Made anew under the same name: the blocks
+    // go to the new drive's image, never to the old one's.
+    std::filesystem::remove_all(sim::driveFolder("CD1"));
+    ScsiRequest gone = readBlock(5);
+    EXPECT_FALSE(send(cd, gone, returned));
+    EXPECT_EQ(platform::lastError(), platform::error::kDeviceNotConnected);
+    ASSERT_TRUE(world.addDrive("CD1", false));
+    ASSERT_TRUE(sim::drive::setPlugged("CD1", true));
+    ScsiRequest again = enable(true);
+    ASSERT_TRUE(send(again));
+    ScsiRequest fresh = writeBlocks(6, 1, 0x33);
+    ASSERT_TRUE(send(fresh));
+    EXPECT_EQ(imageBlock("CD1", 6), Bytes(kBlock, 0x33));
+    ScsiRequest old = readBlock(5);
+    ASSERT_TRUE(send(old));
+    EXPECT_EQ(Bytes(old.data(), old.data() + kBlock), Bytes(kBlock, 0));
+}
+
+TEST_F(SimScsiPassThroughTest, ThreadsAndProcessesWritingBlocksLoseNothing)
+{
+    ScsiRequest on = enable(true);
+    ASSERT_TRUE(send(on));
+    // Written before the fork, so the child starts from this process's open files.
+    ScsiRequest before = writeBlocks(0, 1, 0xEE);
+    ASSERT_TRUE(send(before));
+    const std::string path = unitPath("CD1", true);
+    // Blocks 1 + 12 x k .. of one writer, each block filled with its writer's number.
+    const auto writeRange = [&path](std::uint8_t writer) -> int
+    {
+        const platform::ScsiHandle h = scsi().open(path);
+        if (h == platform::kInvalidScsiHandle)
+            return 1000;
+        int failures = 0;
+        for (std::uint32_t k = 0; k < 20; ++k)
+        {
+            ScsiRequest r = writeBlocks(1 + 12 * (20 * writer + k), 12, writer);
+            std::uint32_t returned = 0;
+            failures +=
+                scsi().send(h, r.buffer, r.inputLength, r.outputLength, returned) && r.scsiStatus() == 0 ? 0
+                                                                                                         : 1;
+        }
+        scsi().close(h);
+        return failures;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(writeRange(4) == 0 ? 0 : 1);
+    int failures[4] = {};
+    std::vector<std::thread> threads;
+    for (std::uint8_t t = 0; t < 4; ++t)
+        threads.emplace_back([t, &failures, &writeRange] { failures[t] = writeRange(t); });
+    for (auto& thread : threads)
+        thread.join();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (int f : failures)
+        EXPECT_EQ(f, 0);
+    EXPECT_EQ(imageBlock("CD1", 0), Bytes(kBlock, 0xEE));
+    for (std::uint8_t writer = 0; writer < 5; ++writer)
+        for (std::uint32_t block = 1 + 240 * writer; block < 1 + 240u * (writer + 1u); block += 37)
+            EXPECT_EQ(imageBlock("CD1", block), Bytes(kBlock, writer)) << "block " << block;
+
+    // The child's change of the drive's state reaches this process's next request.
+    const pid_t disabler = ::fork();
+    ASSERT_GE(disabler, 0);
+    if (disabler == 0)
+    {
+        const platform::ScsiHandle h = scsi().open(path);
+        ScsiRequest off = enable(false);
+        std::uint32_t returned = 0;
+        ::_exit(scsi().send(h, off.buffer, off.inputLength, off.outputLength, returned) &&
+                        off.scsiStatus() == 0
+                    ? 0
+                    : 1);
+    }
+    ASSERT_EQ(::waitpid(disabler, &status, 0), disabler);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ScsiRequest refused = writeBlocks(0, 1, 0x55);
+    std::uint32_t returned = 0;
+    ASSERT_TRUE(send(cd, refused, returned));
+    EXPECT_EQ(refused.senseKey(), 0x07);
+    EXPECT_EQ(imageBlock("CD1", 0), Bytes(kBlock, 0xEE));
 }
 
 } // namespace

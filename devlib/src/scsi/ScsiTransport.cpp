@@ -6,6 +6,7 @@
 #include "platform/SystemErrors.h"
 #include "platform/Volumes.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -119,6 +120,16 @@ std::vector<std::uint8_t> ScsiTransport::request(std::uint8_t cdbLength, bool da
                                                  std::uint32_t dataLength, std::size_t dataArea)
 {
     std::vector<std::uint8_t> buffer(kHeaderAndSense + dataArea, 0);
+    prepare(buffer, cdbLength, dataIn, dataLength);
+    return buffer;
+}
+
+void ScsiTransport::prepare(std::vector<std::uint8_t>& buffer, std::uint8_t cdbLength, bool dataIn,
+                            std::uint32_t dataLength)
+{
+    // The unit answers into the header and the sense area: a buffer used
+    // again starts from zeros there, as a new one does.
+    std::fill(buffer.begin(), buffer.begin() + kHeaderAndSense, std::uint8_t(0));
     put16(&buffer[scsi::kLength], scsi::kHeaderSize);
     buffer[scsi::kPathId] = 0;
     buffer[scsi::kTargetId] = 1;
@@ -130,7 +141,6 @@ std::vector<std::uint8_t> ScsiTransport::request(std::uint8_t cdbLength, bool da
     put32(&buffer[scsi::kTimeOutValue], kTimeoutSeconds);
     put32(&buffer[scsi::kDataBufferOffset], kHeaderAndSense);
     put32(&buffer[scsi::kSenseInfoOffset], kSenseOffset);
-    return buffer;
 }
 
 int ScsiTransport::send(ScsiHandle unit, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
@@ -262,11 +272,16 @@ int ScsiTransport::blockWrite(int index, std::uint32_t first, std::uint32_t coun
     const ScsiHandle unit = handle(index);
     if (unit == kInvalidScsiHandle)
         return TOV_INVALID_ARG;
+    // One buffer for every request of the call: a new one per 48 KiB request
+    // cost an allocation and a clearing of memory that is overwritten at once.
+    std::vector<std::uint8_t> req;
+    req.reserve(kHeaderAndSense + std::size_t(std::min(count, kBlocksPerRequest)) * kBlockSize);
     while (count > 0)
     {
         const std::uint32_t blocks = count > kBlocksPerRequest ? kBlocksPerRequest : count;
         const std::uint32_t bytes = blocks * kBlockSize;
-        std::vector<std::uint8_t> req = request(16, false, bytes, bytes);
+        req.resize(kHeaderAndSense + bytes);
+        prepare(req, 16, false, bytes);
         req[scsi::kCdb + 0] = kBlockOpcode;
         req[scsi::kCdb + 1] = kBlockWrite;
         putBigEndian32(&req[scsi::kCdb + 2], first);

@@ -58,6 +58,9 @@ public:
                                              std::size_t dataArea);
 
 private:
+    // Sets the header and clears the sense area of a buffer of at least 80 bytes.
+    static void prepare(std::vector<std::uint8_t>& buffer, std::uint8_t cdbLength, bool dataIn,
+                        std::uint32_t dataLength);
     static int send(platform::ScsiHandle unit, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
                     std::uint32_t* returned = nullptr);
 };

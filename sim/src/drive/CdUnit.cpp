@@ -1,10 +1,13 @@
 // The drive's virtual CD unit over SCSI pass-through: identify, write
 // enable, block read and block write, answered in the request buffer.
+#include "CdUnitFiles.h"
 #include "DriveFiles.h"
 #include "LockedDrive.h"
+#include "WireTrace.h"
 #include "sim/Drive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -197,7 +200,7 @@ void writeEnable(LockedDrive& drive, Request& request)
     request.good(length);
 }
 
-void blockRead(LockedDrive& drive, Request& request)
+void blockRead(int cdImage, Request& request)
 {
     const std::uint32_t block = be32(request.cdb() + 2);
     if (request.cdb()[8] != 1 || !request.dataIn() || request.dataRoom() < kCdBlockSize)
@@ -210,18 +213,24 @@ void blockRead(LockedDrive& drive, Request& request)
         request.check(kOutOfRange);
         return;
     }
-    std::fill(request.data(), request.data() + kCdBlockSize, 0);
-    const int fd = ::open(files::cdImage(drive.serial()).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0)
+    std::uint8_t* data = request.data();
+    std::size_t done = 0;
+    // Past the end of a short image the unit reads zeros.
+    while (cdImage >= 0 && done < kCdBlockSize)
     {
-        // Past the end of a short image the unit reads zeros.
-        (void)::pread(fd, request.data(), kCdBlockSize, off_t(block) * kCdBlockSize);
-        ::close(fd);
+        const ssize_t n =
+            ::pread(cdImage, data + done, kCdBlockSize - done, off_t(block) * kCdBlockSize + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
     }
+    std::fill(data + done, data + kCdBlockSize, 0);
     request.good(kCdBlockSize);
 }
 
-void blockWrite(LockedDrive& drive, Request& request)
+void blockWrite(const DriveState& state, int cdImage, Request& request)
 {
     const std::uint32_t first = be32(request.cdb() + 2);
     const std::uint32_t count = std::uint32_t(request.cdb()[7] << 8 | request.cdb()[8]);
@@ -236,18 +245,25 @@ void blockWrite(LockedDrive& drive, Request& request)
         request.check(kOutOfRange);
         return;
     }
-    if (!drive.state().cdWriteEnabled)
+    if (!state.cdWriteEnabled)
     {
         request.check(kWriteProtected);
         return;
     }
-    const int fd = ::open(files::cdImage(drive.serial()).c_str(), O_WRONLY | O_CLOEXEC);
     const std::size_t bytes = std::size_t(count) * kCdBlockSize;
-    const bool written =
-        fd >= 0 && ::pwrite(fd, request.data(), bytes, off_t(first) * kCdBlockSize) == ssize_t(bytes);
-    if (fd >= 0)
-        ::close(fd);
-    if (!written)
+    const std::uint8_t* data = request.data();
+    std::size_t done = 0;
+    while (cdImage >= 0 && done < bytes)
+    {
+        const ssize_t n =
+            ::pwrite(cdImage, data + done, bytes - done, off_t(first) * kCdBlockSize + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    if (done != bytes)
     {
         request.check(Sense{0x03, 0x0C}); // medium error, write error
         return;
@@ -258,6 +274,8 @@ void blockWrite(LockedDrive& drive, Request& request)
 void traceRequest(const std::string& unit, const char* direction, const std::vector<std::uint8_t>& buffer,
                   std::size_t length)
 {
+    if (!traceEnabled())
+        return;
     traceLine("scsi " + unit + " " + direction + " " +
               files::toHex(buffer.data(), std::min(length, buffer.size())));
 }
@@ -274,6 +292,33 @@ bool scsiRequest(const std::string& serial, std::vector<std::uint8_t>& buffer, s
         error = kErrInvalidParameter;
         return false;
     }
+    const std::uint8_t* cdb = request.cdb();
+    if (cdb[0] == kBlockIo && (cdb[1] == kBlockRead || cdb[1] == kBlockWrite))
+    {
+        // Block reads and writes come by the thousand: they work on files
+        // kept open, still under the drive lock and with the current state.
+        bool plugged = false;
+        const bool found = CdUnitFiles::run(serial,
+                                            [&](const DriveState& state, int cdImage)
+                                            {
+                                                plugged = state.plugged;
+                                                if (!plugged)
+                                                    return;
+                                                traceRequest(serial, "out", buffer, inputLength);
+                                                if (cdb[1] == kBlockRead)
+                                                    blockRead(cdImage, request);
+                                                else
+                                                    blockWrite(state, cdImage, request);
+                                                bytesReturned = request.returned();
+                                                traceRequest(serial, "in", buffer, bytesReturned);
+                                            });
+        if (!found || !plugged)
+        {
+            error = kErrDeviceNotConnected;
+            return false;
+        }
+        return true;
+    }
     LockedDrive drive(serial);
     if (!drive.ok() || !drive.state().plugged)
     {
@@ -281,15 +326,10 @@ bool scsiRequest(const std::string& serial, std::vector<std::uint8_t>& buffer, s
         return false;
     }
     traceRequest(serial, "out", buffer, inputLength);
-    const std::uint8_t* cdb = request.cdb();
     if (cdb[0] == kIdentify)
         identify(drive, request);
     else if (cdb[0] == kWriteEnable)
         writeEnable(drive, request);
-    else if (cdb[0] == kBlockIo && cdb[1] == kBlockRead)
-        blockRead(drive, request);
-    else if (cdb[0] == kBlockIo && cdb[1] == kBlockWrite)
-        blockWrite(drive, request);
     else
         request.check(kInvalidOpcode);
     bytesReturned = request.returned();

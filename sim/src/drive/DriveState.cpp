@@ -58,8 +58,11 @@ char letter(const std::map<std::string, std::string>& values, const std::string&
 bool DriveState::load(const std::string& serial)
 {
     std::string raw;
-    if (!files::readFile(files::driveIni(serial), raw))
-        return false;
+    return files::readFile(files::driveIni(serial), raw) && parse(raw);
+}
+
+bool DriveState::parse(const std::string& raw)
+{
     const auto values = files::parseIni(raw);
     adminHash = text(values, "controller.adminHash");
     if (adminHash.empty())

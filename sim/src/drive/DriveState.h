@@ -33,6 +33,8 @@ struct DriveState
     std::string secureLabel;
 
     bool load(const std::string& serial);
+    // From the text of a drive.ini; false when it holds no administrator hash.
+    bool parse(const std::string& raw);
     bool save(const std::string& serial) const;
 };
 

@@ -3,6 +3,7 @@
 #include "Controller.h"
 #include "DriveFiles.h"
 #include "LockedDrive.h"
+#include "WireTrace.h"
 #include "sim/Drive.h"
 #include "sim/Host.h"
 
@@ -50,7 +51,8 @@ void putLittleEndian32(std::uint8_t* p, std::uint32_t value)
 
 void trace(const std::string& serial, const char* direction, const std::uint8_t* report)
 {
-    traceLine("hid " + serial + " " + direction + " " + files::toHex(report, kHidReportSize));
+    if (traceEnabled())
+        traceLine("hid " + serial + " " + direction + " " + files::toHex(report, kHidReportSize));
 }
 
 // The fields of a command report.

@@ -1,5 +1,7 @@
 // The wire trace: every report and SCSI request that crosses the simulated
 // bus, one line each, appended to the file TBM_SIM_TRACE names.
+#include "WireTrace.h"
+
 #include "sim/Drive.h"
 #include "sim/World.h"
 
@@ -11,6 +13,12 @@
 
 namespace sim::drive
 {
+
+bool traceEnabled()
+{
+    const char* path = std::getenv(kTraceVariable);
+    return path && *path;
+}
 
 void traceLine(const std::string& line)
 {

@@ -1,0 +1,241 @@
+// The CD unit's open files. The state is read again whenever drive.ini is
+// another file or changed size or time: every writer replaces it whole under
+// the drive lock, and the descriptor kept of the file last read stops its
+// inode number from going to a new file, so a changed drive is never missed.
+#include "CdUnitFiles.h"
+
+#include "DriveFiles.h"
+#include "sim/World.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace sim::drive
+{
+
+namespace
+{
+
+// Drives whose files stay open; tests make many worlds in one process, so
+// the least recently used go.
+constexpr std::size_t kKeptDrives = 8;
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool sameContents(const struct stat& a, const struct stat& b)
+{
+    return sameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+void closeFile(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// One drive's open files. flock does not tell apart threads that share one
+// open lock file, so the mutex keeps this process's threads apart.
+struct OpenDrive
+{
+    ~OpenDrive() { closeAll(); }
+
+    void closeAll()
+    {
+        closeFile(folderFd);
+        closeFile(lockFd);
+        closeFile(iniFd);
+        closeFile(cdFd);
+    }
+
+    // Opens the drive's folder and lock file; false when the drive does not exist.
+    bool open(const std::string& folder)
+    {
+        closeAll();
+        folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat ini = {};
+        // Never create the lock file of a drive that does not exist just to lock it.
+        if (folderFd < 0 || ::fstatat(folderFd, kIni, &ini, 0) != 0)
+        {
+            closeAll();
+            return false;
+        }
+        lockFd = ::openat(folderFd, kLock, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (lockFd < 0 || ::fstat(lockFd, &lockStat) != 0)
+        {
+            closeAll();
+            return false;
+        }
+        return true;
+    }
+
+    bool lock()
+    {
+        while (::flock(lockFd, LOCK_EX) != 0)
+            if (errno != EINTR)
+                return false;
+        return true;
+    }
+
+    void unlock() { ::flock(lockFd, LOCK_UN); }
+
+    bool sameFileAs(const char* name, const struct stat& held) const
+    {
+        struct stat now = {};
+        return ::fstatat(folderFd, name, &now, 0) == 0 && sameFile(now, held);
+    }
+
+    bool reloadState()
+    {
+        closeFile(iniFd);
+        iniFd = ::openat(folderFd, kIni, O_RDONLY | O_CLOEXEC);
+        if (iniFd < 0 || ::fstat(iniFd, &iniStat) != 0)
+        {
+            closeFile(iniFd);
+            return false;
+        }
+        std::string raw;
+        char chunk[4096];
+        for (;;)
+        {
+            const ssize_t n = ::read(iniFd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+            {
+                closeFile(iniFd);
+                return false;
+            }
+            if (n == 0)
+                break;
+            raw.append(chunk, std::size_t(n));
+        }
+        state = DriveState();
+        if (!state.parse(raw))
+        {
+            closeFile(iniFd);
+            return false;
+        }
+        return true;
+    }
+
+    static constexpr const char* kIni = "drive.ini";
+    static constexpr const char* kLock = "drive.lock";
+    static constexpr const char* kCdImage = "cd.img";
+
+    std::mutex mutex;
+    // The files are found from the folder: a path walk for every request cost
+    // as much as the check itself.
+    int folderFd = -1;
+    int lockFd = -1;
+    struct stat lockStat = {};
+    int iniFd = -1; // drive.ini as last read
+    struct stat iniStat = {};
+    int cdFd = -1;
+    struct stat cdStat = {};
+    DriveState state;
+};
+
+std::mutex tableMutex;
+// Most recently used first, keyed by the drive's folder (the world's root is in it).
+std::list<std::pair<std::string, std::shared_ptr<OpenDrive>>> table;
+// The process the open files belong to.
+pid_t tableOwner = 0;
+
+std::shared_ptr<OpenDrive> openDrive(const std::string& key)
+{
+    std::lock_guard<std::mutex> guard(tableMutex);
+    if (tableOwner != ::getpid())
+    {
+        // A forked child shares its parent's open lock files, and flock does
+        // not keep apart two processes holding one: the child opens its own.
+        for (auto& entry : table)
+            entry.second->closeAll();
+        table.clear();
+        tableOwner = ::getpid();
+    }
+    for (auto it = table.begin(); it != table.end(); ++it)
+        if (it->first == key)
+        {
+            table.splice(table.begin(), table, it);
+            return table.front().second;
+        }
+    table.emplace_front(key, std::make_shared<OpenDrive>());
+    if (table.size() > kKeptDrives)
+        table.pop_back(); // closed once its last user is done
+    return table.front().second;
+}
+
+} // namespace
+
+bool CdUnitFiles::run(const std::string& serial, const std::function<void(const DriveState&, int)>& work)
+{
+    if (!files::validSerial(serial))
+        return false;
+    const std::string folder = driveFolder(serial);
+    const std::shared_ptr<OpenDrive> drive = openDrive(folder);
+    std::lock_guard<std::mutex> guard(drive->mutex);
+    // A second round only when the drive's files went away since the last
+    // request: it may have been made anew under the same name.
+    for (int round = 0; round < 2; ++round)
+    {
+        if (drive->folderFd < 0 && !drive->open(folder))
+            return false;
+        if (!drive->lock())
+        {
+            drive->closeAll();
+            return false;
+        }
+        struct stat now = {};
+        if (::fstatat(drive->folderFd, OpenDrive::kIni, &now, 0) != 0)
+        {
+            drive->unlock();
+            drive->closeAll();
+            continue;
+        }
+        if (drive->iniFd < 0 || !sameContents(now, drive->iniStat))
+        {
+            // A new drive.ini may come with a new lock file and image.
+            if (!drive->sameFileAs(OpenDrive::kLock, drive->lockStat))
+            {
+                drive->unlock();
+                drive->closeAll();
+                continue;
+            }
+            if (!drive->reloadState())
+            {
+                drive->unlock();
+                return false;
+            }
+            if (drive->cdFd >= 0 && !drive->sameFileAs(OpenDrive::kCdImage, drive->cdStat))
+                closeFile(drive->cdFd);
+        }
+        if (drive->cdFd < 0)
+        {
+            drive->cdFd = ::openat(drive->folderFd, OpenDrive::kCdImage, O_RDWR | O_CLOEXEC);
+            if (drive->cdFd >= 0 && ::fstat(drive->cdFd, &drive->cdStat) != 0)
+                closeFile(drive->cdFd);
+        }
+        struct Unlock
+        {
+            OpenDrive& drive;
+            ~Unlock() { drive.unlock(); }
+        } unlock{*drive};
+        work(drive->state, drive->cdFd);
+        return true;
+    }
+    return false;
+}
+
+} // namespace sim::drive
