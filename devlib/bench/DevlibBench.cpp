@@ -1,6 +1,6 @@
 // Prints what one login and a read of the whole hidden area cost through the
 // Tov_ calls against the simulated drive (reports each way and wall time), and
-// the throughput of writing a 64 MiB CD image beside a plain copy of the same
+// the throughput of writing a 64 MiB CD image beside plain copies of the same
 // bytes on the same disk.
 #include "DeviceDefaults.h"
 #include "IDeviceList.h"
@@ -12,6 +12,7 @@
 #include "sim/Host.h"
 #include "sim/World.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -81,13 +83,54 @@ template <typename F> Figures measure(CountingHidBus& bus, F&& work)
 }
 
 constexpr std::size_t kImageBytes = 64u << 20;
+// Each way of writing the bytes runs this many times; the median counts.
+constexpr int kRounds = 5;
 
 double mibPerSecond(std::size_t bytes, double ms)
 {
     return ms > 0 ? (double(bytes) / double(1 << 20)) / (ms / 1000.0) : 0.0;
 }
 
-// Writes a 64 MiB image through BurnCdImage; answers the wall time in ms, < 0 on failure.
+double elapsedMs(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The drive's CD image as the drive keeps it: a sparse file of the whole
+// unit. Made empty again before each burn, so that every burn, like every
+// copy, writes into blocks the file system has not allocated yet.
+std::string cdImagePath(const std::string& serial)
+{
+    return sim::driveFolder(serial) + "/cd.img";
+}
+
+bool emptyCdImage(const std::string& serial)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(cdImagePath(serial), ec);
+    if (ec)
+        return false;
+    std::filesystem::resize_file(cdImagePath(serial), 0, ec);
+    if (!ec)
+        std::filesystem::resize_file(cdImagePath(serial), size, ec);
+    return !ec;
+}
+
+// True when the drive's image starts with the bytes of the burnt image.
+bool imageLanded(const std::string& serial, const std::vector<char>& image)
+{
+    std::ifstream in(cdImagePath(serial), std::ios::binary);
+    std::vector<char> landed(image.size());
+    return in.read(landed.data(), static_cast<std::streamsize>(landed.size())) && landed == image;
+}
+
+// Writes the image through BurnCdImage; answers the wall time in ms, < 0 on failure.
 double burnImage(const std::vector<char>& image)
 {
     DeviceWrapperVega wrapper;
@@ -103,42 +146,57 @@ double burnImage(const std::vector<char>& image)
     const auto start = std::chrono::steady_clock::now();
     DWStatusPtr status =
         wrapper.BurnCdImage(image.data(), static_cast<unsigned>(image.size()), 0, 0, nullptr, nullptr);
-    const auto end = std::chrono::steady_clock::now();
+    const double ms = elapsedMs(start);
     if (!status->IsOk())
     {
         std::fprintf(stderr, "BurnCdImage failed: %s\n", status->GetMessageText());
         return -1;
     }
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return ms;
 }
 
-// Copies the same bytes from one file to another in the world's folder, with
-// the system's copy or, when buffered, through a 1 MiB buffer of the program.
-double copyImage(const std::string& root, const std::vector<char>& image, bool buffered)
+// Copies the image's file to a new file beside it with the system's copy.
+double systemCopy(const std::string& source, const std::string& target)
 {
-    const std::string source = root + "/copy-source.img";
-    const std::string target = root + "/copy-target.img";
-    {
-        std::ofstream out(source, std::ios::binary);
-        out.write(image.data(), static_cast<std::streamsize>(image.size()));
-    }
     const auto start = std::chrono::steady_clock::now();
     std::error_code ec;
-    if (buffered)
-    {
-        std::ifstream in(source, std::ios::binary);
-        std::ofstream out(target, std::ios::binary);
-        std::vector<char> buffer(1 << 20);
-        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
-            out.write(buffer.data(), in.gcount());
-    }
-    else
-        std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
-    const auto end = std::chrono::steady_clock::now();
-    std::filesystem::remove(source, ec);
-    std::filesystem::remove(target, ec);
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+    const double ms = elapsedMs(start);
+    return ec ? -1 : ms;
 }
+
+// The same through a 1 MiB buffer of the program: read, then write.
+double bufferedCopy(const std::string& source, const std::string& target)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = in >= 0 && out >= 0;
+    std::vector<char> buffer(1 << 20);
+    while (ok)
+    {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n <= 0)
+        {
+            ok = n == 0;
+            break;
+        }
+        ok = ::write(out, buffer.data(), std::size_t(n)) == n;
+    }
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ::close(out);
+    const double ms = elapsedMs(start);
+    return ok ? ms : -1;
+}
+
+struct Throughput
+{
+    std::vector<double> burn;
+    std::vector<double> copy;
+    std::vector<double> buffered;
+};
 
 } // namespace
 
@@ -196,10 +254,48 @@ int main()
     std::vector<char> image(kImageBytes);
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<char>(i * 31 + i / 4096);
-    const double burnMs = burnImage(image);
-    const double copyMs = copyImage(root, image, false);
-    const double bufferedMs = copyImage(root, image, true);
-    failures += burnMs < 0;
+    // The copies read the image from a file of the same disk (in the page
+    // cache, as the burn's source is in memory) and write a new file there.
+    const std::string source = root + "/copy-source.img";
+    const std::string target = root + "/copy-target.img";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out.write(image.data(), static_cast<std::streamsize>(image.size()));
+        failures += !out;
+    }
+    Throughput runs;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        // Each way goes first in some round: the first large write after
+        // files were dropped is the slowest.
+        for (int step = 0; step < 3; ++step)
+        {
+            std::error_code ec;
+            switch ((round + step) % 3)
+            {
+            case 0:
+            {
+                failures += !emptyCdImage(settings.serial);
+                const double ms = burnImage(image);
+                failures += ms < 0 || !imageLanded(settings.serial, image);
+                runs.burn.push_back(ms);
+                break;
+            }
+            case 1:
+                runs.copy.push_back(systemCopy(source, target));
+                failures += runs.copy.back() < 0;
+                break;
+            default:
+                runs.buffered.push_back(bufferedCopy(source, target));
+                failures += runs.buffered.back() < 0;
+                break;
+            }
+            std::filesystem::remove(target, ec);
+        }
+    }
+    const double burnMs = median(runs.burn);
+    const double copyMs = median(runs.copy);
+    const double bufferedMs = median(runs.buffered);
 
     std::fflush(stdout);
     std::fprintf(stderr, "\n%-42s %8s %8s %10s\n", "operation (Tov_ calls, simulated drive)", "sent",
@@ -208,15 +304,19 @@ int main()
                  login.received, login.ms);
     std::fprintf(stderr, "%-42s %8ld %8ld %10.2f\n", "hidden area, 48 x (setReadAddress+readChunk)",
                  hidden.sent, hidden.received, hidden.ms);
-    std::fprintf(stderr, "\n%-42s %10s %10s\n", "64 MiB image, same disk", "wall ms", "MiB/s");
+    std::fprintf(stderr, "\n64 MiB image, same disk, median of %d runs; no fsync on either side\n", kRounds);
+    std::fprintf(stderr, "%-42s %10s %10s\n", "", "wall ms", "MiB/s");
     std::fprintf(stderr, "%-42s %10.1f %10.1f\n", "BurnCdImage (wrapper, SCSI, simulated)", burnMs,
                  mibPerSecond(kImageBytes, burnMs));
-    std::fprintf(stderr, "%-42s %10.1f %10.1f\n", "plain file copy", copyMs,
+    std::fprintf(stderr, "%-42s %10.1f %10.1f\n", "file copy (std::filesystem::copy_file)", copyMs,
                  mibPerSecond(kImageBytes, copyMs));
     std::fprintf(stderr, "%-42s %10.1f %10.1f\n", "file copy through a 1 MiB buffer", bufferedMs,
                  mibPerSecond(kImageBytes, bufferedMs));
-    std::fprintf(stderr, "burn / copy throughput: %.2f (goal: at least 0.50)\n",
+    std::fprintf(stderr, "burn / copy_file throughput:       %.2f (goal: at least 0.50)\n",
                  burnMs > 0 ? copyMs / burnMs : 0.0);
+    std::fprintf(stderr, "burn / buffered copy throughput:   %.2f (goal: at least 0.50)\n",
+                 burnMs > 0 ? bufferedMs / burnMs : 0.0);
+    std::fprintf(stderr, "image in cd.img checked after every burn\n");
     std::fprintf(stderr, "failed calls: %d\n", failures);
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
