@@ -1,5 +1,8 @@
 // tbm-sim: the command-line hand on the simulated world: creates drives,
-// plugs them in and out, shows their state and injects faults.
+// plugs them in and out, shows their state, injects faults, and formats
+// volumes the way the host's format command does.
+#include "platform/SystemErrors.h"
+#include "platform/VolumeControl.h"
 #include "sim/Drive.h"
 #include "sim/Host.h"
 #include "sim/World.h"
@@ -27,6 +30,7 @@ const char* kUsageText = "usage: tbm-sim COMMAND [ARGS]\n"
                          "  fault SERIAL [WORD...] (no words clears the faults)\n"
                          "  volumes\n"
                          "  decoy VID PID          (hexadecimal ids)\n"
+                         "  format [/q] [/x] [/FS:NAME] [/V:LABEL] DRIVE   (DRIVE as E:)\n"
                          "The world lives in $TBM_SIM_ROOT.\n";
 
 int usage(const std::string& problem)
@@ -207,6 +211,84 @@ int volumes()
     return kOk;
 }
 
+// The label a format gives when none is asked for, as the device library's
+// own format does.
+constexpr const char* kDefaultLabel = "SecureUSB";
+constexpr std::size_t kMaxLabel = 32;
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Why a volume could not be formatted, from the platform's error code.
+std::string formatProblem(const std::string& drive, const std::string& fileSystem, std::uint32_t code)
+{
+    namespace error = platform::error;
+    switch (code)
+    {
+    case error::kFileNotFound:
+        return "no volume " + drive;
+    case error::kNotReady:
+        return drive + " has no media (a locked drive shows none)";
+    case error::kAccessDenied:
+        return drive + " is a CD volume and cannot be formatted";
+    case error::kInvalidParameter:
+        return "cannot format " + drive + " as " + fileSystem + " (exFAT, FAT32 or NTFS)";
+    default:
+        return "cannot format " + drive + " (error " + std::to_string(code) + ")";
+    }
+}
+
+// format [/q] [/x] [/FS:NAME] [/V:LABEL] E: -- the switches of the host's
+// format command; every format here is quick, and /x only checks that the
+// volume is there to be dismounted.
+int format(const std::vector<std::string>& args)
+{
+    std::string drive;
+    std::string fileSystem = "exFAT";
+    std::string label = kDefaultLabel;
+    bool dismount = false;
+    for (const std::string& arg : args)
+    {
+        const std::string name = upper(arg);
+        if (name == "/Q")
+            continue;
+        if (name == "/X")
+            dismount = true;
+        else if (name.rfind("/FS:", 0) == 0 && name.size() > 4)
+            fileSystem = arg.substr(4);
+        else if (name.rfind("/V:", 0) == 0)
+            label = arg.substr(3);
+        else if (!arg.empty() && arg[0] == '/')
+            return usage("unknown format switch " + arg);
+        else if (!drive.empty())
+            return usage("format takes one drive");
+        else
+            drive = arg;
+    }
+    const bool driveForm =
+        (drive.size() == 2 || (drive.size() == 3 && (drive[2] == '\\' || drive[2] == '/'))) &&
+        std::isalpha(static_cast<unsigned char>(drive[0])) && drive[1] == ':';
+    if (!driveForm)
+        return usage(drive.empty() ? "format needs a drive such as E:" : "not a drive: " + drive);
+    drive = upper(drive.substr(0, 2));
+    // The label goes into the drive's state file as a line of its own.
+    if (label.size() > kMaxLabel)
+        return usage("a volume label has at most " + std::to_string(kMaxLabel) + " characters");
+    for (char c : label)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return usage("a volume label holds no control characters");
+    platform::VolumeControl& control = platform::VolumeControl::instance();
+    if (dismount && !control.dismount(drive))
+        return fail(formatProblem(drive, fileSystem, platform::lastError()));
+    if (!control.format(drive, fileSystem, label))
+        return fail(formatProblem(drive, fileSystem, platform::lastError()));
+    return kOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -228,6 +310,8 @@ int main(int argc, char** argv)
         return args.empty() ? volumes() : usage("volumes takes no arguments");
     if (command == "dump-hidden")
         return dumpHidden(args);
+    if (command == "format")
+        return format(args);
     if (command == "decoy")
     {
         unsigned short vid = 0, pid = 0;

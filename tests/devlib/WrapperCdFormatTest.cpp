@@ -8,6 +8,8 @@
 #include "sim/Host.h"
 
 #include "platform/Processes.h"
+#include "platform/SystemErrors.h"
+#include "platform/VolumeControl.h"
 #include "platform/Volumes.h"
 
 #include <filesystem>
@@ -223,6 +225,131 @@ TEST_F(WrapperCdFormatTest, FallbackRunsTheFormatProgramAndReportsItsFailure)
     EXPECT_EQ(s.code, 8);
     EXPECT_EQ(fake->runs.size(), 2u);
     platform::Processes::install(previous);
+}
+
+// The machine's processes, with every waited run and its exit code kept.
+class RecordingProcesses : public platform::Processes
+{
+public:
+    explicit RecordingProcesses(std::shared_ptr<platform::Processes> real) : real_(std::move(real)) {}
+
+    bool startWaited(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& folder, int& exitCode) override
+    {
+        const bool started = real_->startWaited(program, arguments, folder, exitCode);
+        runs.push_back({program, arguments, started ? exitCode : -1});
+        return started;
+    }
+    bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& folder, std::int64_t* pid) override
+    {
+        return real_->startDetached(program, arguments, folder, pid);
+    }
+    std::vector<platform::ProcessInfo> list() override { return real_->list(); }
+    std::int64_t currentPid() override { return real_->currentPid(); }
+
+    struct Run
+    {
+        std::string program;
+        std::vector<std::string> arguments;
+        int exitCode;
+    };
+    std::vector<Run> runs;
+
+private:
+    std::shared_ptr<platform::Processes> real_;
+};
+
+// The machine's volume service whose format fails, as the host's can while
+// the format command still succeeds.
+class FailingFormat : public platform::VolumeControl
+{
+public:
+    explicit FailingFormat(std::shared_ptr<platform::VolumeControl> real) : real_(std::move(real)) {}
+
+    bool lock(const std::string& drive) override { return real_->lock(drive); }
+    bool unlock(const std::string& drive) override { return real_->unlock(drive); }
+    bool dismount(const std::string& drive) override { return real_->dismount(drive); }
+    bool eject(const std::string& drive) override { return real_->eject(drive); }
+    bool format(const std::string&, const std::string&, const std::string&,
+                const std::function<bool(int)>&) override
+    {
+        platform::setLastError(platform::error::kGenFailure);
+        return false;
+    }
+
+private:
+    std::shared_ptr<platform::VolumeControl> real_;
+};
+
+// The format fallback runs the real tool from the program's folder, in a
+// process of its own, on the same simulated world.
+class FormatFallbackTest : public WrapperCdFormatTest
+{
+protected:
+    void SetUp() override
+    {
+        WrapperCdFormatTest::SetUp();
+        platform::Processes::instance();
+        realProcesses = platform::Processes::install(nullptr);
+        processes = std::make_shared<RecordingProcesses>(realProcesses);
+        platform::Processes::install(processes);
+        drive = std::string(1, sim::drive::status(kSerial)->secureLetter) + ":";
+        wide.assign(drive.begin(), drive.end());
+    }
+
+    void TearDown() override
+    {
+        platform::Processes::install(realProcesses);
+        WrapperCdFormatTest::TearDown();
+    }
+
+    std::shared_ptr<platform::Processes> realProcesses;
+    std::shared_ptr<RecordingProcesses> processes;
+    std::string drive;
+    std::wstring wide;
+};
+
+TEST_F(FormatFallbackTest, ToolFormatsWhenTheVolumeServiceCannot)
+{
+    const std::string user = DeviceDefaults::kDefaultUserPassword;
+    ASSERT_TRUE(take(w->Login(user.c_str(), static_cast<int>(user.size()))).ok);
+    ASSERT_TRUE(sim::drive::formatSecure(kSerial, "Earlier"));
+    const std::string folder = platform::Volumes::instance().hostPath(drive);
+    ASSERT_FALSE(folder.empty());
+    std::ofstream(folder + "/old.txt") << "old";
+    platform::VolumeControl::instance();
+    auto realVolumes = platform::VolumeControl::install(nullptr);
+    platform::VolumeControl::install(std::make_shared<FailingFormat>(realVolumes));
+
+    const Status s = take(w->FormatPartition(wide.c_str()));
+    platform::VolumeControl::install(realVolumes);
+
+    ASSERT_TRUE(s.ok) << s.text;
+    ASSERT_EQ(processes->runs.size(), 1u);
+    const auto& run = processes->runs[0];
+    EXPECT_EQ(std::filesystem::path(run.program).filename(), "tbm-sim");
+    EXPECT_EQ(run.arguments, (std::vector<std::string>{"format", "/q", "/x", "/FS:exFAT", drive}));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/old.txt"));
+    EXPECT_EQ(sim::drive::secureLabel(kSerial).value_or(""), "SecureUSB");
+}
+
+TEST_F(FormatFallbackTest, ToolFailsOnALockedDriveAndSoDoesTheFormat)
+{
+    // Locked, the partition has no media: the volume service and then the
+    // tool refuse it, and its files stay.
+    const std::string kept = sim::driveFolder(kSerial) + "/secure/kept.txt";
+    std::ofstream(kept) << "kept";
+
+    const Status s = take(w->FormatPartition(wide.c_str()));
+
+    EXPECT_EQ(s.code, 8);
+    EXPECT_EQ(s.text, "DWVega: FormatPartition: Formatting device failed.");
+    ASSERT_EQ(processes->runs.size(), 1u);
+    EXPECT_EQ(processes->runs[0].arguments.back(), drive);
+    EXPECT_EQ(processes->runs[0].exitCode, 1);
+    EXPECT_TRUE(std::filesystem::exists(kept));
 }
 
 } // namespace

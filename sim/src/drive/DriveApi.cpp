@@ -148,6 +148,9 @@ std::optional<std::string> readHidden(const std::string& serial)
 
 bool formatSecure(const std::string& serial, const std::string& label)
 {
+    // The label is a line of drive.ini: a line break would write other keys.
+    if (label.find_first_of("\r\n") != std::string::npos)
+        return false;
     LockedDrive drive(serial);
     if (!drive.ok() || !drive.state().unlocked)
         return false;
