@@ -133,9 +133,13 @@ TEST_F(WrapperCdFormatTest, UnitOfAnEarlierCallDoesNotSurviveAFailedMatch)
     EXPECT_EQ(cdBlocks(0, 1), image(kBlock, 'a')) << "the first drive's CD is not written";
 }
 
+// The library writes an image in pieces of this many blocks and reports
+// progress after each.
+constexpr unsigned kBlocksPerPiece = 1024;
+
 TEST_F(WrapperCdFormatTest, CancelStopsEarlyAndDisablesWrites)
 {
-    const unsigned blocks = 3 * 96;
+    const unsigned blocks = 3 * kBlocksPerPiece;
     const std::string bytes = image(blocks * kBlock, 'c');
     Progress p;
     p.cancelAfter = 1;
@@ -150,7 +154,7 @@ TEST_F(WrapperCdFormatTest, CancelStopsEarlyAndDisablesWrites)
 
 TEST_F(WrapperCdFormatTest, UnplugDuringACdWriteFailsWithoutAHang)
 {
-    const std::string bytes = image(4 * 96 * kBlock, 'u');
+    const std::string bytes = image(4 * kBlocksPerPiece * kBlock, 'u');
     Progress p;
     p.onCall = [&] { sim::host::unplug(kSerial); };
     const Status s = burn(bytes, &p);

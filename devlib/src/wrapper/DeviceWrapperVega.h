@@ -37,9 +37,10 @@ public:
     static constexpr unsigned kSectorCount = 3;
     static constexpr unsigned kChunksPerSector = kSectorSize / kChunkSize;
     static constexpr unsigned kHiddenSize = kChunkSize * kChunkCount;
-    // Blocks handed to the SDK per block write of a CD image; the progress
-    // callback hears after each, so a cancel stops within one piece.
-    static constexpr unsigned kCdBlocksPerCall = 96;
+    // Blocks handed to the SDK per block write of a CD image (4 MiB); the
+    // progress callback hears after each, so a cancel stops within one piece.
+    // Smaller pieces cost a worker hand-over each and slow large images.
+    static constexpr unsigned kCdBlocksPerCall = 1024;
 
     DeviceWrapperVega();
     ~DeviceWrapperVega() override;

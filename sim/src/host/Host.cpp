@@ -259,6 +259,9 @@ bool addHidDecoy(unsigned short vendorId, unsigned short productId)
 
 bool formatHostVolume(char letter, const std::string& label)
 {
+    // The label is a line of host.ini: a line break would write other keys.
+    if (label.find_first_of("\r\n") != std::string::npos)
+        return false;
     FileLock lock(hostLockPath());
     const auto letters = HostRegistry::hostLetters();
     if (std::find(letters.begin(), letters.end(), letter) == letters.end())
