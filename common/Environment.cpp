@@ -20,13 +20,19 @@ std::wstring undefinedText(const std::wstring& name)
 }
 } // namespace
 
-std::wstring Environment::Expand(const std::wstring& name)
+std::wstring Environment::Expand(const std::wstring& name) const
 {
-    allDefined_ = true;
+    bool allDefined = true;
+    return Expand(name, allDefined);
+}
+
+std::wstring Environment::Expand(const std::wstring& name, bool& allDefined) const
+{
+    allDefined = true;
     auto found = table_.find(name);
     if (found == table_.end())
     {
-        allDefined_ = false;
+        allDefined = false;
         return undefinedText(name);
     }
 
@@ -56,7 +62,7 @@ std::wstring Environment::Expand(const std::wstring& name)
                 output += it->second;
             else
             {
-                allDefined_ = false;
+                allDefined = false;
                 output += undefinedText(inner);
             }
             rest.erase(0, second + 1);
@@ -71,10 +77,11 @@ std::wstring Environment::Expand(const std::wstring& name)
     return output;
 }
 
-bool Environment::IsDefined(const std::wstring& name)
+bool Environment::IsDefined(const std::wstring& name) const
 {
-    Expand(name);
-    return allDefined_;
+    bool allDefined = true;
+    Expand(name, allDefined);
+    return allDefined;
 }
 
 void Environment::SetValue(const std::wstring& name, const std::wstring& value)

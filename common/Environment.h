@@ -17,10 +17,10 @@ public:
     // The same from a given command line (Windows quoting rules).
     void Initialize(const std::wstring& commandLine);
 
-    std::wstring Expand(const std::wstring& name);
-    std::wstring GetValue(const std::wstring& name) { return Expand(name); }
+    std::wstring Expand(const std::wstring& name) const;
+    std::wstring GetValue(const std::wstring& name) const { return Expand(name); }
     // True when the name and every name met while expanding it are defined.
-    bool IsDefined(const std::wstring& name);
+    bool IsDefined(const std::wstring& name) const;
     void SetValue(const std::wstring& name, const std::wstring& value);
 
     // Splits a command line into arguments as the Windows shell does, quotes removed.
@@ -33,6 +33,10 @@ public:
     static std::wstring ProcessCommandLine();
 
 private:
+    // Workers expand while the GUI thread asks IsDefined: each expansion keeps
+    // its all-defined answer to itself instead of in a shared member, so one
+    // thread's undefined name never answers another thread's question.
+    std::wstring Expand(const std::wstring& name, bool& allDefined) const;
+
     std::map<std::wstring, std::wstring> table_;
-    bool allDefined_ = true;
 };

@@ -3,6 +3,9 @@
 
 #include <QDir>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -104,6 +107,32 @@ TEST(Environment, ExpansionEnds)
     EXPECT_EQ(env.Expand(L"NEST"), L"C:\\100% sure\\<undefined MISSING>");
     EXPECT_FALSE(env.IsDefined(L"NEST"));
     EXPECT_TRUE(env.IsDefined(L"LONE"));
+}
+
+TEST(Environment, ExpansionsOnWorkersDoNotAnswerTheGuiThreadsQuestion)
+{
+    Environment env;
+    env.Initialize(L"prog");
+    env.SetValue(L"TBL_DEVICE_DOCUMENT_LETTER", L"F:");
+    // A worker keeps expanding a path that is not complete; the GUI thread's
+    // question about a complete one must not pick up the worker's answer.
+    std::atomic<bool> stop{false};
+    std::thread worker(
+        [&]
+        {
+            while (!stop)
+                env.Expand(L"TBL_DEVICE_LAUNCH_PATH");
+        });
+    int wrong = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        if (!env.IsDefined(L"TBL_SEC_PARAM_FILE"))
+            ++wrong;
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(env.IsDefined(L"TBL_DEVICE_LAUNCH_PATH"));
 }
 
 } // namespace
