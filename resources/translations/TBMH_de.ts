@@ -343,6 +343,22 @@ Bitte wenden Sie sich für ein Upgrade an Ihren Administrator.</translation>
         <source>Canceling...</source>
         <translation>Wird abgebrochen...</translation>
     </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Failed to load DW library</source>
+        <translation>Die DW-Bibliothek konnte nicht geladen werden</translation>
+    </message>
+    <message>
+        <source>Validating Device Security. Please Wait...</source>
+        <translation>Gerätesicherheit wird überprüft. Bitte warten...</translation>
+    </message>
+    <message>
+        <source>Set configuration (property %1)...</source>
+        <translation>Konfiguration wird gesetzt (Eigenschaft %1)...</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

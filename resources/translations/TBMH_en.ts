@@ -343,6 +343,22 @@ Please contact your administrator for an upgrade.</translation>
         <source>Canceling...</source>
         <translation>Canceling...</translation>
     </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Failed to load DW library</source>
+        <translation>Failed to load DW library</translation>
+    </message>
+    <message>
+        <source>Validating Device Security. Please Wait...</source>
+        <translation>Validating Device Security. Please Wait...</translation>
+    </message>
+    <message>
+        <source>Set configuration (property %1)...</source>
+        <translation>Set configuration (property %1)...</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

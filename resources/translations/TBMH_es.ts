@@ -343,6 +343,22 @@ Póngase en contacto con su administrador para obtener una actualización.</tran
         <source>Canceling...</source>
         <translation>Cancelando...</translation>
     </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Failed to load DW library</source>
+        <translation>No se pudo cargar la biblioteca DW</translation>
+    </message>
+    <message>
+        <source>Validating Device Security. Please Wait...</source>
+        <translation>Validando la seguridad del dispositivo. Espere, por favor...</translation>
+    </message>
+    <message>
+        <source>Set configuration (property %1)...</source>
+        <translation>Estableciendo la configuración (propiedad %1)...</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

@@ -343,6 +343,22 @@ Veuillez contacter votre administrateur pour une mise à niveau.</translation>
         <source>Canceling...</source>
         <translation>Annulation...</translation>
     </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>Failed to load DW library</source>
+        <translation>Impossible de charger la bibliothèque DW</translation>
+    </message>
+    <message>
+        <source>Validating Device Security. Please Wait...</source>
+        <translation>Vérification de la sécurité de l&apos;appareil. Veuillez patienter...</translation>
+    </message>
+    <message>
+        <source>Set configuration (property %1)...</source>
+        <translation>Définition de la configuration (propriété %1)...</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
