@@ -58,13 +58,23 @@ public:
     int closes = 0;
     platform::EnumStatus enumStatus = platform::EnumStatus::Ok;
 
+    // Called after each listing, outside the bus's lock: devices may come
+    // and go between the enumeration's passes.
+    std::function<void()> afterList;
+
     platform::EnumStatus listInterfaces(std::vector<std::string>& paths) override
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        paths.clear();
-        for (const auto& d : devices)
-            paths.push_back(d.path);
-        return enumStatus;
+        platform::EnumStatus status;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            paths.clear();
+            for (const auto& d : devices)
+                paths.push_back(d.path);
+            status = enumStatus;
+        }
+        if (afterList)
+            afterList();
+        return status;
     }
 
     platform::HidHandle open(const std::string& path) override

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 using namespace devlibtest;
@@ -310,6 +311,47 @@ TEST_F(HidTransportTest, EnumerationListsOnlyTheFamilyInBothPasses)
     scope.bus->enumStatus = platform::EnumStatus::SetUnavailable;
     unsigned count = 0;
     EXPECT_EQ(transport.TOV_FL_enumerateDevices(nullptr, &count), TOV_NO_DEVICE_SET);
+}
+
+// A count pass that needs more than the fill buffer, then drives that leave
+// before the fill pass: the list handed out is the fill's, and nothing past
+// the fill buffer reaches the caller.
+TEST(HidTransportDrivesLeaving, ListNeverReachesPastTheFillBuffer)
+{
+    FakeBusScope scope;
+    HidTransport transport;
+    for (int i = 0; i < 64; ++i)
+    {
+        char path[96];
+        std::snprintf(path, sizeof path,
+                      "\\\\?\\hid#vid_1e1d&pid_6000#SERIAL%02d&0#{4d1e55b2-f16f-11cf-88cb-001111000030}", i);
+        scope.bus->devices.push_back({path});
+    }
+    unsigned size = 0;
+    ASSERT_EQ(transport.TOV_FL_enumerateDevices(nullptr, &size), 64);
+    ASSERT_GT(size, 8200u) << "the count outgrows the fill buffer";
+    int lists = 0;
+    // Once the fill pass has its listing, all but four of them go.
+    scope.bus->afterList = [&]
+    {
+        if (lists++ == 1)
+            scope.bus->devices.resize(4);
+    };
+
+    std::vector<char16_t> list(5000, 0xABAB);
+    unsigned capacity = 10000;
+    EXPECT_EQ(transport.listDevicePaths(list.data(), &capacity), 0);
+    EXPECT_LE(capacity, 8200u);
+    for (std::size_t i = 8200 / 2; i < list.size(); ++i)
+        ASSERT_EQ(list[i], 0xABAB) << "unit " << i << " lies past the fill buffer";
+    std::size_t at = 0;
+    int paths = 0;
+    while (list[at] != 0)
+    {
+        at += std::u16string(list.data() + at).size() + 1;
+        ++paths;
+    }
+    EXPECT_EQ(paths, 4);
 }
 
 TEST(HidTransportNoDrive, EmptyBusGivesTheEmptyList)

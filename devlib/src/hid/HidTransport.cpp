@@ -338,10 +338,14 @@ int HidTransport::listDevicePaths(char16_t* out, unsigned* capacity)
     unsigned fillCapacity = std::min(size, kFillBufferBytes);
     const int found = TOV_FL_enumerateDevices(fill.data(), &fillCapacity);
     int result = found;
+    // Drives that left between the passes can make the count larger than
+    // the fill buffer while the fill itself succeeded: its list then ends
+    // inside that buffer, and nothing past it may be copied.
+    const unsigned listed = std::min(size, fillCapacity);
     if (found > 0 && size <= *capacity)
     {
-        std::memcpy(out, fill.data(), size);
-        *capacity = size;
+        std::memcpy(out, fill.data(), listed);
+        *capacity = listed;
         result = 0;
     }
     else
