@@ -7,6 +7,7 @@
 #include "LanguageManager.h"
 #include "Quor.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 namespace
@@ -138,7 +139,9 @@ ErrorMessage::ErrorMessage(LanguageManager* languageManager) : languageManager_(
 
 QString ErrorMessage::Translate(const char* text) const
 {
-    return languageManager_ ? languageManager_->TranslateQ(text) : QString::fromUtf8(text);
+    // Without a manager to hand, the application's installed translator (the
+    // one the manager switches) still knows the user's language.
+    return languageManager_ ? languageManager_->TranslateQ(text) : QCoreApplication::translate("MTEXT", text);
 }
 
 std::uint16_t ErrorMessage::UiLangId(int languageIndex)

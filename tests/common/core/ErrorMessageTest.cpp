@@ -176,6 +176,23 @@ TEST_F(ErrorMessageTest, WithoutLanguageManager)
     EXPECT_EQ(ErrorMessage::TextOf(0x350 + 175), "UDW: Undocumented error.");
 }
 
+TEST_F(ErrorMessageTest, WithoutLanguageManagerTextsFollowTheInstalledLanguage)
+{
+    // Callers far from the application object build their message without
+    // the manager; the user still reads it in the chosen language.
+    ASSERT_TRUE(manager.SetLanguage(1));
+    ErrorMessage m(nullptr);
+    int releases = 0;
+    FakeStatus* status = new FakeStatus(20, &releases);
+    EXPECT_EQ(m.StatusText(status), L"UDW: Falsches Passwort.");
+    status->Release();
+    EXPECT_EQ(m.Format(0), L"Ein nicht n\u00e4her bezeichneter Fehler ist aufgetreten.");
+    // The code form and the system's default language stay as they were.
+    EXPECT_EQ(m.FormatInterface(0x302, 0), L"0x00000302");
+    m.Format(static_cast<HRESULT>(0x80070005u));
+    EXPECT_EQ(messages->lastLanguage, 0x0400);
+}
+
 TEST_F(ErrorMessageTest, ATranslationWithWrongPlaceholdersFallsBack)
 {
     manager.SetLanguageFile(1, (QStringLiteral(TBM_TEST_TRANSLATIONS_DIR "/TBMH_bad")).toStdWString());
