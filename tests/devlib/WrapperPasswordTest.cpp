@@ -170,6 +170,19 @@ TEST_F(WrapperPasswordTest, ChangeMasterPasswordLeavesALockedDriveUnlocked)
     EXPECT_TRUE(mpLogin("boss3").ok);
 }
 
+TEST_F(WrapperPasswordTest, ChangeMasterPasswordNeverReportsSuccessWithThePasswordUnchanged)
+{
+    // Unlocked when asked first; the lock-state query before the change is
+    // refused, so the change is never sent.
+    ASSERT_TRUE(mpLogin(kAdmin).ok);
+    refuseNextCommand(2);
+    const Status s = take(w->ChangeMasterPassword(kAdmin.c_str(), len(kAdmin), "boss2", 5));
+    stopRefusing();
+    EXPECT_EQ(s.code, 10) << s.text;
+    EXPECT_FALSE(s.ok);
+    EXPECT_TRUE(sim::drive::status(kSerial)->adminIsFactory) << "the password is unchanged";
+}
+
 TEST_F(WrapperPasswordTest, MPChangeUPReplacesTheUserPasswordAndKeepsTheLockState)
 {
     Status s = take(w->MPChangeUP(kAdmin.c_str(), len(kAdmin), "fresh", 5));

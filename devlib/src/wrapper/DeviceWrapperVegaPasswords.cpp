@@ -251,7 +251,14 @@ DWStatusPtr DeviceWrapperVega::ChangeMasterPassword(const char* oldPassword, int
     if (!wasUnlocked)
         result->Merge(MPLogin(oldPassword, oldLength));
     if (!IsUnlocked())
+    {
+        // Nothing was changed: without a failed login to tell so, this
+        // must not read as a success.
+        if (result->IsOk())
+            result->Fail(UDW_E_CHANGE_MASTER_PASS, "DWVega: ChangeMasterPassword: device locked");
+        Relock(!wasUnlocked);
         return out;
+    }
     if (sdk_.Tov_changePasswordAdmin(sessionHandle_, Bytes(oldSent), Length(oldSent), Bytes(newSent),
                                      Length(newSent)) != 0)
     {
