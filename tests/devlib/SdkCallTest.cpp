@@ -359,6 +359,36 @@ TEST_F(SdkCallTest, EnumerationHandsOutEightBitPaths)
         1);
 }
 
+TEST_F(SdkCallTest, IdentifyTracesTheCallersBufferInTheBufferForm)
+{
+    scope.bus->controller = [](std::uint8_t client, std::uint8_t, const std::vector<std::uint8_t>&)
+    {
+        Answer a;
+        if (client == 0x00)
+        {
+            a.reply.assign(256, 0x5A);
+            std::memcpy(a.reply.data(), "eSATA-AA", 8);
+        }
+        return a;
+    };
+    char small[32] = {};
+    unsigned length = sizeof small;
+    EXPECT_EQ(sdk.Tov_doIdentify(session, small, &length), 0);
+    EXPECT_EQ(length, 32u);
+    const auto lines = LogCapture::take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("ret=0 Tov_doIdentify params:\nhandle=0x00 (0)\noutbuf= \n"
+                             "DW2\t \t65,53,41,54,41,2d,41,41,5a,",
+                             0),
+              0u)
+        << lines[0];
+    // Only the 32 bytes the caller's buffer holds are shown; the rest are zeros.
+    EXPECT_NE(lines[0].find("\nDW2\t \t00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,    ................\n"
+                            "*inoutlen=0x20 (32)\n"),
+              std::string::npos)
+        << lines[0];
+}
+
 TEST(SdkWorker, NoDriveMeansAnEmptyListAndAWrapperThatNeverCalledDoesNotWait)
 {
     FakeBusScope scope;

@@ -384,9 +384,14 @@ int VegaMultithread::Execute(int code, const SdkParamList& list)
         list.Get("handle", handle);
         list.Get("outbuf", outbuf);
         list.Get("inoutlen", inoutlen);
+        const unsigned outCapacity = inoutlen ? *inoutlen : 0;
         result = transport_->identify(handle, reinterpret_cast<std::uint8_t*>(outbuf), inoutlen);
+        // The buffer form shows 256 bytes; the caller's buffer may hold fewer.
+        std::uint8_t shown[256] = {};
+        if (outbuf)
+            std::memcpy(shown, outbuf, std::min<std::size_t>(sizeof shown, outCapacity));
         TraceCall(result, kFunctionNames[code],
-                  {TraceInt("handle", handle), TraceString("outbuf", outbuf ? "<buffer>" : nullptr),
+                  {TraceInt("handle", handle), TraceBuffer(outbuf ? shown : nullptr),
                    TraceInt("*inoutlen", inoutlen ? *inoutlen : 0)});
         break;
     }
