@@ -4,6 +4,8 @@
 #include "platform/Clock.h"
 #include "platform/SystemErrors.h"
 
+#include <cryptopp/misc.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -59,11 +61,13 @@ void ReportWriter::start()
                 if (shared->quit)
                     return;
                 const platform::HidHandle handle = shared->handle;
-                const platform::HidBus::Report report = shared->report;
+                platform::HidBus::Report report = shared->report;
                 lock.unlock();
                 platform::setLastError(0);
                 const platform::IoStatus result = platform::HidBus::instance().write(handle, report);
                 const std::uint32_t error = platform::lastError();
+                // Data reports carry password hashes: no copy outlives its write.
+                CryptoPP::SecureWipeArray(report.data(), report.size());
                 lock.lock();
                 shared->report.fill(0);
                 shared->hasJob = false;
