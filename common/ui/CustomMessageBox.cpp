@@ -159,9 +159,12 @@ void CustomMessageBox::centerInParentSlot()
             move(screen->geometry().center() - rect().center());
         return;
     }
-    const QRect target = m_centerOn->frameGeometry();
+    // The parent may be a page or another widget inside a window; its own
+    // geometry is then relative to that window, so centre on the window.
+    const QWidget* window = m_centerOn->window();
+    const QRect target = window->frameGeometry();
     QPoint topLeft = target.center() - rect().center();
-    const QScreen* screen = m_centerOn->screen();
+    const QScreen* screen = window->screen();
     if (screen != nullptr)
     {
         // Stay wholly on the screen that shows the window we centre on.

@@ -291,3 +291,18 @@ TEST_F(MessageBoxTest, WorkerBoxIsCentredOnTheShownSplashScreen)
     EXPECT_EQ(seen.center(), splash->frameGeometry().center());
     delete splash;
 }
+
+TEST_F(MessageBoxTest, BoxOfAWidgetInsideAWindowIsCentredOnThatWindow)
+{
+    QWidget window;
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window.setGeometry(100, 80, 500, 400);
+    auto* page = new QWidget(&window);
+    page->setGeometry(300, 250, 150, 100);
+    window.show();
+
+    CustomMessageBox box(QStringLiteral("T"), QStringLiteral("Saved."), QString(), 0x400, 1, page, 0);
+    box.show();
+    box.centerInParentSlot();
+    EXPECT_EQ(box.frameGeometry().center(), window.frameGeometry().center());
+}
