@@ -26,6 +26,10 @@ WorkerThread* StepsGenerator::Run(WorkerThread::ThreadProc function, void* argum
     m_argument = argument;
     m_progress = progress;
     m_jobName = jobName;
+    // A second job on this generator must also wait until its counter has
+    // taken what it needs from here: the fields above are overwritten by the
+    // next Run, and the generator is usually a local that goes soon after.
+    m_startEvent.Reset();
 
     auto* counter = new WorkerThread(QString::fromLatin1(CounterThreadName));
     counter->RunAsync(&StepsGenerator::CounterProc, this);

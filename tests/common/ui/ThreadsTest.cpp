@@ -6,6 +6,7 @@
 #include "WaitEvent.h"
 #include "WorkerThread.h"
 
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -107,6 +108,37 @@ int otherJob(void* argument)
 }
 } // namespace
 
+// Collects what the toolkit's debug output receives, from any thread.
+class DebugOutput
+{
+public:
+    DebugOutput()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&DebugOutput::collect);
+    }
+    ~DebugOutput() { qInstallMessageHandler(m_previous); }
+
+    QStringList lines()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_lines.append(text);
+    }
+
+    static std::mutex s_mutex;
+    static QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+std::mutex DebugOutput::s_mutex;
+QStringList DebugOutput::s_lines;
+
 class WorkerThreadTest : public UiTest
 {
 };
@@ -114,11 +146,16 @@ class WorkerThreadTest : public UiTest
 TEST_F(WorkerThreadTest, RunsOneFunctionOnceOnANamedThreadAndKeepsItsCode)
 {
     JobState state;
+    DebugOutput output;
     WorkerThread thread(QStringLiteral("***TestThread"));
     thread.RunAsync(&blockingJob, &state);
     thread.RunAsync(&otherJob, &state); // only warns
 
     EXPECT_EQ(thread.GetReturnCode(), 0); // still running: warns, answers 0
+    EXPECT_EQ(output.lines(),
+              QStringList({"WorkerThread::RunAsync: WorkerThread is not thread-safe. Use one WorkerThread "
+                           "object per thread.",
+                           "WorkerThread::GetReturnCode: WorkerThread is still running."}));
     state.go.Set();
     ASSERT_TRUE(thread.wait(60000));
     EXPECT_EQ(thread.GetReturnCode(), 42);
@@ -128,10 +165,13 @@ TEST_F(WorkerThreadTest, RunsOneFunctionOnceOnANamedThreadAndKeepsItsCode)
 
 TEST_F(WorkerThreadTest, StartedWithoutAFunctionItEndsWithZero)
 {
+    DebugOutput output;
     WorkerThread thread(QStringLiteral("***Idle"));
     thread.start();
     ASSERT_TRUE(thread.wait(60000));
     EXPECT_EQ(thread.GetReturnCode(), 0);
+    EXPECT_EQ(output.lines(), QStringList({"WorkerThread::run: m_pfnThreadProc is not defined. Call "
+                                           "RunAsync, do not call start() directly"}));
 }
 
 class GuiHandOverTest : public UiTest
@@ -305,6 +345,23 @@ TEST_F(StepsGeneratorTest, JobThatReturnsAtOnceStillGetsItsFinishingSlices)
     EXPECT_EQ(progress.endCode, -5);
     EXPECT_GE(progress.endAt, 500u);
     EXPECT_GE(progress.totalSteps(), 98);
+}
+
+TEST_F(StepsGeneratorTest, ASecondRunOnTheSameGeneratorAlsoWaitsForItsCounter)
+{
+    StepsGenerator generator(100);
+    for (int run = 0; run < 2; ++run)
+    {
+        RecordingProgress progress(*clock);
+        ShapedJob job{clock.get(), 0, 0, QString()};
+        WorkerThread* counter = generator.Run(&shapedJob, &job, &progress, QStringLiteral("_Again_thread"));
+        ASSERT_NE(counter, nullptr);
+        // Run answers only once the counter owns the sink and has started the job.
+        EXPECT_EQ(progress.ownerName, "***StepsGeneratorThread.counter") << "run " << run;
+        ASSERT_TRUE(counter->wait(120000));
+        delete counter;
+        EXPECT_EQ(progress.endCode, -5);
+    }
 }
 
 TEST_F(StepsGeneratorTest, NullSinkIsRefused)
