@@ -366,7 +366,22 @@ void NewProgressDlg::growToContents()
     if (hasHeightForWidth())
         wanted.setHeight(qMax(wanted.height(), heightForWidth(qMax(width(), wanted.width()))));
     if (wanted.width() > width() || wanted.height() > height())
+    {
         resize(size().expandedTo(wanted));
+        // Grown downwards, it would hang below the splash screen it sits on.
+        if (isVisible())
+            placeOnSplash();
+    }
+}
+
+void NewProgressDlg::placeOnSplash()
+{
+    if (!SplashScreen::IsEnabled() || !SplashScreen::Instance()->IsShown())
+        return;
+    // Sit on the splash screen's bottom edge, so its picture stays visible.
+    const QRect splash = SplashScreen::Instance()->frameGeometry();
+    const QRect own = frameGeometry();
+    move(splash.center().x() - own.width() / 2, splash.bottom() - own.height() + 1);
 }
 
 void NewProgressDlg::on_btnCancel_clicked()
@@ -384,11 +399,5 @@ void NewProgressDlg::showEvent(QShowEvent* event)
 {
     growToContents();
     QDialog::showEvent(event);
-    if (SplashScreen::IsEnabled() && SplashScreen::Instance()->IsShown())
-    {
-        // Sit on the splash screen's bottom edge, so its picture stays visible.
-        const QRect splash = SplashScreen::Instance()->frameGeometry();
-        const QRect own = frameGeometry();
-        move(splash.center().x() - own.width() / 2, splash.bottom() - own.height() + 1);
-    }
+    placeOnSplash();
 }

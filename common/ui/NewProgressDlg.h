@@ -110,6 +110,8 @@ private:
     bool claimOrIsOwner();
     bool isOwner();
     void growToContents();
+    // Centred on the shown splash screen's bottom edge, when one is in use.
+    void placeOnSplash();
 
     std::unique_ptr<Ui::NewProgressDlg> m_ui;
     TTitleBar* m_titleBar;

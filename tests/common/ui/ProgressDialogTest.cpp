@@ -273,3 +273,30 @@ TEST_F(ProgressDialogTest, BuiltWithItsNamedPartsAndAFixedCaption)
     EXPECT_FALSE(dialog.MainBar()->isTextVisible());
     EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
 }
+
+TEST_F(ProgressDialogTest, SitsOnTheShownSplashScreensBottomEdgeAlsoWhenItGrows)
+{
+    SplashScreen* splash = SplashScreen::Instance();
+    splash->SetEnabled(true);
+    splash->ShowSplash();
+    splash->move(120, 60);
+
+    NewProgressDlg dialog(nullptr, nullptr);
+    dialog.SetText(L"Searching for USB device...");
+    dialog.show();
+    const auto expectOnSplash = [&]
+    {
+        const QRect own = dialog.frameGeometry();
+        const QRect under = splash->frameGeometry();
+        EXPECT_EQ(own.bottom(), under.bottom());
+        EXPECT_NEAR(own.center().x(), under.center().x(), 1);
+    };
+    expectOnSplash();
+
+    const int before = dialog.height();
+    dialog.SetStatusText(L"Line one\nLine two\nLine three\nLine four");
+    ASSERT_GT(dialog.height(), before);
+    expectOnSplash();
+    dialog.hide();
+    delete splash;
+}
