@@ -52,12 +52,15 @@ bool equalNoCase(const std::wstring& a, const std::wstring& b)
 
 } // namespace
 
+// The count lives under the singleton's own mutex, never under the watcher's
+// lock: a sink runs with that lock held and may call the facade, which takes
+// a reference, while another thread's facade call holds the singleton's mutex.
+// Taking the watcher's lock here would let the two wait for each other.
 UsbAdapterLightPrivate* UsbAdapterLightPrivate::AddRef()
 {
     std::lock_guard<std::mutex> guard(singletonMutex());
     if (!singleton)
         singleton = new UsbAdapterLightPrivate();
-    std::lock_guard<std::recursive_mutex> lock(singleton->lock_);
     ++singleton->refCount_;
     return singleton;
 }
@@ -69,12 +72,9 @@ int UsbAdapterLightPrivate::Release()
         std::lock_guard<std::mutex> guard(singletonMutex());
         if (!singleton)
             return 0;
-        {
-            std::lock_guard<std::recursive_mutex> lock(singleton->lock_);
-            if (--singleton->refCount_ > 0)
-                return singleton->refCount_;
-            singleton->refCount_ = 0;
-        }
+        if (--singleton->refCount_ > 0)
+            return singleton->refCount_;
+        singleton->refCount_ = 0;
         doomed = singleton;
         singleton = nullptr;
     }

@@ -87,6 +87,7 @@ private:
     // back so that every round goes on with the listener after it.
     std::vector<std::ptrdiff_t*> rounds_;
 
+    // Guarded by the process-wide mutex of the singleton pointer, not by lock_.
     int refCount_ = 0;
     // Recursive: listeners and sinks may call back into the watcher.
     std::recursive_mutex lock_;

@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -221,6 +224,48 @@ TEST_F(WatcherTest, RefreshReportsEveryLetterToTheSinkInModelOrder)
     Listener sink("S", log);
     ASSERT_TRUE(watcher->Refresh(true, &sink));
     EXPECT_EQ(log, (std::vector<std::string>{"S+F", "S+E", "S+H", "S+G"}));
+}
+
+// A sink is called while its thread holds the watcher's lock. When it asks
+// the watcher something while another thread is half-way into a call of its
+// own, neither thread may end up waiting for the other.
+TEST_F(WatcherTest, SinkAskingTheWatcherWhileAnotherThreadDoesToo)
+{
+    host.plug({"SER1", 'F', 'E'});
+    ASSERT_TRUE(watcher->Refresh(true, nullptr));
+
+    std::atomic<bool> entering{false};
+    std::future<std::uint16_t> other;
+    std::uint16_t pid = 0;
+    Listener sink("S", log);
+    sink.onArrived = [&](DEVICEHANDLE h)
+    {
+        if (h != 'F')
+            return;
+        other = std::async(std::launch::async,
+                           [&]
+                           {
+                               entering = true;
+                               return watcher->GetSelectedDeviceVid();
+                           });
+        while (!entering)
+            std::this_thread::yield();
+        // Not a wait for a result: the pause only lets the other call get as
+        // far as it can, which is where a wrong lock order would bite.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pid = watcher->GetSelectedDevicePid();
+    };
+    auto refresher = std::async(std::launch::async, [&] { return watcher->Refresh(false, &sink); });
+    if (refresher.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+    {
+        // Both threads are stuck for good; nothing after this could finish.
+        std::fprintf(stderr, "deadlock: the sink's call and the other thread's call wait for each other\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    EXPECT_TRUE(refresher.get());
+    EXPECT_EQ(pid, 0x6000);
+    EXPECT_EQ(other.get(), 0x1E1D);
 }
 
 TEST_F(WatcherTest, SelectedLettersFillTheBufferAsFarAsItReaches)
