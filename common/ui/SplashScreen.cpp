@@ -103,6 +103,19 @@ void SplashScreen::SetText_SL()
         showMessage(text + QStringLiteral("\n\n"), Qt::AlignHCenter | Qt::AlignBottom, Qt::white);
 }
 
+void SplashScreen::showEvent(QShowEvent* event)
+{
+    QSplashScreen::showEvent(event);
+    m_shown = true;
+}
+
+void SplashScreen::hideEvent(QHideEvent* event)
+{
+    QSplashScreen::hideEvent(event);
+    if (!isVisible())
+        m_shown = false;
+}
+
 void SplashScreen::drawContents(QPainter* painter)
 {
     QSplashScreen::drawContents(painter);

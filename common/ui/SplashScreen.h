@@ -42,6 +42,10 @@ private slots:
 
 protected:
     void drawContents(QPainter* painter) override;
+    // Keep "shown" true to the screen: the toolkit hides a splash screen when
+    // it is clicked, and start-up must be able to show it again.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     SplashScreen();

@@ -267,3 +267,18 @@ TEST_F(SplashScreenTest, TextFromAWorkerReachesTheScreenAndTheLastOneWins)
     delete splash;
     EXPECT_FALSE(SplashScreen::IsEnabled());
 }
+
+TEST_F(SplashScreenTest, AClickHidesItAndStartUpCanShowItAgain)
+{
+    SplashScreen* splash = SplashScreen::Instance();
+    splash->SetEnabled(true);
+    splash->ShowSplash();
+    QTest::mouseClick(splash, Qt::LeftButton);
+    ASSERT_FALSE(splash->isVisible());
+    // Windows must not centre on a splash screen nobody sees.
+    EXPECT_FALSE(splash->IsShown());
+    EXPECT_FALSE(splash->ShowSplash());
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_TRUE(splash->IsShown());
+    delete splash;
+}
