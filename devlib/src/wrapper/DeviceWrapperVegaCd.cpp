@@ -97,8 +97,9 @@ DWStatusPtr DeviceWrapperVega::InitDevice()
             const std::string bare = name.substr(volumePrefix.size(), name.size() - volumePrefix.size() - 1);
             if (!volumes.queryDosDevice(bare, dosDevice))
             {
-                TraceCall(0, "QueryDosDeviceW failed with error code %d\n",
-                          {TraceInt("error", platform::lastError())});
+                const std::string text =
+                    "QueryDosDeviceW failed with error code " + std::to_string(platform::lastError()) + "\n";
+                TraceCall(0, text.c_str());
                 break;
             }
             if (dosDevice.compare(0, devicePrefix.size(), devicePrefix) != 0)
