@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 #include <locale>
 #include <string>
 #include <vector>
@@ -76,6 +77,46 @@ TEST_F(DeviceWrapperTest, ForwardsInSlotOrderAndAnswersTheLocalOperationsItself)
     EXPECT_TRUE(proxy.WriteHiddenChunks(chunk, 1, 3)->IsOk());
     EXPECT_TRUE(proxy.EraseHidden(1, 2)->IsOk());
     EXPECT_EQ(device.ops, (std::vector<std::string>{"W3+1", "E2+1"}));
+}
+
+// Each forwarded status operation must reach the library's operation of the
+// same name: the arguments of neighbours look alike, so a crossed line would
+// compile and pass every test that only checks for success.
+TEST_F(DeviceWrapperTest, EachStatusOperationReachesItsOwnNamesake)
+{
+    char buffer[8] = {};
+    int length = sizeof buffer;
+    const std::vector<std::pair<std::string, std::function<DWStatusPtr()>>> calls = {
+        {"WriteHidden", [&] { return proxy.WriteHidden(buffer, 0, 0); }},
+        {"SetHiddenPassword", [&] { return proxy.SetHiddenPassword(1, 2, 3); }},
+        {"CleanHiddenPassword", [&] { return proxy.CleanHiddenPassword(1, 2, 3); }},
+        {"SetActiveDevice", [&] { return proxy.SetActiveDevice('E'); }},
+        {"GetPublicMountPoint", [&] { return proxy.GetPublicMountPoint(buffer, &length); }},
+        {"GetSecurityMountPoint", [&] { return proxy.GetSecurityMountPoint(buffer, &length); }},
+        {"SetPassword", [&] { return proxy.SetPassword("a", 1); }},
+        {"SetMasterPassword", [&] { return proxy.SetMasterPassword("a", 1); }},
+        {"ChangePassword", [&] { return proxy.ChangePassword("a", 1, "b", 1); }},
+        {"ChangeMasterPassword", [&] { return proxy.ChangeMasterPassword("a", 1, "b", 1); }},
+        {"Login", [&] { return proxy.Login("a", 1); }},
+        {"MPLogin", [&] { return proxy.MPLogin("a", 1); }},
+        {"MPChangeUP", [&] { return proxy.MPChangeUP("a", 1, "b", 1); }},
+        {"Logout", [&] { return proxy.Logout(0); }},
+        {"Reserved22", [&] { return proxy.Reserved22(1, 2); }},
+        {"Reserved23", [&] { return proxy.Reserved23(1); }},
+        {"Reserved24", [&] { return proxy.Reserved24(1); }},
+        {"Reset", [&] { return proxy.Reset(); }},
+        {"CleanAndSetMasterPassword", [&] { return proxy.CleanAndSetMasterPassword("a", 1); }},
+        {"BurnCdImage", [&] { return proxy.BurnCdImage(buffer, 0, 0, 0, nullptr, nullptr); }},
+    };
+    for (const auto& [name, call] : calls)
+    {
+        device.otherOps.clear();
+        DWStatusPtr status = call();
+        ASSERT_TRUE(status) << name << ": the library's status was lost";
+        EXPECT_TRUE(status->IsOk()) << name;
+        EXPECT_EQ(device.otherOps, std::vector<std::string>{name});
+    }
+    EXPECT_EQ(device.lastLogoutForce, 0);
 }
 
 TEST_F(DeviceWrapperTest, AnUnboundProxyFailsInsteadOfUsingAMissingObject)

@@ -97,6 +97,8 @@ public:
 
     // Erase and write calls in order: "E<first>+<count>", "W<first>+<count>".
     std::vector<std::string> ops;
+    // The other status operations that reached the device, by name, in order.
+    std::vector<std::string> otherOps;
 
     int DeviceCalls() const { return readCalls + eraseCalls + writeCalls; }
     bool Unplugged() const { return unplugAfter == 0; }
@@ -145,12 +147,19 @@ public:
     {
         readCalls = eraseCalls = writeCalls = sectorsErased = chunksWritten = otherCalls = 0;
         ops.clear();
+        otherOps.clear();
     }
 
     // The rest of the interface: counted, and answered as a plain drive would.
-    DWStatusPtr WriteHidden(const void*, unsigned, unsigned) override { return Other(); }
-    DWStatusPtr SetHiddenPassword(std::uint32_t, std::uint32_t, std::uint32_t) override { return Other(); }
-    DWStatusPtr CleanHiddenPassword(std::uint32_t, std::uint32_t, std::uint32_t) override { return Other(); }
+    DWStatusPtr WriteHidden(const void*, unsigned, unsigned) override { return Other("WriteHidden"); }
+    DWStatusPtr SetHiddenPassword(std::uint32_t, std::uint32_t, std::uint32_t) override
+    {
+        return Other("SetHiddenPassword");
+    }
+    DWStatusPtr CleanHiddenPassword(std::uint32_t, std::uint32_t, std::uint32_t) override
+    {
+        return Other("CleanHiddenPassword");
+    }
     int GetWrapperType() override { return ++otherCalls, 3; }
     DWStatusPtr Init(const char* path) override
     {
@@ -166,48 +175,58 @@ public:
         *out = new FakeDeviceList(devices, &listReleases);
         return Ok();
     }
-    DWStatusPtr SetActiveDevice(char) override { return Other(); }
+    DWStatusPtr SetActiveDevice(char) override { return Other("SetActiveDevice"); }
     char GetActiveDevice() override { return ++otherCalls, 'E'; }
-    DWStatusPtr GetPublicMountPoint(char*, int*) override { return Other(); }
-    DWStatusPtr GetSecurityMountPoint(char*, int*) override { return Other(); }
+    DWStatusPtr GetPublicMountPoint(char*, int*) override { return Other("GetPublicMountPoint"); }
+    DWStatusPtr GetSecurityMountPoint(char*, int*) override { return Other("GetSecurityMountPoint"); }
     int GetMinPasswordLength() override { return ++otherCalls, 1; }
     int GetMaxPasswordLength() override { return ++otherCalls, 127; }
-    DWStatusPtr SetPassword(const char*, int) override { return Other(); }
-    DWStatusPtr SetMasterPassword(const char*, int) override { return Other(); }
-    DWStatusPtr ChangePassword(const char*, int, const char*, int) override { return Other(); }
-    DWStatusPtr ChangeMasterPassword(const char*, int, const char*, int) override { return Other(); }
-    DWStatusPtr Login(const char*, int) override { return Other(); }
-    DWStatusPtr MPLogin(const char*, int) override { return Other(); }
-    DWStatusPtr MPChangeUP(const char*, int, const char*, int) override { return Other(); }
+    DWStatusPtr SetPassword(const char*, int) override { return Other("SetPassword"); }
+    DWStatusPtr SetMasterPassword(const char*, int) override { return Other("SetMasterPassword"); }
+    DWStatusPtr ChangePassword(const char*, int, const char*, int) override
+    {
+        return Other("ChangePassword");
+    }
+    DWStatusPtr ChangeMasterPassword(const char*, int, const char*, int) override
+    {
+        return Other("ChangeMasterPassword");
+    }
+    DWStatusPtr Login(const char*, int) override { return Other("Login"); }
+    DWStatusPtr MPLogin(const char*, int) override { return Other("MPLogin"); }
+    DWStatusPtr MPChangeUP(const char*, int, const char*, int) override { return Other("MPChangeUP"); }
     DWStatusPtr Logout(int force) override
     {
         lastLogoutForce = force;
-        return Other();
+        return Other("Logout");
     }
-    DWStatusPtr Reserved22(std::uint32_t, std::uint32_t) override { return Other(); }
-    DWStatusPtr Reserved23(std::uint32_t) override { return Other(); }
-    DWStatusPtr Reserved24(std::uint32_t) override { return Other(); }
-    DWStatusPtr Reset() override { return Other(); }
-    DWStatusPtr CleanAndSetMasterPassword(const char*, int) override { return Other(); }
+    DWStatusPtr Reserved22(std::uint32_t, std::uint32_t) override { return Other("Reserved22"); }
+    DWStatusPtr Reserved23(std::uint32_t) override { return Other("Reserved23"); }
+    DWStatusPtr Reserved24(std::uint32_t) override { return Other("Reserved24"); }
+    DWStatusPtr Reset() override { return Other("Reset"); }
+    DWStatusPtr CleanAndSetMasterPassword(const char*, int) override
+    {
+        return Other("CleanAndSetMasterPassword");
+    }
     std::uint32_t Reserved27() override { return ++otherCalls, 0; }
     unsigned short GetVendorId() override { return ++otherCalls, 0x1E1D; }
     unsigned short GetProductId() override { return ++otherCalls, 0x6000; }
     const char* GetSerial() override { return ++otherCalls, "FAKE0001"; }
     const char* GetVendorName() override { return ++otherCalls, "Tovarel"; }
     const char* GetProductName() override { return ++otherCalls, "Bastyn HDD"; }
-    DWStatusPtr Reserved33(std::uint32_t) override { return Other(); }
-    DWStatusPtr Reserved34(std::uint32_t) override { return Other(); }
+    DWStatusPtr Reserved33(std::uint32_t) override { return Other("Reserved33"); }
+    DWStatusPtr Reserved34(std::uint32_t) override { return Other("Reserved34"); }
     DWStatusPtr BurnCdImage(const void*, unsigned, int, int, DWBurnCallback, void*) override
     {
-        return Other();
+        return Other("BurnCdImage");
     }
-    DWStatusPtr Reserved36(std::uint32_t) override { return Other(); }
+    DWStatusPtr Reserved36(std::uint32_t) override { return Other("Reserved36"); }
 
 private:
     static DWStatusPtr Ok() { return DWStatusPtr(new ProxyStatus(0, "")); }
-    DWStatusPtr Other()
+    DWStatusPtr Other(const char* name)
     {
         ++otherCalls;
+        otherOps.push_back(name);
         return Ok();
     }
     bool TakeFailure()
