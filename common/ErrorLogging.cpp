@@ -200,8 +200,11 @@ ErrorLogging* ErrorLogging::GetInstance()
         const QString folder = QString::fromStdString(platform::KnownFolders::instance().path(base));
         if (folder.isEmpty())
             continue;
+        // The user's folders must be there already; the temporary folder, the
+        // last resort, is made when it is missing.
         QDir dir(folder);
-        if (!dir.exists() || !dir.mkpath(QStringLiteral("Tovarel/Logs")))
+        if ((base != platform::KnownFolder::Temp && !dir.exists()) ||
+            !dir.mkpath(QStringLiteral("Tovarel/Logs")))
             continue;
         const QString logFolder = dir.filePath(QStringLiteral("Tovarel/Logs"));
         if (log->Open(QDir(logFolder).filePath(name)))

@@ -271,6 +271,8 @@ TEST_F(ErrorLoggingTest, KeepsSevenOldLogsOnceTheyPassTenMegabytes)
 TEST_F(ErrorLoggingTest, FallsBackThroughTheKnownFoldersAndReportsWhenNoneWorks)
 {
     QTemporaryDir temp;
+    std::vector<QString> shown;
+    ErrorLogging::SetCreationFailureNotifier([&](const QString& text) { shown.push_back(text); });
     folders->folders.clear();
     folders->folders[platform::KnownFolder::RoamingAppData] = "/proc/no-such-folder";
     folders->folders[platform::KnownFolder::Temp] = temp.path().toStdString();
@@ -279,9 +281,16 @@ TEST_F(ErrorLoggingTest, FallsBackThroughTheKnownFoldersAndReportsWhenNoneWorks)
     EXPECT_TRUE(log->FilePath().startsWith(temp.path() + "/Tovarel/Logs/"));
     ErrorLogging::Destroy();
 
+    // The temporary folder, the last resort, is made when it is missing.
+    folders->folders[platform::KnownFolder::Temp] = QDir(temp.path()).filePath("Temp").toStdString();
+    log = ErrorLogging::GetInstance();
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->FilePath().startsWith(temp.path() + "/Temp/Tovarel/Logs/"))
+        << log->FilePath().toStdString();
+    ErrorLogging::Destroy();
+    EXPECT_TRUE(shown.empty());
+
     folders->folders.clear();
-    std::vector<QString> shown;
-    ErrorLogging::SetCreationFailureNotifier([&](const QString& text) { shown.push_back(text); });
     log = ErrorLogging::GetInstance();
     ASSERT_NE(log, nullptr);
     EXPECT_FALSE(log->IsOpen());
