@@ -11,6 +11,11 @@ string(LENGTH "${TBM_LOG_PASSPHRASE}" _tbm_passphrase_length)
 if(NOT _tbm_passphrase_length EQUAL 14)
   message(FATAL_ERROR "TBM_LOG_PASSPHRASE must be exactly 14 characters long")
 endif()
+# The key is hashed from one UTF-16 unit per byte of the value, so a character
+# outside printable ASCII would give a key no reader could reproduce.
+if(NOT TBM_LOG_PASSPHRASE MATCHES "^[ -~]+$")
+  message(FATAL_ERROR "TBM_LOG_PASSPHRASE must be printable ASCII")
+endif()
 if(TBM_LOG_PASSPHRASE MATCHES "[\"\\\\]")
   message(FATAL_ERROR "TBM_LOG_PASSPHRASE must not contain quotes or backslashes")
 endif()
