@@ -31,9 +31,11 @@ TEST(AppUtilDates, ParseDateReadsAndClamps)
     EXPECT_EQ(tm.tm_year + 1900, 2031);
     EXPECT_EQ(tm.tm_mon + 1, 3);
     EXPECT_EQ(tm.tm_mday, 5);
-    // Time of day of the call (within a few seconds, DST aside).
+    // Time of day of the call (within a few seconds, DST aside; the hour may
+    // turn over between the two readings).
     const std::tm now = local(before);
-    EXPECT_NEAR(tm.tm_min * 60 + tm.tm_sec, now.tm_min * 60 + now.tm_sec, 5 + 0.0);
+    const int drift = ((tm.tm_min * 60 + tm.tm_sec) - (now.tm_min * 60 + now.tm_sec) + 3600) % 3600;
+    EXPECT_TRUE(drift <= 5 || drift >= 3595) << drift;
 
     // A day that does not exist rolls into March.
     tm = local(AppUtil::ParseDate(L"2031.02.30"));

@@ -209,6 +209,10 @@ TEST(SecString, UnscramblesWithTheRollingKey)
     EXPECT_NE(std::string(data.begin(), data.end()), plain);
     SecString text(data.data(), data.size());
     EXPECT_EQ(static_cast<const std::string&>(text), plain);
+    // A fixed vector: a scramble written the same wrong way as the code would
+    // still round-trip above.
+    const std::uint8_t fixed[] = {0xE6, 0xA4, 0xE6};
+    EXPECT_EQ(static_cast<const std::string&>(SecString(fixed, 3)), "ABC");
     SecString empty(nullptr, 0);
     EXPECT_TRUE(empty.empty());
 }
