@@ -622,12 +622,13 @@ bool VegaMultithread::Tov_isUnlocked(int handle)
     return CallLoop(kIsUnlocked, &list) == 1;
 }
 
-int VegaMultithread::Tov_changePasswordAdmin(int handle, const std::uint8_t* oldpassword, int oldlen,
-                                             const std::uint8_t* newpassword, int newlen)
+// Both password changes carry the old and the new password alike.
+int VegaMultithread::ChangePassword(int code, int handle, const std::uint8_t* oldpassword, int oldlen,
+                                    const std::uint8_t* newpassword, int newlen)
 {
     if (!oldpassword || !newpassword)
         return TOV_ERROR;
-    return Attempts(kChangePasswordAdmin, kAttempts,
+    return Attempts(code, kAttempts,
                     [&]
                     {
                         return SdkParamList{{"handle", handle},
@@ -638,20 +639,16 @@ int VegaMultithread::Tov_changePasswordAdmin(int handle, const std::uint8_t* old
                     });
 }
 
+int VegaMultithread::Tov_changePasswordAdmin(int handle, const std::uint8_t* oldpassword, int oldlen,
+                                             const std::uint8_t* newpassword, int newlen)
+{
+    return ChangePassword(kChangePasswordAdmin, handle, oldpassword, oldlen, newpassword, newlen);
+}
+
 int VegaMultithread::Tov_changePasswordUser(int handle, const std::uint8_t* oldpassword, int oldlen,
                                             const std::uint8_t* newpassword, int newlen)
 {
-    if (!oldpassword || !newpassword)
-        return TOV_ERROR;
-    return Attempts(kChangePasswordUser, kAttempts,
-                    [&]
-                    {
-                        return SdkParamList{{"handle", handle},
-                                            {"oldpassword", oldpassword},
-                                            {"oldlen", oldlen},
-                                            {"newpassword", newpassword},
-                                            {"newlen", newlen}};
-                    });
+    return ChangePassword(kChangePasswordUser, handle, oldpassword, oldlen, newpassword, newlen);
 }
 
 int VegaMultithread::Tov_addUserPassword(int handle, const std::uint8_t* adminpassword, int adminlen,

@@ -116,6 +116,8 @@ private:
     int Execute(int code, const SdkParamList& list);
     int ExecuteChunk(bool read, int handle, std::uint8_t* readBuffer, const std::uint8_t* writeBuffer);
     int Attempts(int code, int attempts, const std::function<SdkParamList()>& build);
+    int ChangePassword(int code, int handle, const std::uint8_t* oldpassword, int oldlen,
+                       const std::uint8_t* newpassword, int newlen);
     void StartWorker();
     void StopWorker();
 

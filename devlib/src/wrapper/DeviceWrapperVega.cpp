@@ -2,6 +2,7 @@
 // device discovery, the one SDK session, the active device, mount points and
 // the serial number.
 #include "wrapper/DeviceWrapperVega.h"
+#include "wrapper/WrapperText.h"
 
 #include "log/TraceLog.h"
 #include "status/DWStatus.h"
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <cstring>
 
+using udw::trimmed;
 using tracelog::TraceCall;
 using tracelog::TraceInt;
 using tracelog::TraceString;
@@ -26,16 +28,6 @@ namespace
 constexpr unsigned kNameBufferSize = 4096;
 constexpr unsigned kNameBufferLength = 4095;
 constexpr unsigned kLetterBufferSize = 50;
-
-std::string trimmed(const std::string& text)
-{
-    const char* blanks = " \t\r\n";
-    const auto begin = text.find_first_not_of(blanks);
-    if (begin == std::string::npos)
-        return {};
-    const auto end = text.find_last_not_of(blanks);
-    return text.substr(begin, end - begin + 1);
-}
 
 std::string upper(std::string text)
 {

@@ -2,6 +2,7 @@
 // the secure partition: the volume service's format first, the host's format
 // program after.
 #include "wrapper/DeviceWrapperVega.h"
+#include "wrapper/WrapperText.h"
 
 #include "log/TraceLog.h"
 #include "scsi/ScsiTransport.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <vector>
 
+using udw::trimmed;
 using tracelog::TraceCall;
 using tracelog::TraceInt;
 using tracelog::TraceString;
@@ -34,16 +36,6 @@ constexpr unsigned kLetterBufferSize = 50;
 // No shell stands between: the drive text is one argument of its own.
 constexpr const char* kFormatProgram = "tbm-sim";
 constexpr const char* kFormatVerb = "format";
-
-std::string trimmed(const std::string& text)
-{
-    const char* blanks = " \t\r\n";
-    const auto begin = text.find_first_not_of(blanks);
-    if (begin == std::string::npos)
-        return {};
-    const auto end = text.find_last_not_of(blanks);
-    return text.substr(begin, end - begin + 1);
-}
 
 // "E:" (or "E:\") -> "E:"; empty for anything else.
 std::string driveText(const wchar_t* drive)

@@ -16,7 +16,7 @@ namespace
 constexpr std::uint8_t kLockStateUnlocked = 3;
 constexpr std::uint8_t kLockStateLocked = 4;
 constexpr std::size_t kLockStateOffset = 20;
-constexpr std::size_t kReplyHeaderSize = 16;
+constexpr std::size_t kReplyHeaderSize = kStreamHeaderSize;
 constexpr std::uint32_t kLastChunkAddress = kHiddenAreaSize - kHiddenChunkSize;
 
 const CommandSpec kCommands[] = {
@@ -75,6 +75,21 @@ Controller::Controller(LockedDrive& drive, ChunkAddresses& addresses) : drive_(d
 {
 }
 
+std::array<std::uint8_t, kStreamHeaderSize>
+streamHeader(bool fromHost, std::uint8_t client, std::uint8_t index, std::uint8_t value, std::uint16_t length)
+{
+    std::array<std::uint8_t, kStreamHeaderSize> header{};
+    std::memcpy(header.data(), "eSATA-AA", 8);
+    header[8] = fromHost ? 'U' : 'D';
+    header[9] = fromHost ? 'P' : 'N';
+    header[10] = client;
+    header[12] = index;
+    header[13] = value;
+    header[14] = std::uint8_t(length >> 8);
+    header[15] = std::uint8_t(length & 0xFF);
+    return header;
+}
+
 CommandResult Controller::run(const CommandSpec& command, std::uint8_t value,
                               const std::vector<std::uint8_t>& data)
 {
@@ -83,25 +98,9 @@ CommandResult Controller::run(const CommandSpec& command, std::uint8_t value,
     {
         result.reply.assign(command.replyBytes, 0);
         // Every reply starts with the header a write's data phase carries,
-        // marked as coming down ('D' 'N').
-        const std::uint16_t length = command.n + 16;
-        const std::uint8_t header[kReplyHeaderSize] = {'e',
-                                                       'S',
-                                                       'A',
-                                                       'T',
-                                                       'A',
-                                                       '-',
-                                                       'A',
-                                                       'A',
-                                                       'D',
-                                                       'N',
-                                                       command.client,
-                                                       0,
-                                                       command.index,
-                                                       value,
-                                                       std::uint8_t(length >> 8),
-                                                       std::uint8_t(length & 0xFF)};
-        std::memcpy(result.reply.data(), header, sizeof header);
+        // marked as coming down.
+        const auto header = streamHeader(false, command.client, command.index, value, command.n + 16);
+        std::memcpy(result.reply.data(), header.data(), header.size());
     }
     // Every command of the auth and storage clients is sent with value 0;
     // another value names nothing this controller knows.

@@ -4,6 +4,7 @@
 
 #include "LockedDrive.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,15 @@ struct CommandSpec
     std::uint16_t n = 0;          // data length of the command
     std::uint16_t replyBytes = 0; // bytes of data reports a read answers with
 };
+
+constexpr std::size_t kStreamHeaderSize = 16;
+
+// The 16-byte header that opens a data stream: "eSATA-AA", the direction
+// ('U' 'P' from the host, 'D' 'N' from the drive), client, 0, index, value,
+// and the command's length n + 16 big-endian.
+std::array<std::uint8_t, kStreamHeaderSize> streamHeader(bool fromHost, std::uint8_t client,
+                                                         std::uint8_t index, std::uint8_t value,
+                                                         std::uint16_t length);
 
 // The command a client and index name; null for an unknown one.
 const CommandSpec* findCommand(std::uint8_t client, std::uint8_t index);

@@ -24,7 +24,6 @@ constexpr std::size_t kPayload = kHidReportSize - 1;
 constexpr std::uint8_t kWriteFlags = 0x00;
 constexpr std::uint8_t kReadFlags = 0x80;
 constexpr std::uint8_t kOpcode = 0xE5;
-constexpr std::size_t kStreamHeader = 16;
 constexpr std::size_t kStreamTrailer = 16;
 // The longest data phase the controller takes: 64 reports.
 constexpr std::uint32_t kMaxWriteStream = 64 * kPayload;
@@ -201,25 +200,10 @@ void HidConnection::State::finishWrite(LockedDrive& drive)
     pending.reset();
     const std::uint32_t length = command.transferLength;
     const std::uint16_t n16 = command.length();
-    const std::uint8_t header[kStreamHeader] = {'e',
-                                                'S',
-                                                'A',
-                                                'T',
-                                                'A',
-                                                '-',
-                                                'A',
-                                                'A',
-                                                'U',
-                                                'P',
-                                                command.client(),
-                                                0,
-                                                command.index(),
-                                                command.value(),
-                                                std::uint8_t(n16 >> 8),
-                                                std::uint8_t(n16 & 0xFF)};
+    const auto header = streamHeader(true, command.client(), command.index(), command.value(), n16);
     const bool framed =
         command.wellFormed && n16 >= 16 && length == std::uint32_t(n16) + kStreamTrailer &&
-        std::memcmp(stream.data(), header, kStreamHeader) == 0 &&
+        std::memcmp(stream.data(), header.data(), header.size()) == 0 &&
         std::all_of(stream.begin() + n16, stream.end(), [](std::uint8_t b) { return b == 0; });
     if (!framed)
     {
@@ -227,7 +211,7 @@ void HidConnection::State::finishWrite(LockedDrive& drive)
         return;
     }
     finishCommand(drive, command,
-                  std::vector<std::uint8_t>(stream.begin() + kStreamHeader, stream.begin() + n16));
+                  std::vector<std::uint8_t>(stream.begin() + kStreamHeaderSize, stream.begin() + n16));
 }
 
 void HidConnection::State::finishCommand(LockedDrive& drive, const CommandReport& command,
