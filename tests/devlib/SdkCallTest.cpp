@@ -271,6 +271,8 @@ TEST_F(SdkCallTest, CallerNeverReturnsWhileItsRequestStillRuns)
         });
     while (!entered)
         std::this_thread::yield();
+    // Not a wait for a result: a caller that wrongly gave up would return
+    // within this pause; a correct one cannot return before the release.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(returned) << "the worker still holds the caller's buffer";
     release = true;
