@@ -15,7 +15,6 @@ constexpr HRESULT E_PROP_OVERFLOW = static_cast<HRESULT>(0x80040318u);
 constexpr HRESULT E_HIDDENSTREAM_ALREADY_INITIALIZED = static_cast<HRESULT>(0x80040352u);
 constexpr HRESULT E_STORE_VERSION_OLDER = static_cast<HRESULT>(0x8004C063u);
 constexpr HRESULT E_STORE_VERSION_NEWER = static_cast<HRESULT>(0x8004C064u);
-constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
-// Also the answer for a store whose stored bytes cannot be trusted: a version
-// text that is not one, or a flush that was cut off half-way.
-constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
+// E_UNEXPECTED (HResult.h) is also the answer for a store whose stored bytes
+// cannot be trusted: a version text that is not one, or a flush that was cut
+// off half-way.
