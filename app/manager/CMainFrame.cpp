@@ -1,0 +1,48 @@
+// The hidden main window, least form.
+#include "CMainFrame.h"
+
+#include "CTovarelBastynManagerApp.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance())
+        if (app->GetMainFrame() == this)
+            app->ClearMainFrame();
+}
+
+void CMainFrame::StopBackgroundTasks() {}
+
+bool CMainFrame::HideTrayIcon()
+{
+    return true;
+}
+
+void CMainFrame::ShowBalloon(const std::wstring&, const std::wstring&, int, int) {}
+
+bool CMainFrame::OnWndMsg(std::uint32_t message, std::uintptr_t wParam, std::intptr_t, long*)
+{
+    CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance();
+    if (app && message == app->GetUnmountMessage() && wParam == 1)
+    {
+        close();
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance())
+        app->SetClosing();
+    StopBackgroundTasks();
+    event->accept();
+    QCoreApplication::quit();
+}
