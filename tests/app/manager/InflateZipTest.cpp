@@ -137,16 +137,15 @@ TEST_F(InflateZipTest, PushedArchiveNeedsNoMoreThanTheFreeSpace)
     addFile("notes.txt", "notes");
     const QString zip = makeZip(source, "pushed.zip", {"report.pdf", "notes.txt"});
     const std::uint64_t total = 70000 + 5;
-    ScopedService<platform::Volumes> volumes(
+    ScopedService<platform::Volumes, FreeSpaceVolumes> freeSpace(
         std::make_shared<FreeSpaceVolumes>(currentService<platform::Volumes>()));
-    auto& freeSpace = static_cast<FreeSpaceVolumes&>(*volumes);
     const QString folder = "C:\\push";
     const QString hostFolder = quor::HostPath(folder);
     ASSERT_FALSE(hostFolder.isEmpty());
     QDir().mkpath(hostFolder);
 
     // One byte short: refused with the archive's place named, nothing written.
-    freeSpace.setFree('C', total - 1);
+    freeSpace->setFree('C', total - 1);
     CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
     QStringList extracted;
     RecordingProgress progress;
@@ -160,7 +159,7 @@ TEST_F(InflateZipTest, PushedArchiveNeedsNoMoreThanTheFreeSpace)
     EXPECT_TRUE(QFile::exists(zip));
 
     // Exactly enough counts as enough.
-    freeSpace.setFree('C', total);
+    freeSpace->setFree('C', total);
     EXPECT_EQ(CTBMApp::InflateZip(zip, folder, &extracted, &progress), S_OK);
     EXPECT_TRUE(CMessageBoxDlg::TakeAnsweredRequests().isEmpty());
     EXPECT_EQ(folderEntries(hostFolder), QStringList({"notes.txt", "report.pdf"}));

@@ -85,19 +85,21 @@ template <typename Service> std::shared_ptr<Service> currentService()
 }
 
 // Installs a service for the test's life and puts the previous one back.
-template <typename Service> class ScopedService
+template <typename Service, typename Impl = Service> class ScopedService
 {
 public:
-    explicit ScopedService(std::shared_ptr<Service> service) : service_(service)
+    explicit ScopedService(std::shared_ptr<Impl> service) : service_(service)
     {
         previous_ = Service::install(std::move(service));
     }
     ~ScopedService() { Service::install(previous_); }
-    Service& operator*() const { return *service_; }
-    Service* operator->() const { return service_.get(); }
+    ScopedService(const ScopedService&) = delete;
+    ScopedService& operator=(const ScopedService&) = delete;
+    Impl& operator*() const { return *service_; }
+    Impl* operator->() const { return service_.get(); }
 
 private:
-    std::shared_ptr<Service> service_;
+    std::shared_ptr<Impl> service_;
     std::shared_ptr<Service> previous_;
 };
 
