@@ -4,6 +4,22 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>Antivirus</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>Enable real-time scanning</source>
+        <translation>Echtzeitprüfung aktivieren</translation>
+    </message>
+    <message>
+        <source>Disable real-time scanning</source>
+        <translation>Echtzeitprüfung deaktivieren</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Konfiguration</translation>
+    </message>
+    <message>
         <source>UDW: Success</source>
         <translation>UDW: Erfolgreich</translation>
     </message>

@@ -4,6 +4,22 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>Antivirus</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>Enable real-time scanning</source>
+        <translation>Activar el análisis en tiempo real</translation>
+    </message>
+    <message>
+        <source>Disable real-time scanning</source>
+        <translation>Desactivar el análisis en tiempo real</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuración</translation>
+    </message>
+    <message>
         <source>UDW: Success</source>
         <translation>UDW: Correcto</translation>
     </message>

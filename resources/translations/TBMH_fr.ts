@@ -4,6 +4,22 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>Antivirus</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>Enable real-time scanning</source>
+        <translation>Activer l'analyse en temps réel</translation>
+    </message>
+    <message>
+        <source>Disable real-time scanning</source>
+        <translation>Désactiver l'analyse en temps réel</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
         <source>UDW: Success</source>
         <translation>UDW : Succès</translation>
     </message>
