@@ -390,4 +390,27 @@ Bitte wenden Sie sich für ein Upgrade an Ihren Administrator.</translation>
         <translation>Dialog</translation>
     </message>
 </context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Tovarel Bastyn HDD Manager</source>
+        <translation>Über Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>About Dialog</source>
+        <translation>Info-Dialog</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Version %1.%2.%3.%4</source>
+        <translation>Version %1.%2.%3.%4</translation>
+    </message>
+</context>
 </TS>

@@ -390,4 +390,27 @@ Please contact your administrator for an upgrade.</translation>
         <translation>Dialog</translation>
     </message>
 </context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Tovarel Bastyn HDD Manager</source>
+        <translation>About Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>About Dialog</source>
+        <translation>About Dialog</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Version %1.%2.%3.%4</source>
+        <translation>Version %1.%2.%3.%4</translation>
+    </message>
+</context>
 </TS>

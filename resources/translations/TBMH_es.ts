@@ -390,4 +390,27 @@ Póngase en contacto con su administrador para obtener una actualización.</tran
         <translation>Diálogo</translation>
     </message>
 </context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Tovarel Bastyn HDD Manager</source>
+        <translation>Acerca de Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>About Dialog</source>
+        <translation>Cuadro de diálogo Acerca de</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>Version %1.%2.%3.%4</source>
+        <translation>Versión %1.%2.%3.%4</translation>
+    </message>
+</context>
 </TS>

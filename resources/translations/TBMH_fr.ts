@@ -390,4 +390,27 @@ Veuillez contacter votre administrateur pour une mise à niveau.</translation>
         <translation>Dialogue</translation>
     </message>
 </context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Tovarel Bastyn HDD Manager</source>
+        <translation>À propos de Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>About Dialog</source>
+        <translation>Boîte de dialogue À propos</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Version %1.%2.%3.%4</source>
+        <translation>Version %1.%2.%3.%4</translation>
+    </message>
+</context>
 </TS>
