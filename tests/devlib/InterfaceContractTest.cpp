@@ -6,6 +6,7 @@
 #include "IDeviceWrapperOrion.h"
 #include "IDeviceWrapperRigel.h"
 #include "IDeviceWrapperVega.h"
+#include "SimWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,9 @@ TEST(InterfaceContract, SharedLibraryExportsExactlyThreeFunctions)
 
 TEST(InterfaceContract, LoadedLibraryServesItsExportsAndHidesItsInside)
 {
+    // The wrapper's drive watcher joins the simulated host: a world of its
+    // own keeps it out of the user's.
+    tbmtest::SimWorld world;
     void* library = ::dlopen(DWVEGA_HID_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();
     auto create = reinterpret_cast<CreateIDeviceWrapperFn>(::dlsym(library, "CreateIDeviceWrapper"));
