@@ -5,7 +5,7 @@
 #include "IDeviceWrapperLyra.h"
 #include "IDeviceWrapperOrion.h"
 #include "IDeviceWrapperRigel.h"
-#include "IDeviceWrapperVega.h"
+#include "IDeviceWrapperVegaFormat.h"
 #include "SimWorld.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +83,11 @@ TEST(InterfaceContract, DeviceWrapperSlotsKeepTheirOrder)
     };
     for (long i = 0; i < static_cast<long>(std::size(slots)); ++i)
         EXPECT_EQ(slots[i], kFirst + i) << "operation " << i + 1 << " of the table moved";
+}
+
+TEST(InterfaceContract, FormatPartitionFollowsTheModelsSlots)
+{
+    EXPECT_EQ(slotOf(&IDeviceWrapperVegaFormat::FormatPartition), kFirst + 38);
 }
 
 TEST(InterfaceContract, OtherModelsAppendAfterTheSharedSlots)
