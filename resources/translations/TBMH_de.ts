@@ -4,6 +4,22 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>Antivirus</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>Enable real-time scanning</source>
+        <translation>Echtzeitprüfung aktivieren</translation>
+    </message>
+    <message>
+        <source>Disable real-time scanning</source>
+        <translation>Echtzeitprüfung deaktivieren</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Konfiguration</translation>
+    </message>
+    <message>
         <source>UDW: Success</source>
         <translation>UDW: Erfolgreich</translation>
     </message>
@@ -372,6 +388,29 @@ Bitte wenden Sie sich für ein Upgrade an Ihren Administrator.</translation>
     <message>
         <source>Dialog</source>
         <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Tovarel Bastyn HDD Manager</source>
+        <translation>Über Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>About Dialog</source>
+        <translation>Info-Dialog</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Version %1.%2.%3.%4</source>
+        <translation>Version %1.%2.%3.%4</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,22 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>Antivirus</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>Enable real-time scanning</source>
+        <translation>Activar el análisis en tiempo real</translation>
+    </message>
+    <message>
+        <source>Disable real-time scanning</source>
+        <translation>Desactivar el análisis en tiempo real</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuración</translation>
+    </message>
+    <message>
         <source>UDW: Success</source>
         <translation>UDW: Correcto</translation>
     </message>
@@ -372,6 +388,29 @@ Póngase en contacto con su administrador para obtener una actualización.</tran
     <message>
         <source>Dialog</source>
         <translation>Diálogo</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Tovarel Bastyn HDD Manager</source>
+        <translation>Acerca de Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>About Dialog</source>
+        <translation>Cuadro de diálogo Acerca de</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>Version %1.%2.%3.%4</source>
+        <translation>Versión %1.%2.%3.%4</translation>
     </message>
 </context>
 </TS>

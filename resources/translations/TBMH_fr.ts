@@ -4,6 +4,22 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>Antivirus</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>Enable real-time scanning</source>
+        <translation>Activer l'analyse en temps réel</translation>
+    </message>
+    <message>
+        <source>Disable real-time scanning</source>
+        <translation>Désactiver l'analyse en temps réel</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
         <source>UDW: Success</source>
         <translation>UDW : Succès</translation>
     </message>
@@ -372,6 +388,29 @@ Veuillez contacter votre administrateur pour une mise à niveau.</translation>
     <message>
         <source>Dialog</source>
         <translation>Dialogue</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Tovarel Bastyn HDD Manager</source>
+        <translation>À propos de Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>About Dialog</source>
+        <translation>Boîte de dialogue À propos</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Version %1.%2.%3.%4</source>
+        <translation>Version %1.%2.%3.%4</translation>
     </message>
 </context>
 </TS>

@@ -22,10 +22,10 @@
 #include <cstring>
 #include <vector>
 
-using udw::trimmed;
 using tracelog::TraceCall;
 using tracelog::TraceInt;
 using tracelog::TraceString;
+using udw::trimmed;
 
 namespace
 {

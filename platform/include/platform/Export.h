@@ -8,7 +8,7 @@
 // Declares the process-wide slot of a service: `instance()` answers the
 // service in use (the machine's default until a test installs another) and
 // `install()` swaps it, returning the previous one (null restores the default).
-#define TBM_PLATFORM_SERVICE(Type)                                                                         \
-public:                                                                                                    \
-    static Type& instance();                                                                               \
+#define TBM_PLATFORM_SERVICE(Type)                                                                           \
+public:                                                                                                      \
+    static Type& instance();                                                                                 \
     static std::shared_ptr<Type> install(std::shared_ptr<Type> replacement);
