@@ -3,6 +3,7 @@
 // state and the stored password type.
 #include "CTovarelBastynManagerApp.h"
 
+#include "AboutDialog.h"
 #include "AppFunctions.h"
 #include "CMainFrame.h"
 #include "ErrorLogging.h"
@@ -51,6 +52,12 @@ void CTovarelBastynManagerApp::ShowNotification(const std::wstring& title, const
     const int icon = kind >= 1 && kind <= 3 ? kind : 0;
     AppUtil::OpenMessageBox(nullptr, QString::fromStdWString(title), QString::fromStdWString(text),
                             AppUtil::MbOk, icon);
+}
+
+void CTovarelBastynManagerApp::ShowAboutBox()
+{
+    AboutDialog about(nullptr);
+    about.exec();
 }
 
 HRESULT CTovarelBastynManagerApp::ChangeLanguage(int index, bool save)

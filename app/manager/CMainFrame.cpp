@@ -2,17 +2,19 @@
 #include "CMainFrame.h"
 
 #include "CTovarelBastynManagerApp.h"
+#include "SysTray.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), sysTray_(new SysTray())
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
 CMainFrame::~CMainFrame()
 {
+    delete sysTray_;
     if (CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance())
         if (app->GetMainFrame() == this)
             app->ClearMainFrame();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+class SysTray;
+
 class CMainFrame : public QMainWindow
 {
     Q_OBJECT
@@ -19,6 +21,7 @@ public:
     // Stops the work that runs beside the window; harmless when repeated.
     void StopBackgroundTasks();
     bool HideTrayIcon();
+    SysTray* GetSysTray() const { return sysTray_; }
     // A notice on the notification-area icon; any thread.
     void ShowBalloon(const std::wstring& title, const std::wstring& text, int kind, int timeoutMs);
 
@@ -28,4 +31,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    SysTray* sysTray_;
 };

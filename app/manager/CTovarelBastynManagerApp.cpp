@@ -9,6 +9,8 @@
 #include "LanguageManager.h"
 #include "Quor.h"
 #include "device/UsbAdapterLight.h"
+#include "remote/HtmlClient.h"
+#include "remote/OnlineSecurityServices.h"
 #include "ui/SplashScreen.h"
 
 #include <QDir>
@@ -52,6 +54,14 @@ CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, in
 
     qRegisterMetaType<std::wstring>("tstring");
 
+    // The slot runs on the thread that asks: the HTTP client's worker waits
+    // for the proxy manager it gets back.
+    proxyManager_.SetSettingsSource(this);
+    connect(this, &CTovarelBastynManagerApp::ProxySettingsCallback_SI, this,
+            &CTovarelBastynManagerApp::ProxySettingsCallback_SL, Qt::DirectConnection);
+    HtmlClient::SetProxyManagerCallback(&CTovarelBastynManagerApp::ProxyManagerCallback);
+    HtmlClient::SetClosingCallback(&CTovarelBastynManagerApp::ClosingCallback);
+
     if (loggingRequested_)
         InitLogCipher();
 }
@@ -59,6 +69,8 @@ CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, in
 CTovarelBastynManagerApp::~CTovarelBastynManagerApp()
 {
     closing_ = true;
+    delete ossWorker_;
+    ossWorker_ = nullptr;
     if (messageSubscription_)
         platform::WindowMessages::instance().unlisten(messageSubscription_);
     if (driveWatcher_)

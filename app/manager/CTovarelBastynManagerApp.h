@@ -10,11 +10,16 @@
 #include "QtSingleApplication.h"
 #include "device/ISimpleDeviceNotification.h"
 #include "device/PropertyBagHddV2.h"
+#include "remote/FilePushManager.h"
+#include "remote/IOSSNotifications.h"
+#include "remote/IProxySettingsSource.h"
+#include "remote/ProxyManager.h"
+#include "remote/ProxySettings.h"
 
 #include "platform/WindowMessages.h"
 
 #include <QMetaType>
-#include <QMutex>
+#include <QRecursiveMutex>
 #include <QString>
 
 #include <atomic>
@@ -25,10 +30,17 @@
 Q_DECLARE_METATYPE(std::wstring)
 
 class CMainFrame;
+class IProxyManager;
 class LanguageManager;
+class OnlineSecurityServices;
+class PingAction;
 class UsbAdapterLight;
+class WaitEvent;
 
-class CTovarelBastynManagerApp : public QtSingleApplication, public ISimpleDeviceNotification
+class CTovarelBastynManagerApp : public QtSingleApplication,
+                                 public ISimpleDeviceNotification,
+                                 public IOSSNotifications,
+                                 public IProxySettingsSource
 {
     Q_OBJECT
 
@@ -73,6 +85,11 @@ public:
     bool IsLoggingRequested() const { return loggingRequested_; }
     void SetLoggingRequested(bool requested) { loggingRequested_ = requested; }
     bool IsTempTreeSet() const { return tempTree_; }
+    OnlineSecurityServices* GetOnlineSecurityServices() { return ossWorker_; }
+    void StopOSS();
+    ProxyManager* GetProxyManager() { return &proxyManager_; }
+    FilePushManager* GetFilePushManager() { return &filePush_; }
+    const std::string& GetDeviceSerial() const { return deviceSerial_; }
 
     PasswordBuffer& GetLoginPassword() { return loginPassword_; }
     PasswordBuffer& GetOldPassword() { return oldPassword_; }
@@ -116,9 +133,75 @@ public:
     // Locks, dismounts and ejects the secure partition's volume.
     bool EjectSecureVolume();
 
+    // Remote management. This build has no connection to the management
+    // server: the start-up steps act as with remote management switched off
+    // and no worker is made.
+    bool InitOSS(bool firstRun);
+    bool AutoReenrollToCloud();
+    HRESULT IsDeviceStolen();
+    bool StartOSS(bool firstRun);
+    HRESULT TestServerConnection();
+    // The due date of the panic mode, from the days the drive allows.
+    HRESULT UpdateOssPanicModeDueDate();
+    HRESULT OSS_ProcessStolenOrDisable(PingAction* action);
+    // Remote management imposed by the local administrator tool.
+    bool IssOssSetFromTLX();
+    bool EnrollToCloud(const std::wstring& cloudAccountId);
+    // TRMC_URL, or the built-in server with port 443.
+    void GetTrmcServerUrl(std::wstring& url);
+    // Re-reads PROXY_SETTINGS into the device proxy.
+    void LoadProxySettingsFromDevice();
+    // The HTTP client's callbacks.
+    static void ProxyManagerCallback(IProxyManager*& out);
+    static bool ClosingCallback();
+
+    // IOSSNotifications, in its order.
+    void OSS_OnBeforePing() override;
+    void OSS_OnAfterPing(bool pingSucceeded) override;
+    void OSS_OnBeforeAction() override;
+    void OSS_OnAfterAction() override;
+    HRESULT OSS_OnDeviceStolen(PingAction* action) override;
+    HRESULT OSS_OnUserMessage(PingAction* action) override;
+    HRESULT OSS_OnDeviceReProvision(PingAction* action) override;
+    HRESULT OSS_OnDeviceSetMp(PingAction* action) override;
+    HRESULT OSS_OnDeviceChangeMp(PingAction* action) override;
+    HRESULT OSS_OnDeviceChangeUserPassword(PingAction* action) override;
+    HRESULT OSS_OnDeviceRefreshDeviceInfo(PingAction* action, SettingList& securityList, SettingList& deviceList,
+                                          SettingList& deviceList2) override;
+    HRESULT OSS_OnRefreshAllDeviceProps(SettingList& allSettings) override;
+    HRESULT OSS_OnEraseDevice(PingAction* action) override;
+    HRESULT OSS_OnDisableDevice(PingAction* action) override;
+    HRESULT OSS_OnLiveUpdate(PingAction* action) override;
+    HRESULT OSS_OnAutolaunch(PingAction* action) override;
+    HRESULT OSS_OnFilePush(PingAction* action) override;
+    HRESULT OSS_OnContactInfo(PingAction* action) override;
+    HRESULT OSS_OnAccessControl(PingAction* action) override;
+    HRESULT OSS_OnDisableLogging(PingAction* action) override;
+    HRESULT OSS_OnResetForNewUser(PingAction* action) override;
+    HRESULT OSS_OnMultiAccessControl(PingAction* action) override;
+
+    // IProxySettingsSource; any thread.
+    void GetDeviceProxySettings(ProxySettings& out, bool reread) override;
+    void GetSystemProxySettings(ProxySettings& out) override;
+
+    // Test seams: the flags the start-up reads from the drive, and the one
+    // server action that asks the application to end.
+    void SetNetworkDisabled(bool disabled) { networkDisabled_ = disabled; }
+    void SetExitAfterAction(bool exit) { exitAfterAction_ = exit; }
+    // The once-per-run flag of the after-ping hook, process-wide.
+    static void ResetAfterPingHook();
+
+signals:
+    void ProxySettingsCallback_SI(IProxyManager*& out);
+
+public slots:
+    // Runs one server action on the GUI thread, then lets the waiting worker go.
+    void OnExecOssAction_SL(WaitEvent* done, PingAction* action);
+    // Runs on the asking thread; guarded, since workers ask concurrently.
+    void ProxySettingsCallback_SL(IProxyManager*& out);
+
     // ISimpleDeviceNotification: nothing until the device bring-up selects
     // the drive and registers the application.
-public slots:
     void DeviceArrived(DEVICEHANDLE hDeviceHandle) override;
     void DeviceRemoved(DEVICEHANDLE hDeviceHandle) override;
     bool DeviceQueryRemove(DEVICEHANDLE hDeviceHandle) override;
@@ -147,8 +230,15 @@ private:
     bool stolenReported_ = false;
     bool corporateMode_ = false;
     bool serverReachableAtStart_ = false;
+    OnlineSecurityServices* ossWorker_ = nullptr;
     bool exitAfterAction_ = false;
+    ProxyManager proxyManager_;
     bool antivirusDialogRequested_ = false;
+    // Guards the two proxy records and the proxy callback's body: HTTP
+    // clients on several threads ask at once.
+    QRecursiveMutex proxyMutex_;
+    ProxySettings deviceProxy_;
+    ProxySettings systemProxy_;
     PasswordBuffer loginPassword_;
     PasswordBuffer oldPassword_;
     PasswordBuffer newPassword_;
@@ -156,5 +246,6 @@ private:
     bool suppressPopups_ = false;
     std::string deviceSerial_;
     bool loggingRequested_ = false;
+    FilePushManager filePush_;
     std::atomic<bool> offline_{false};
 };
