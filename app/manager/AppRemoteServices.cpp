@@ -48,7 +48,8 @@ std::atomic<bool> g_firstPing{true};
 
 HRESULT NoServerAction(const wchar_t* name)
 {
-    Log(L"CTovarelBastynManagerApp::%s - no management server connection in this build, action refused", name);
+    Log(L"CTovarelBastynManagerApp::%s - no management server connection in this build, action refused",
+        name);
     return E_FAIL;
 }
 } // namespace
@@ -61,7 +62,8 @@ void CTovarelBastynManagerApp::StopOSS()
 
 bool CTovarelBastynManagerApp::InitOSS(bool firstRun)
 {
-    Log(L"CTovarelBastynManagerApp::InitOSS - first run: %d, no management server connection: remote management "
+    Log(L"CTovarelBastynManagerApp::InitOSS - first run: %d, no management server connection: remote "
+        L"management "
         L"stays off",
         firstRun);
     return true;
@@ -135,7 +137,8 @@ HRESULT CTovarelBastynManagerApp::UpdateOssPanicModeDueDate()
         const HRESULT read = propertyBag_.GetIntProperty(OSS_PANIC_MODE_DAYS, days);
         if (read == E_PROP_NOT_SET)
             days = kDefaultPanicModeDays;
-        Log(L"CTovarelBastynManagerApp::UpdateOssPanicModeDueDate PropertyBag.App::OSS_PANIC_MODE_DAYS = %d", days);
+        Log(L"CTovarelBastynManagerApp::UpdateOssPanicModeDueDate PropertyBag.App::OSS_PANIC_MODE_DAYS = %d",
+            days);
         if (SUCCEEDED(read))
         {
             const std::int64_t due = static_cast<std::int64_t>(std::time(nullptr)) + days * kSecondsPerDay;
@@ -253,9 +256,7 @@ void CTovarelBastynManagerApp::ResetAfterPingHook()
     g_firstPing = true;
 }
 
-void CTovarelBastynManagerApp::OSS_OnBeforePing()
-{
-}
+void CTovarelBastynManagerApp::OSS_OnBeforePing() {}
 
 void CTovarelBastynManagerApp::OSS_OnAfterPing(bool)
 {
@@ -263,9 +264,7 @@ void CTovarelBastynManagerApp::OSS_OnAfterPing(bool)
         UpdateOssPanicModeDueDate();
 }
 
-void CTovarelBastynManagerApp::OSS_OnBeforeAction()
-{
-}
+void CTovarelBastynManagerApp::OSS_OnBeforeAction() {}
 
 void CTovarelBastynManagerApp::OSS_OnAfterAction()
 {
@@ -308,7 +307,7 @@ HRESULT CTovarelBastynManagerApp::OSS_OnDeviceChangeUserPassword(PingAction*)
 }
 
 HRESULT CTovarelBastynManagerApp::OSS_OnDeviceRefreshDeviceInfo(PingAction*, SettingList&, SettingList&,
-                                                               SettingList&)
+                                                                SettingList&)
 {
     return NoServerAction(L"OSS_OnDeviceRefreshDeviceInfo");
 }

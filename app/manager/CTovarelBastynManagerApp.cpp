@@ -135,7 +135,7 @@ bool CTovarelBastynManagerApp::DeleteRunFolder(const QString& folder)
     // "<base>/Tovarel/TBMH/Temp/driveX". Other drives' managers run from
     // their own folders beside it and keep them.
     QDir dir(QFileInfo(folder).absoluteFilePath());
-    static const QRegularExpression runFolder(QStringLiteral("^drive.$"));
+    static const QRegularExpression runFolder(QStringLiteral("^drive[A-Z_]$"));
     if (!runFolder.match(dir.dirName()).hasMatch())
         return false;
     QStringList parents;

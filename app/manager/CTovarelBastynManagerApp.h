@@ -166,8 +166,8 @@ public:
     HRESULT OSS_OnDeviceSetMp(PingAction* action) override;
     HRESULT OSS_OnDeviceChangeMp(PingAction* action) override;
     HRESULT OSS_OnDeviceChangeUserPassword(PingAction* action) override;
-    HRESULT OSS_OnDeviceRefreshDeviceInfo(PingAction* action, SettingList& securityList, SettingList& deviceList,
-                                          SettingList& deviceList2) override;
+    HRESULT OSS_OnDeviceRefreshDeviceInfo(PingAction* action, SettingList& securityList,
+                                          SettingList& deviceList, SettingList& deviceList2) override;
     HRESULT OSS_OnRefreshAllDeviceProps(SettingList& allSettings) override;
     HRESULT OSS_OnEraseDevice(PingAction* action) override;
     HRESULT OSS_OnDisableDevice(PingAction* action) override;

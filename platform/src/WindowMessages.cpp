@@ -1,13 +1,14 @@
-// The message service's slot; this machine's messages are Linux's.
+// The message service's slot; this machine's messages go between the
+// processes of the simulated world.
 #include "platform/WindowMessages.h"
 
-#include "LinuxWindowMessages.h"
 #include "ServiceSlot.h"
+#include "SimWindowMessages.h"
 
 namespace platform
 {
 
-TBM_DEFINE_PLATFORM_SERVICE(WindowMessages, std::make_shared<LinuxWindowMessages>())
+TBM_DEFINE_PLATFORM_SERVICE(WindowMessages, std::make_shared<SimWindowMessages>())
 
 WindowMessages::~WindowMessages() = default;
 
