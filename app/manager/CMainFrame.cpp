@@ -24,10 +24,13 @@ void CMainFrame::StopBackgroundTasks() {}
 
 bool CMainFrame::HideTrayIcon()
 {
-    return true;
+    return sysTray_->Hide();
 }
 
-void CMainFrame::ShowBalloon(const std::wstring&, const std::wstring&, int, int) {}
+void CMainFrame::ShowBalloon(const std::wstring& title, const std::wstring& text, int kind, int timeoutMs)
+{
+    sysTray_->ShowBalloon(title, text, kind, timeoutMs);
+}
 
 bool CMainFrame::OnWndMsg(std::uint32_t message, std::uintptr_t wParam, std::intptr_t, long*)
 {
