@@ -9,7 +9,7 @@
 namespace platform
 {
 
-TBM_DEFINE_PLATFORM_SERVICE(Clock, std::make_shared<SystemClock>())
+TBM_DEFINE_PLATFORM_SERVICE(Clock, SystemClock)
 
 Clock::~Clock() = default;
 
@@ -35,7 +35,10 @@ bool SystemClock::waitFor(std::condition_variable& cv, std::unique_lock<std::mut
 
 ManualClock::ManualClock(unsigned realGraceMs) : grace_(realGraceMs) {}
 
-std::uint64_t ManualClock::nowMs() { return now_.load(); }
+std::uint64_t ManualClock::nowMs()
+{
+    return now_.load();
+}
 
 void ManualClock::sleepMs(unsigned ms)
 {
@@ -55,8 +58,14 @@ bool ManualClock::waitFor(std::condition_variable& cv, std::unique_lock<std::mut
     return ready();
 }
 
-void ManualClock::advance(std::uint64_t ms) { now_ += ms; }
+void ManualClock::advance(std::uint64_t ms)
+{
+    now_ += ms;
+}
 
-std::uint64_t ManualClock::sleptMs() const { return slept_.load(); }
+std::uint64_t ManualClock::sleptMs() const
+{
+    return slept_.load();
+}
 
 } // namespace platform
