@@ -259,7 +259,7 @@ bool addHidDecoy(unsigned short vendorId, unsigned short productId)
 
 HostVersion windowsVersion()
 {
-    FileLock lock(hostLockPath());
+    // A read needs no lock: host.ini is only ever replaced whole.
     return HostRegistry::load().windowsVersion();
 }
 

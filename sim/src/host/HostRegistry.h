@@ -36,8 +36,8 @@ struct DecoyRecord
 class HostRegistry
 {
 public:
-    // Reads host.ini; a missing file is an empty registry. The caller holds
-    // the host lock.
+    // Reads host.ini; a missing file is an empty registry. A caller that
+    // saves what it changed holds the host lock from load to save.
     static HostRegistry load();
     // Atomic replacement of host.ini.
     bool save() const;
