@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -48,9 +49,15 @@ int fail(const std::string& problem)
     return kFailed;
 }
 
-bool known(const std::string& serial)
+// Why a command cannot work on this drive: there is none, or its state file
+// is damaged (then nothing touches it); empty when it can.
+std::string unusable(const std::string& serial)
 {
-    return sim::drive::status(serial).has_value();
+    if (const auto damage = sim::drive::stateDamage(serial))
+        return "drive " + serial + " cannot be used: " + *damage + "; nothing was changed";
+    if (!sim::drive::status(serial))
+        return "no drive " + serial;
+    return std::string();
 }
 
 bool parseLetter(const std::string& text, char& letter)
@@ -135,17 +142,22 @@ int create(const std::vector<std::string>& args)
             (option == "--cd-letter" ? settings.cdLetter : settings.secureLetter) = letter;
         }
         else if (option == "--cd-from")
+        {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(value, ec))
+                return fail("--cd-from " + value + " is not a folder");
             settings.cdSource = value;
+        }
         else
             return usage("unknown option " + option);
     }
     if (settings.cdLetter && settings.cdLetter == settings.secureLetter)
         return usage("the CD and the secure partition need two letters");
-    if (known(settings.serial))
-        return fail("drive " + settings.serial + " exists already");
-    if (!sim::drive::create(settings))
-        return fail("cannot create drive " + settings.serial +
-                    " (a serial is 1 to 64 letters, digits, '-' or '_'; --cd-from must name a folder)");
+    if (const auto damage = sim::drive::stateDamage(settings.serial))
+        return fail("drive " + settings.serial + " exists already, and " + *damage);
+    std::string problem;
+    if (!sim::drive::create(settings, &problem))
+        return fail("cannot create drive " + settings.serial + ": " + problem);
     return kOk;
 }
 
@@ -155,22 +167,31 @@ int status(const std::vector<std::string>& args)
         return usage("status takes at most one serial");
     if (args.size() == 1)
     {
+        if (const std::string problem = unusable(args[0]); !problem.empty())
+            return fail(problem);
         const auto s = sim::drive::status(args[0]);
         if (!s)
             return fail("no drive " + args[0]);
         printStatus(*s);
         return kOk;
     }
+    int result = kOk;
     for (const std::string& serial : sim::host::drives())
+    {
         if (const auto s = sim::drive::status(serial))
             printStatus(*s);
-    return kOk;
+        else if (sim::drive::stateDamage(serial))
+            result = fail(unusable(serial));
+    }
+    return result;
 }
 
 int dumpHidden(const std::vector<std::string>& args)
 {
     if (args.size() != 1 && !(args.size() == 3 && args[1] == "--out"))
         return usage("dump-hidden SERIAL [--out FILE]");
+    if (const std::string problem = unusable(args[0]); !problem.empty())
+        return fail(problem);
     const auto area = sim::drive::readHidden(args[0]);
     if (!area)
         return fail("no drive " + args[0]);
@@ -346,8 +367,8 @@ int main(int argc, char** argv)
         if (args.empty() || (command != "fault" && args.size() != 1))
             return usage(command + " takes one serial");
         const std::string& serial = args[0];
-        if (!known(serial))
-            return fail("no drive " + serial);
+        if (const std::string problem = unusable(serial); !problem.empty())
+            return fail(problem);
         if (command == "plug")
             return sim::host::plug(serial) ? kOk : fail("cannot plug " + serial + ": no free drive letters");
         if (command == "unplug")

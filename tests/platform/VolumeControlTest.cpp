@@ -1,4 +1,5 @@
 // Lock, eject and quick format of the simulated host's volumes.
+#include "CaseName.h"
 #include "HostTestSupport.h"
 #include "platform/SystemErrors.h"
 #include "platform/VolumeControl.h"
@@ -71,6 +72,7 @@ TEST_F(VolumeControlTest, FormatOfTheHostVolumeEmptiesItsFolder)
 
 struct RefusedCase
 {
+    const char* name;
     const char* drive;
     const char* fileSystem;
     std::uint32_t error;
@@ -88,12 +90,14 @@ TEST_P(VolumeControlRefusalTest, FormatRefusesAndKeepsTheFiles)
     EXPECT_TRUE(std::filesystem::exists(secure_ + "/docs/a.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VolumeControlRefusalTest,
-                         ::testing::Values(RefusedCase{"Q:", "exFAT", error::kFileNotFound},
-                                           RefusedCase{"D:", "exFAT", error::kAccessDenied},
-                                           RefusedCase{"E:", "HPFS", error::kInvalidParameter},
-                                           RefusedCase{"E:\\docs", "exFAT", error::kInvalidParameter},
-                                           RefusedCase{"", "exFAT", error::kInvalidParameter}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VolumeControlRefusalTest,
+    ::testing::Values(RefusedCase{"UnknownDrive", "Q:", "exFAT", error::kFileNotFound},
+                      RefusedCase{"CdUnit", "D:", "exFAT", error::kAccessDenied},
+                      RefusedCase{"UnknownFileSystem", "E:", "HPFS", error::kInvalidParameter},
+                      RefusedCase{"FolderNotDrive", "E:\\docs", "exFAT", error::kInvalidParameter},
+                      RefusedCase{"NoDrive", "", "exFAT", error::kInvalidParameter}),
+    tbmtest::CaseName());
 
 TEST_F(VolumeControlTest, ALockedDriveHasNothingToLockOrFormat)
 {
