@@ -1,51 +1,16 @@
-// Registered messages between this user's processes over local sockets: every
-// listener serves a socket of its own in a folder private to the user, and a
-// broadcast writes one record to each socket there.
+// Registered messages between the processes of this Linux user, over local
+// sockets in the user's runtime folder.
 #pragma once
 
-#include "platform/WindowMessages.h"
-
-#include <QPointer>
-
-#include <map>
-#include <mutex>
-#include <string>
-
-class QLocalServer;
+#include "platform/LocalSocketMessages.h"
 
 namespace platform
 {
 
-class TBM_PLATFORM_API LinuxWindowMessages : public WindowMessages
+class LinuxWindowMessages : public LocalSocketMessages
 {
-public:
-    // Bytes of one message record on a socket.
-    static constexpr int kRecordSize = 24;
-
-    LinuxWindowMessages();
-    ~LinuxWindowMessages() override;
-
-    std::uint32_t registerMessage(const std::string& name) override;
-    bool broadcast(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
-    Subscription listen(QObject* context, Listener listener) override;
-    void unlisten(Subscription subscription) override;
-
 protected:
-    // The folder of the sockets; empty when this user has none. The folder
-    // is made on first use and must be private (this user's, mode 0700).
-    virtual std::string socketFolder();
-
-private:
-    // The socket folder, made and checked; empty when it is not private.
-    std::string privateFolder();
-
-    std::mutex mutex_;
-    Subscription next_ = 1;
-    std::map<Subscription, QPointer<QLocalServer>> servers_;
+    std::string socketFolder() override;
 };
-
-// True when `folder` exists (or could be made) as a real folder of this user
-// that nobody else may enter.
-TBM_PLATFORM_API bool makePrivateFolder(const std::string& folder);
 
 } // namespace platform

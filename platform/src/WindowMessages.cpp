@@ -1,14 +1,14 @@
 // The message service's slot; this machine's messages go between the
-// processes of the simulated world.
+// processes of this Linux user.
 #include "platform/WindowMessages.h"
 
+#include "LinuxWindowMessages.h"
 #include "ServiceSlot.h"
-#include "SimWindowMessages.h"
 
 namespace platform
 {
 
-TBM_DEFINE_PLATFORM_SERVICE(WindowMessages, std::make_shared<SimWindowMessages>())
+TBM_DEFINE_PLATFORM_SERVICE(WindowMessages, LinuxWindowMessages)
 
 WindowMessages::~WindowMessages() = default;
 

@@ -3,12 +3,12 @@
 // (a test and the programs it starts) hear each other and nobody else.
 #pragma once
 
-#include "LinuxWindowMessages.h"
+#include "platform/LocalSocketMessages.h"
 
 namespace platform
 {
 
-class SimWindowMessages : public LinuxWindowMessages
+class SimWindowMessages : public LocalSocketMessages
 {
 protected:
     std::string socketFolder() override;
