@@ -74,31 +74,11 @@ QString HostFolder(const QString& folder)
     return quor::HostPath(folder);
 }
 
-// The host path in the drive's notation ("D:\dir"); empty outside every volume.
+// The host path in the drive's notation ("D:\\dir"); empty outside every volume.
 QString DriveFormOf(const QString& hostPath)
 {
-    const QString path = QDir::cleanPath(QFileInfo(hostPath).absoluteFilePath());
-    platform::Volumes& volumes = platform::Volumes::instance();
-    const std::uint32_t drives = volumes.logicalDrives();
-    for (int i = 0; i < 26; ++i)
-    {
-        if (!(drives & (1u << i)))
-            continue;
-        const QString letter = QString(QChar('A' + i)) + QLatin1Char(':');
-        const QString root = QString::fromStdString(volumes.hostPath(letter.toStdString()));
-        if (root.isEmpty())
-            continue;
-        const QString cleanRoot = QDir::cleanPath(root);
-        if (path == cleanRoot)
-            return letter + QLatin1Char('\\');
-        if (path.startsWith(cleanRoot + QLatin1Char('/')))
-        {
-            QString rest = path.mid(cleanRoot.size() + 1);
-            rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
-            return letter + QLatin1Char('\\') + rest;
-        }
-    }
-    return QString();
+    return QString::fromStdString(
+        platform::Volumes::instance().drivePath(QFileInfo(hostPath).absoluteFilePath().toStdString()));
 }
 
 bool IsDriveRooted(const QString& path)

@@ -69,6 +69,7 @@ public:
         return true;
     }
     std::string hostPath(const std::string& drivePath) override { return host_->hostPath(drivePath); }
+    std::string drivePath(const std::string& hostPath) override { return host_->drivePath(hostPath); }
 
 private:
     std::shared_ptr<platform::Volumes> host_;
