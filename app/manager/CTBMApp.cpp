@@ -21,11 +21,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +68,60 @@ QByteArray NativeBytes(const QString& path)
 {
     return QFile::encodeName(path);
 }
+
+// A file written beside its target under a name of its own and renamed over
+// the target once complete: whatever goes wrong before, the target stays as
+// it was, and the partial file goes.
+class FileBeside
+{
+public:
+    explicit FileBeside(const QString& target) : target_(target) {}
+    ~FileBeside()
+    {
+        if (!committed_ && file_.isOpen())
+        {
+            file_.close();
+            file_.remove();
+        }
+    }
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
+
+    bool open()
+    {
+        for (int attempt = 0; attempt < 16; ++attempt)
+        {
+            file_.setFileName(target_ + QStringLiteral(".part") +
+                              QString::number(QRandomGenerator::global()->generate(), 36));
+            // A new file only: nothing of anyone else's is written through.
+            if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                return true;
+            if (file_.error() != QFileDevice::OpenError || !QFileInfo::exists(file_.fileName()))
+                return false;
+        }
+        return false;
+    }
+    bool write(const char* data, qint64 size) { return file_.write(data, size) == size; }
+    bool commit()
+    {
+        if (!file_.flush())
+            return false;
+        file_.close();
+        if (file_.error() != QFileDevice::NoError ||
+            std::rename(NativeBytes(file_.fileName()).constData(), NativeBytes(target_).constData()) != 0)
+        {
+            file_.remove();
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+
+private:
+    QString target_;
+    QFile file_;
+    bool committed_ = false;
+};
 
 // The folder in the host's notation; program paths ("E:\dir") are accepted.
 QString HostFolder(const QString& folder)
@@ -150,9 +205,8 @@ bool ExtractEntry(zip_t* archive, const ZipEntry& entry, const QString& target, 
             zip_error_code_zip(error), QString::fromUtf8(zip_error_strerror(error)));
         return false;
     }
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    FileBeside out(target);
+    if (!out.open())
     {
         Log(L"Failed to open file %s", target);
         return false;
@@ -168,13 +222,11 @@ bool ExtractEntry(zip_t* archive, const ZipEntry& entry, const QString& target, 
             // A short entry reads as its end before its stated size.
             Log(L"Failed to read zip file %s; zip error message: %s", entry.name,
                 QString::fromUtf8(read < 0 ? zip_file_strerror(file.get()) : "unexpected end of data"));
-            out.cancelWriting();
             return false;
         }
-        if (out.write(buffer.data(), read) != read)
+        if (!out.write(buffer.data(), read))
         {
             Log(L"Failed to write file %s", target);
-            out.cancelWriting();
             return false;
         }
         remaining -= static_cast<zip_uint64_t>(read);
@@ -186,7 +238,6 @@ bool ExtractEntry(zip_t* archive, const ZipEntry& entry, const QString& target, 
     {
         Log(L"Failed to read zip file %s; zip error message: %s", entry.name,
             QString::fromUtf8(zip_file_strerror(file.get())));
-        out.cancelWriting();
         return false;
     }
     if (!out.commit())
@@ -442,13 +493,12 @@ bool CTBMApp::ExtractResourceFile(const QString& destination)
     Log(L"CTBMApp::ExtractResourceFile #2");
     Log(L"CTBMApp::ExtractResourceFile #3: size=%ld", static_cast<long>(resource.size()));
 
-    QSaveFile out(destination);
-    out.setDirectWriteFallback(false);
-    bool ok = out.open(QIODevice::WriteOnly);
+    FileBeside out(destination);
+    bool ok = out.open();
     while (ok && !resource.atEnd())
     {
         const QByteArray chunk = resource.read(1 << 20);
-        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        ok = !chunk.isEmpty() && out.write(chunk.constData(), chunk.size());
     }
     ok = ok && out.commit();
     if (ok)

@@ -194,6 +194,22 @@ TEST_F(InflateZipTest, ADamagedEntryKeepsTheUsersFileOfItsNameWhole)
     EXPECT_EQ(readAll(target + "/second.bin"), QByteArray("the user's own file"));
 }
 
+TEST_F(InflateZipTest, AnEntryThatCannotTakeItsPlaceLeavesNoPartialFile)
+{
+    addFile("first.txt", "first");
+    addFile("report", "report");
+    const QString zip = makeZip(source, "pushed.zip", {"first.txt", "report"});
+    // A folder of the user's where the entry's file would go.
+    ASSERT_TRUE(writeAll(target + "/report/inside.txt", "the user's folder"));
+
+    QStringList extracted;
+    EXPECT_EQ(CTBMApp::InflateZip(zip, target, &extracted, nullptr), CTBMApp::kExtractionFailed);
+    EXPECT_EQ(folderEntries(target), QStringList({"first.txt", "report"}));
+    EXPECT_EQ(readAll(target + "/report/inside.txt"), QByteArray("the user's folder"));
+    // Nor may the folder's own name be taken for a file.
+    EXPECT_FALSE(CTBMApp::InflateZip(zip, target + "/first.txt", extracted));
+}
+
 TEST_F(InflateZipTest, PushedArchiveReplacesFilesAndReportsProgressInChunksTo100)
 {
     const QByteArray big = randomBytes(5 * 1024 * 1024, 4);
