@@ -1,6 +1,6 @@
 // tbm-sim: the command-line hand on the simulated world: creates drives,
-// plugs them in and out, shows their state, injects faults, and formats
-// volumes the way the host's format command does.
+// plugs them in and out, shows their state, injects faults, sets the host's
+// Windows version, and formats volumes as the host's format command.
 #include "platform/SystemErrors.h"
 #include "platform/VolumeControl.h"
 #include "sim/Drive.h"
@@ -32,6 +32,7 @@ const char* kUsageText = "usage: tbm-sim COMMAND [ARGS]\n"
                          "  volumes\n"
                          "  decoy VID PID          (hexadecimal ids)\n"
                          "  format [/q] [/x] [/FS:NAME] [/V:LABEL] DRIVE   (DRIVE as E:)\n"
+                         "  windows-version [MAJOR.MINOR]   (none: show it)\n"
                          "The world lives in $TBM_SIM_ROOT.\n";
 
 int usage(const std::string& problem)
@@ -310,6 +311,24 @@ int format(const std::vector<std::string>& args)
     return kOk;
 }
 
+// windows-version [MAJOR.MINOR]: shows or sets the Windows version the host
+// reports.
+int windowsVersion(const std::vector<std::string>& args)
+{
+    if (args.size() > 1)
+        return usage("windows-version takes at most one version");
+    if (args.empty())
+    {
+        const sim::HostVersion version = sim::host::windowsVersion();
+        std::cout << version.major << "." << version.minor << "\n";
+        return kOk;
+    }
+    sim::HostVersion version;
+    if (!sim::host::parseWindowsVersion(args[0], version))
+        return usage("not a version such as 6.1: " + args[0]);
+    return sim::host::setWindowsVersion(version) ? kOk : fail("cannot write the host registry");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -333,6 +352,8 @@ int main(int argc, char** argv)
         return dumpHidden(args);
     if (command == "format")
         return format(args);
+    if (command == "windows-version")
+        return windowsVersion(args);
     if (command == "decoy")
     {
         unsigned short vid = 0, pid = 0;

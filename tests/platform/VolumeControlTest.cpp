@@ -109,6 +109,26 @@ TEST_F(VolumeControlTest, ALockedDriveHasNothingToLockOrFormat)
     EXPECT_EQ(platform::lastError(), error::kNotReady);
 }
 
+TEST_F(VolumeControlTest, TheFormatCommandIsTheToolAndAnswersItsExitCode)
+{
+    VolumeControl& control = VolumeControl::instance();
+    int exitCode = -1;
+    ASSERT_TRUE(control.runFormatCommand({"/q", "/x", "/FS:exFAT", "/V:Fresh", "E:"}, exitCode));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(secure_));
+    platform::VolumeInformation info;
+    ASSERT_TRUE(Volumes::instance().volumeInformation("E:\\", info));
+    EXPECT_EQ(info.label, "Fresh");
+
+    // The command refuses; the files stay and its exit code says so.
+    std::ofstream(secure_ + "/kept.txt") << "kept";
+    ASSERT_TRUE(control.runFormatCommand({"/q", "/FS:HPFS", "E:"}, exitCode));
+    EXPECT_EQ(exitCode, 1);
+    ASSERT_TRUE(control.runFormatCommand({"/q", "E: F:"}, exitCode));
+    EXPECT_EQ(exitCode, 2) << "one argument, not two drives";
+    EXPECT_TRUE(std::filesystem::exists(secure_ + "/kept.txt"));
+}
+
 TEST_F(VolumeControlTest, LockDismountEjectOfTheSecureVolume)
 {
     VolumeControl& control = VolumeControl::instance();
