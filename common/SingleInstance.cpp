@@ -98,24 +98,37 @@ void SingleInstance::OnNewConnection()
                 [this, socket, received]
                 {
                     received->append(socket->readAll());
-                    if (received->size() < 4)
-                        return;
-                    const quint32 length = qFromBigEndian<quint32>(received->constData());
-                    if (length > static_cast<quint32>(kMaxMessageBytes))
+                    QString message;
+                    switch (TakeMessage(*received, message))
                     {
+                    case Framing::Incomplete:
+                        return;
+                    case Framing::Refused:
                         socket->abort();
                         return;
-                    }
-                    if (static_cast<quint32>(received->size()) - 4 < length)
+                    case Framing::Complete:
+                        socket->write(kAck);
+                        socket->flush();
+                        socket->disconnectFromServer();
+                        emit messageReceived(message);
                         return;
-                    const QString message = QString::fromUtf8(received->constData() + 4, int(length));
-                    received->clear();
-                    socket->write(kAck);
-                    socket->flush();
-                    socket->disconnectFromServer();
-                    emit messageReceived(message);
+                    }
                 });
     }
+}
+
+SingleInstance::Framing SingleInstance::TakeMessage(QByteArray& received, QString& message)
+{
+    if (received.size() < 4)
+        return Framing::Incomplete;
+    const quint32 length = qFromBigEndian<quint32>(received.constData());
+    if (length > static_cast<quint32>(kMaxMessageBytes))
+        return Framing::Refused;
+    if (static_cast<quint32>(received.size()) - 4 < length)
+        return Framing::Incomplete;
+    message = QString::fromUtf8(received.constData() + 4, int(length));
+    received.remove(0, 4 + int(length));
+    return Framing::Complete;
 }
 
 bool SingleInstance::sendMessage(const QString& message, int timeoutMs)

@@ -37,6 +37,16 @@ public:
     // The key for an instance id, as id() reports it.
     static QString KeyFor(const QString& instanceId);
 
+    // What the holder makes of the bytes a peer sent so far: a 32-bit
+    // big-endian length, then that many bytes of UTF-8.
+    enum class Framing
+    {
+        Incomplete, // wait for more
+        Complete,   // `message` holds it; its bytes left `received`
+        Refused     // longer than kMaxMessageBytes
+    };
+    static Framing TakeMessage(QByteArray& received, QString& message);
+
 signals:
     void messageReceived(const QString& message);
 

@@ -413,4 +413,55 @@ Bitte wenden Sie sich für ein Upgrade an Ihren Administrator.</translation>
         <translation>Version %1.%2.%3.%4</translation>
     </message>
 </context>
+<context>
+    <name>ProxyLoginDlgClass</name>
+    <message>
+        <source>Configure connection settings</source>
+        <translation>Verbindungseinstellungen konfigurieren</translation>
+    </message>
+    <message>
+        <source>Set up your connection preferences.</source>
+        <translation>Legen Sie Ihre Verbindungseinstellungen fest.</translation>
+    </message>
+    <message>
+        <source>Proxy server needs authentication. Please provide your credentials :</source>
+        <translation>Der Proxyserver verlangt eine Anmeldung. Bitte geben Sie Ihre Anmeldedaten ein:</translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation>Adresse:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Typ:</translation>
+    </message>
+    <message>
+        <source>HTTP</source>
+        <translation>HTTP</translation>
+    </message>
+    <message>
+        <source>SOCKS4</source>
+        <translation>SOCKS4</translation>
+    </message>
+    <message>
+        <source>SOCKS5</source>
+        <translation>SOCKS5</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Kennwort:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
 </TS>

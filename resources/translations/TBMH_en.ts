@@ -413,4 +413,55 @@ Please contact your administrator for an upgrade.</translation>
         <translation>Version %1.%2.%3.%4</translation>
     </message>
 </context>
+<context>
+    <name>ProxyLoginDlgClass</name>
+    <message>
+        <source>Configure connection settings</source>
+        <translation>Configure connection settings</translation>
+    </message>
+    <message>
+        <source>Set up your connection preferences.</source>
+        <translation>Set up your connection preferences.</translation>
+    </message>
+    <message>
+        <source>Proxy server needs authentication. Please provide your credentials :</source>
+        <translation>Proxy server needs authentication. Please provide your credentials :</translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>HTTP</source>
+        <translation>HTTP</translation>
+    </message>
+    <message>
+        <source>SOCKS4</source>
+        <translation>SOCKS4</translation>
+    </message>
+    <message>
+        <source>SOCKS5</source>
+        <translation>SOCKS5</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
 </TS>

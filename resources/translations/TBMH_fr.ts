@@ -413,4 +413,55 @@ Veuillez contacter votre administrateur pour une mise à niveau.</translation>
         <translation>Version %1.%2.%3.%4</translation>
     </message>
 </context>
+<context>
+    <name>ProxyLoginDlgClass</name>
+    <message>
+        <source>Configure connection settings</source>
+        <translation>Configurer les paramètres de connexion</translation>
+    </message>
+    <message>
+        <source>Set up your connection preferences.</source>
+        <translation>Définissez vos préférences de connexion.</translation>
+    </message>
+    <message>
+        <source>Proxy server needs authentication. Please provide your credentials :</source>
+        <translation>Le serveur proxy exige une authentification. Veuillez indiquer vos identifiants :</translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation>Adresse :</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Type :</translation>
+    </message>
+    <message>
+        <source>HTTP</source>
+        <translation>HTTP</translation>
+    </message>
+    <message>
+        <source>SOCKS4</source>
+        <translation>SOCKS4</translation>
+    </message>
+    <message>
+        <source>SOCKS5</source>
+        <translation>SOCKS5</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>Nom d'utilisateur :</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Mot de passe :</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
 </TS>

@@ -2,6 +2,7 @@
 // platform, so that a person can look at them without a display:
 //   manager_screenshots [folder]   (default: ./manager-screenshots)
 #include "AboutDialog.h"
+#include "ProxyLoginDlg.h"
 #include "WideScreen.h"
 
 #include <QApplication>
@@ -37,6 +38,13 @@ void renderAll(const QString& suffix)
 {
     AboutDialog about;
     shoot(about, QStringLiteral("AboutDialog") + suffix);
+
+    ProxyLoginDlg* proxy = ProxyLoginDlg::Instance();
+    shoot(*proxy, QStringLiteral("ProxyLoginDlg") + suffix);
+    proxy->SetProxySettings("gate.example:1080", ProxyLoginDlg::kSocks5Index);
+    shoot(*proxy, QStringLiteral("ProxyLoginDlgAuthentication") + suffix);
+    // A fresh one for the next screen width.
+    delete proxy;
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -159,4 +160,25 @@ TEST(SingleInstanceTest, SecondObjectTakesOverWhenTheFirstIsGone)
     EXPECT_TRUE(second.isRunning());
     first.reset();
     EXPECT_FALSE(second.isRunning());
+}
+
+TEST(SingleInstanceTest, FramingWaitsForWholeMessagesAndRefusesOversizedOnes)
+{
+    auto frame = [](quint32 length, const QByteArray& body)
+    {
+        QByteArray bytes(4, '\0');
+        qToBigEndian<quint32>(length, bytes.data());
+        return bytes + body;
+    };
+    QString message;
+    QByteArray received("\0\0", 2);
+    EXPECT_EQ(SingleInstance::TakeMessage(received, message), SingleInstance::Framing::Incomplete);
+    received = frame(5, "Are");
+    EXPECT_EQ(SingleInstance::TakeMessage(received, message), SingleInstance::Framing::Incomplete);
+    received = frame(5, "Are you");
+    ASSERT_EQ(SingleInstance::TakeMessage(received, message), SingleInstance::Framing::Complete);
+    EXPECT_EQ(message, QStringLiteral("Are y"));
+    EXPECT_EQ(received, QByteArray("ou"));
+    received = frame(SingleInstance::kMaxMessageBytes + 1, "x");
+    EXPECT_EQ(SingleInstance::TakeMessage(received, message), SingleInstance::Framing::Refused);
 }

@@ -4,6 +4,8 @@
 #include "IProxyManager.h"
 
 #include <QThread>
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -48,8 +50,7 @@ TEST_P(ParseUrlTest, SplitsAddressAndPort)
     EXPECT_EQ(port, GetParam().port);
 }
 
-INSTANTIATE_TEST_SUITE_P(Urls, ParseUrlTest, ::testing::ValuesIn(kUrls),
-                         [](const ::testing::TestParamInfo<UrlCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Urls, ParseUrlTest, ::testing::ValuesIn(kUrls), tbmtest::CaseName());
 
 TEST(HtmlClientTest, ResultCodes)
 {

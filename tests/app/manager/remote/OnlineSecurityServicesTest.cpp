@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QThread>
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -97,8 +99,7 @@ TEST_P(OssActionTest, RunsTheActionsOperation)
         EXPECT_EQ(sink.Operations(), std::vector<std::string>{c.operation});
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, OssActionTest, ::testing::ValuesIn(kActions),
-                         [](const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Actions, OssActionTest, ::testing::ValuesIn(kActions), tbmtest::CaseName());
 
 TEST_F(OssTest, PasswordActionsRunOnlyWithTheMasterPasswordEnabledAndHandlerFailuresComeBack)
 {

@@ -2,6 +2,8 @@
 // its overflow, and positions beyond the count read as empty.
 #include "PingAction.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -40,8 +42,7 @@ TEST_P(PingActionNumberTest, ReadsTheLeadingNumber)
     EXPECT_EQ(action.GetParamInt(1), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, PingActionNumberTest, ::testing::ValuesIn(kNumbers),
-                         [](const ::testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Numbers, PingActionNumberTest, ::testing::ValuesIn(kNumbers), tbmtest::CaseName());
 
 TEST(PingActionTest, InternalActionCarriesItsIdTwiceAndPositionsBeyondTheCountAreEmpty)
 {

@@ -6,6 +6,8 @@
 #include "PropertyBagHddV2.h"
 #include "StoreTestSupport.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -64,8 +66,7 @@ TEST_P(ProxyRecordTest, ParsesTheDeviceText)
     EXPECT_EQ(record.password, c.password);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, ProxyRecordTest, ::testing::ValuesIn(kRecords),
-                         [](const ::testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Records, ProxyRecordTest, ::testing::ValuesIn(kRecords), tbmtest::CaseName());
 
 class ProxyFromDeviceTest : public ::testing::Test
 {
