@@ -117,6 +117,8 @@ std::vector<std::pair<unsigned, unsigned>> ValueExtent(const std::uint8_t* image
 std::uint64_t DifferingChunks(const std::uint8_t* a, const std::uint8_t* b, unsigned from, unsigned to)
 {
     std::uint64_t chunks = 0;
+    if (std::memcmp(a + from, b + from, to - from) == 0)
+        return chunks;
     for (unsigned i = from; i < to; ++i)
         if (a[i] != b[i] && !IsMarkByte(i))
             chunks |= std::uint64_t(1) << (i / Stream::kChunkSize);
@@ -413,6 +415,11 @@ HRESULT HiddenStreamHddV2::FlushBuf()
 
     Mark mark;
     const unsigned open = OpenSectors(device_, &mark);
+    if (!open && working_ == device_)
+    {
+        LogLine(L"HiddenStreamHdd::FlushBuf(): OK");
+        return S_OK;
+    }
     unsigned rewrite = SectorsToRewriteWhole();
     for (unsigned block = 0; block < kBlockCount; ++block)
         if (BlockNeedsErase(block))
@@ -584,6 +591,8 @@ HRESULT HiddenStreamHddV2::RewriteMarkSector(const Image& sourceImage)
 bool HiddenStreamHddV2::BlockNeedsErase(unsigned block) const
 {
     const unsigned first = block * kBlockSize;
+    if (std::memcmp(working_.data() + first, device_.data() + first, kBlockSize) == 0)
+        return false;
     for (unsigned i = first; i < first + kBlockSize; ++i)
         if (working_[i] & ~device_[i])
             return true;
