@@ -2,6 +2,7 @@
 // flash (erases only where a bit must come back, writes only differing
 // chunks, the commit mark naming each sector it erases), and what opening
 // makes of a flush that was cut off.
+#include "CaseName.h"
 #include "HiddenStreamHddV2.h"
 #include "StoreResults.h"
 #include "StoreTestSupport.h"
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1, 0x10}, {2, 0x00}, {10, 0x41}, {300, 0x41}},
                   {{10, 0x40}, {300, 0x40}},
                   {"W24+1", "E0+1", "W25+1", "W0+2", "W25+1"}}),
-    [](const ::testing::TestParamInfo<FlushCase>& info) { return std::string(info.param.name); });
+    tbmtest::CaseName());
 
 TEST_F(HiddenStreamTest, FailedEraseKeepsEarlierRunsAndTheNextFlushFinishes)
 {
@@ -329,4 +330,4 @@ INSTANTIATE_TEST_SUITE_P(
         // a fresh mark, written first on its own.
         OpeningCase{
             "MarkSectorBlank", {{kBlock1Bool, 0xFF}}, false, 2, {"W24+1", "W16+11", "W28+1", "W25+1"}}),
-    [](const ::testing::TestParamInfo<OpeningCase>& info) { return std::string(info.param.name); });
+    tbmtest::CaseName());

@@ -2,6 +2,7 @@
 // start opens the store and reads every property as it was before or as it
 // was meant to become, or reports it lost. It never reads a value nobody
 // wrote, and an unplug before any erase loses nothing and says nothing.
+#include "CaseName.h"
 #include "PropertyBagHddV2.h"
 #include "StoreReadings.h"
 #include "StoreResults.h"
@@ -179,5 +180,4 @@ TEST_P(UnplugTest, EveryMomentLeavesOldNewOrReportedLost)
 INSTANTIATE_TEST_SUITE_P(Flushes, UnplugTest,
                          ::testing::Values(UnplugCase{"ManyPropertiesInAllBlocks", NewValues},
                                            UnplugCase{"OneBool", OneBool}),
-                         [](const ::testing::TestParamInfo<UnplugCase>& info)
-                         { return std::string(info.param.name); });
+                         tbmtest::CaseName());
