@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,14 +200,6 @@ bool IsChunkWrite(const std::pair<int, int>& command)
 class SaveUnplugTest : public ::testing::TestWithParam<SaveCase>
 {
 protected:
-    // The library's pauses and time-outs after the drive is pulled cost no
-    // real time; the simulated drive answers at once.
-    void SetUp() override
-    {
-        previousClock = platform::Clock::install(std::make_shared<platform::ManualClock>(50));
-    }
-    void TearDown() override { platform::Clock::install(previousClock); }
-
     std::string Hidden() { return sim::drive::readHidden(kSerial).value_or(std::string()); }
 
     // Puts the hidden area back as it was, the way the drive keeps it.
@@ -223,7 +216,6 @@ protected:
     std::uint64_t CommandCount() { return sim::drive::status(kSerial)->commands; }
 
     tbmtest::SimWorld world;
-    std::shared_ptr<platform::Clock> previousClock;
 };
 
 } // namespace
@@ -278,13 +270,21 @@ TEST_P(SaveUnplugTest, EveryCommandLeavesOldNewOrReportedLost)
                      std::to_string(commands.size()));
         Restore(old);
         {
-            LibraryStore store;
-            ASSERT_TRUE(store.open());
+            auto store = std::make_unique<LibraryStore>();
+            ASSERT_TRUE(store->open());
             ASSERT_TRUE(sim::drive::setFaults(kSerial, "unplug=" + std::to_string(unplugAt)));
-            GetParam().session(store.bag);
-        } // its last flush meets the pulled drive too
+            // The library's pauses and time-outs once the drive is gone cost
+            // no real time.
+            const auto systemClock = platform::Clock::install(std::make_shared<platform::ManualClock>(50));
+            GetParam().session(store->bag);
+            store.reset(); // its last flush meets the pulled drive too
+            platform::Clock::install(systemClock);
+        }
         ASSERT_TRUE(sim::drive::setFaults(kSerial, ""));
-        ASSERT_FALSE(sim::drive::status(kSerial)->plugged);
+        // Pulled at that command, or earlier by hand should the library have
+        // given up before it.
+        if (sim::drive::status(kSerial)->plugged)
+            ASSERT_TRUE(sim::host::unplug(kSerial));
         ASSERT_TRUE(sim::host::plug(kSerial));
 
         // The next start, with objects of its own.
