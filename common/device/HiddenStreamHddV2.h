@@ -44,7 +44,8 @@ public:
     HiddenStreamHddV2(const HiddenStreamHddV2&) = delete;
     HiddenStreamHddV2& operator=(const HiddenStreamHddV2&) = delete;
 
-    // Reads the whole area once.
+    // Reads the whole area once; a save that was cut off half-way is
+    // repaired in the working image (see GetRecoveredProperties).
     HRESULT Init(DeviceWrapper* wrapper);
     HRESULT Read(unsigned offset, void* destination, unsigned size);
     HRESULT Write(unsigned offset, const void* source, unsigned size);
