@@ -14,25 +14,18 @@
 
 #include <memory>
 
-namespace
-{
-QString DuplicateQuestion(CTovarelBastynManagerApp& app)
+QString DuplicateInstanceQuestion(bool responding, const QString& lockFile, std::int64_t managerPid)
 {
     QString text = QStringLiteral("This TBM instance is already running ");
-    text += app.sendMessage(QStringLiteral("Are you running ?"), 5000)
-                ? QStringLiteral("and is responding.")
-                : QStringLiteral("but is not responding.");
-    text += QStringLiteral(" \nThis instance is trying to use file : ") +
-            QDir(QDir::tempPath()).absolutePath() + QLatin1Char('/') + app.id() +
-            QStringLiteral("-lockfile .");
-    if (const std::int64_t pid = CTovarelBastynManagerApp::GetRunningManagerPid())
-        text += QStringLiteral("\nTBMH is already running with pid : ") + QString::number(pid);
+    text += responding ? QStringLiteral("and is responding.") : QStringLiteral("but is not responding.");
+    text += QStringLiteral(" \nThis instance is trying to use file : ") + lockFile + QStringLiteral(" .");
+    if (managerPid != 0)
+        text += QStringLiteral("\nTBMH is already running with pid : ") + QString::number(managerPid);
     text += QStringLiteral("\nClick Cancel to quit this login attempt (recommended).");
     text += QStringLiteral("\nIf you are certain that the application for this drive is not already");
     text += QStringLiteral("\nrunning (please verify using Task Manager), click Ok to continue to login.");
     return text;
 }
-} // namespace
 
 int ManagerMain(int argc, char** argv)
 {
@@ -44,8 +37,13 @@ int ManagerMain(int argc, char** argv)
     auto app = std::make_unique<CTovarelBastynManagerApp>(instanceId, argc, argv);
     if (app->isRunning())
     {
-        const int answer = PlainMessageBox::Show(QString(), DuplicateQuestion(*app),
-                                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        const bool responding = app->sendMessage(QStringLiteral("Are you running ?"), 5000);
+        const QString lockFile = QDir(QDir::tempPath()).absolutePath() + QLatin1Char('/') + app->id() +
+                                 QStringLiteral("-lockfile");
+        const QString question =
+            DuplicateInstanceQuestion(responding, lockFile, CTovarelBastynManagerApp::GetRunningManagerPid());
+        const int answer = PlainMessageBox::Show(QString(), question, QMessageBox::Ok | QMessageBox::Cancel,
+                                                 QMessageBox::Ok);
         if (answer == QMessageBox::Cancel)
             return 0;
     }

@@ -38,10 +38,18 @@ int PlainMessageBox::Show(const QString& title, const QString& text, QMessageBox
             return answer;
         }
     }
-    QMessageBox box(icon, title, text, buttons);
+    return Make(title, text, buttons, defaultButton, icon)->exec();
+}
+
+std::unique_ptr<QMessageBox> PlainMessageBox::Make(const QString& title, const QString& text,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton,
+                                                   QMessageBox::Icon icon)
+{
+    auto box = std::make_unique<QMessageBox>(icon, title, text, buttons);
     if (defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(defaultButton);
-    return box.exec();
+        box->setDefaultButton(defaultButton);
+    return box;
 }
 
 void PlainMessageBox::SetNextAnswer(int button)

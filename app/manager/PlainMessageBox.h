@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <memory>
+
 struct PlainMessageBoxRequest
 {
     QString title;
@@ -23,6 +25,12 @@ public:
     static int Show(const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                     QMessageBox::Icon icon = QMessageBox::NoIcon);
+
+    // The box Show runs, for a look at it without running it.
+    static std::unique_ptr<QMessageBox>
+    Make(const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+         QMessageBox::Icon icon = QMessageBox::NoIcon);
 
     // Test seam: the next box answers this button without being shown and is
     // recorded. Answers queue up in order.
