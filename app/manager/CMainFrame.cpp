@@ -3,24 +3,31 @@
 
 #include "CTovarelBastynManagerApp.h"
 #include "SysTray.h"
+#include "antivirus/AvUiManager.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), sysTray_(new SysTray())
+CMainFrame::CMainFrame(QWidget* parent)
+    : QMainWindow(parent), sysTray_(new SysTray()), avUiManager_(new AvUiManager())
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
 CMainFrame::~CMainFrame()
 {
+    // The antivirus stops before the icon it shows its notices on goes.
+    delete avUiManager_;
     delete sysTray_;
     if (CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance())
         if (app->GetMainFrame() == this)
             app->ClearMainFrame();
 }
 
-void CMainFrame::StopBackgroundTasks() {}
+void CMainFrame::StopBackgroundTasks()
+{
+    avUiManager_->Stop();
+}
 
 bool CMainFrame::HideTrayIcon()
 {

@@ -1,6 +1,7 @@
 // The device manager's hidden main window in its least form: it owns the
-// notification-area icon, answers the native messages the application hands
-// it, and closes on the close request of "-u".
+// notification-area icon and the antivirus' user interface, stops the work
+// beside it, answers the native messages the application hands it, and
+// closes on the close request of "-u".
 #pragma once
 
 #include <QMainWindow>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+class AvUiManager;
 class SysTray;
 
 class CMainFrame : public QMainWindow
@@ -22,6 +24,7 @@ public:
     void StopBackgroundTasks();
     bool HideTrayIcon();
     SysTray* GetSysTray() const { return sysTray_; }
+    AvUiManager* GetAvUiManager() const { return avUiManager_; }
     // A notice on the notification-area icon; any thread.
     void ShowBalloon(const std::wstring& title, const std::wstring& text, int kind, int timeoutMs);
 
@@ -34,4 +37,5 @@ protected:
 
 private:
     SysTray* sysTray_;
+    AvUiManager* avUiManager_;
 };

@@ -4,6 +4,7 @@
 #include "ApplicationTestSupport.h"
 #include "CMainFrame.h"
 #include "CTBMApp.h"
+#include "antivirus/AvUiManager.h"
 #include "LanguageManager.h"
 #include "device/PropertyIndex.h"
 #include "device/StoreResults.h"
@@ -12,6 +13,7 @@
 #include "AppUtil.h"
 #include "ErrorLogging.h"
 
+#include <QMenu>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -79,6 +81,25 @@ TEST_F(ApplicationObjectTest, NativeMessagesGoToTheMainWindowOnlyWhileItExists)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return app->GetMainFrame() == nullptr;
         }));
+}
+
+TEST_F(ApplicationObjectTest, ClosingStopsTheAntivirusOfTheMainWindow)
+{
+    makeApp();
+    auto* frame = new CMainFrame();
+    app->SetMainFrame(frame);
+    AvUiManager* antivirus = frame->GetAvUiManager();
+    QMenu menu;
+    antivirus->Initialize(app->GetPropertyBag(), false, frame->GetSysTray());
+    antivirus->CreateTrayActions();
+    antivirus->AddTrayMenu(&menu);
+    antivirus->Start();
+    ASSERT_TRUE(antivirus->IsStarted());
+
+    app->SetClosing();
+    EXPECT_TRUE(app->IsClosing());
+    EXPECT_FALSE(antivirus->IsStarted());
+    delete frame;
 }
 
 TEST_F(ApplicationObjectTest, AnActionThatAsksToExitEndsTheEventLoopWithMinusOne)
