@@ -15,6 +15,7 @@
 #include "remote/OnlineSecurityServices.h"
 #include "remote/PingAction.h"
 #include "ui/AppUtilMessageBox.h"
+#include "ui/GuiHandOver.h"
 #include "ui/WaitEvent.h"
 
 #include <QCoreApplication>
@@ -196,15 +197,25 @@ void CTovarelBastynManagerApp::GetTrmcServerUrl(std::wstring& url)
 
 void CTovarelBastynManagerApp::LoadProxySettingsFromDevice()
 {
+    // The store is read without the lock, so that HTTP clients asking for the
+    // proxy meanwhile wait only for the record's copy.
+    ProxySettings record;
+    {
+        QMutexLocker guard(&proxyMutex_);
+        record = deviceProxy_;
+    }
+    record.LoadFromDevice(propertyBag_);
     QMutexLocker guard(&proxyMutex_);
-    deviceProxy_.LoadFromDevice(propertyBag_);
+    deviceProxy_ = record;
 }
 
 void CTovarelBastynManagerApp::GetDeviceProxySettings(ProxySettings& out, bool reread)
 {
-    QMutexLocker guard(&proxyMutex_);
-    if (reread)
+    // Only the GUI thread reads the settings store; a worker gets the record
+    // as the GUI thread read it last (the tray re-reads it after each change).
+    if (reread && GuiHandOver::IsGuiThread())
         LoadProxySettingsFromDevice();
+    QMutexLocker guard(&proxyMutex_);
     out = deviceProxy_;
 }
 

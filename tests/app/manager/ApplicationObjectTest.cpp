@@ -317,7 +317,7 @@ TEST_F(ApplicationObjectTest, WorkersAskingForTheProxyAtOnceAllGetTheDevicesReco
 
     app->LoadProxySettingsFromDevice();
     std::atomic<int> right{0};
-    std::atomic<bool> stop{false};
+    std::atomic<int> finished{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t)
         workers.emplace_back(
@@ -332,18 +332,13 @@ TEST_F(ApplicationObjectTest, WorkersAskingForTheProxyAtOnceAllGetTheDevicesReco
                         manager->GetUser(true) == "me" && manager->GetPassword(true) == "pa|ss")
                         ++right;
                 }
+                ++finished;
             });
-    // The tray re-reads the record meanwhile.
-    std::thread reader(
-        [&]
-        {
-            while (!stop)
-                app->LoadProxySettingsFromDevice();
-        });
+    // The tray re-reads the record on the GUI thread meanwhile.
+    while (finished < 4)
+        app->LoadProxySettingsFromDevice();
     for (std::thread& worker : workers)
         worker.join();
-    stop = true;
-    reader.join();
     EXPECT_EQ(right.load(), 800);
 }
 
