@@ -20,3 +20,13 @@ if(TBM_SANITIZE)
     add_link_options(-Wl,-rpath,${_tbm_sanitizer_runtime_dir})
   endif()
 endif()
+
+# TBM_FUZZ=ON (clang only) also builds the fuzz targets of tests/fuzz, with
+# every library compiled for libFuzzer's coverage feedback.
+option(TBM_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(TBM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TBM_FUZZ needs clang: libFuzzer comes with it")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
