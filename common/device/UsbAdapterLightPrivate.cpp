@@ -6,6 +6,7 @@
 #include "UsbDeviceEnumerator.h"
 
 #include "platform/Clock.h"
+#include "platform/SystemVersion.h"
 
 #include <QThread>
 
@@ -28,17 +29,24 @@ std::mutex& singletonMutex()
 
 UsbAdapterLightPrivate* singleton = nullptr;
 
-struct HostVersion
+// A host whose version cannot be read counts as 5.0, the oldest one the
+// watcher knows.
+platform::WindowsVersion hostVersion()
 {
-    unsigned major;
-    unsigned minor;
-};
+    platform::WindowsVersion version;
+    if (!platform::SystemVersion::instance().windowsVersion(version))
+        version = platform::WindowsVersion{5, 0};
+    return version;
+}
 
-// The platform layer answers no version query; a host whose version cannot
-// be read counts as 5.0, the oldest one the watcher knows.
-HostVersion hostVersion()
+bool vistaOrLater(const platform::WindowsVersion& v)
 {
-    return {5, 0};
+    return v.major > 5;
+}
+
+bool windows8OrLater(const platform::WindowsVersion& v)
+{
+    return v.major > 6 || (v.major == 6 && v.minor > 1);
 }
 
 #ifdef TBM_USBADAPTER_SELECT_BY_MODEL
@@ -82,9 +90,10 @@ int UsbAdapterLightPrivate::Release()
     return 0;
 }
 
-UsbAdapterLightPrivate::UsbAdapterLightPrivate()
-    : vista_(hostVersion().major > 5),
-      windows8_(hostVersion().major > 6 || (hostVersion().major == 6 && hostVersion().minor > 1))
+UsbAdapterLightPrivate::UsbAdapterLightPrivate() : UsbAdapterLightPrivate(hostVersion()) {}
+
+UsbAdapterLightPrivate::UsbAdapterLightPrivate(const platform::WindowsVersion& version)
+    : vista_(vistaOrLater(version)), windows8_(windows8OrLater(version))
 {
     window_ = new usbadapter::DeviceChangeWindow(this);
     if (!window_->Subscribe())

@@ -6,6 +6,7 @@
 #include "UsbDeviceModel.h"
 
 #include "platform/DeviceNotifications.h"
+#include "platform/SystemVersion.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,7 @@ public:
 
 private:
     UsbAdapterLightPrivate();
+    explicit UsbAdapterLightPrivate(const platform::WindowsVersion& version);
     ~UsbAdapterLightPrivate();
     UsbAdapterLightPrivate(const UsbAdapterLightPrivate&) = delete;
     UsbAdapterLightPrivate& operator=(const UsbAdapterLightPrivate&) = delete;

@@ -9,7 +9,7 @@
 namespace platform
 {
 
-TBM_DEFINE_PLATFORM_SERVICE(Clock, std::make_shared<SystemClock>())
+TBM_DEFINE_PLATFORM_SERVICE(Clock, SystemClock)
 
 Clock::~Clock() = default;
 
@@ -35,7 +35,10 @@ bool SystemClock::waitFor(std::condition_variable& cv, std::unique_lock<std::mut
 
 ManualClock::ManualClock(unsigned realGraceMs) : grace_(realGraceMs) {}
 
-std::uint64_t ManualClock::nowMs() { return now_.load(); }
+std::uint64_t ManualClock::nowMs()
+{
+    return now_.load();
+}
 
 void ManualClock::sleepMs(unsigned ms)
 {
@@ -47,16 +50,39 @@ void ManualClock::sleepMs(unsigned ms)
 bool ManualClock::waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, unsigned timeoutMs,
                           const std::function<bool()>& ready)
 {
+    const std::uint64_t deadline = now_.load() + timeoutMs;
+    {
+        std::lock_guard<std::mutex> guard(waitersMutex_);
+        waiters_.push_back(&cv);
+    }
     // The other side runs on real time; give it a real moment before the
-    // time-out counts, then let the whole time-out pass on this clock.
-    if (cv.wait_for(lock, std::chrono::milliseconds(std::min(timeoutMs, grace_)), ready))
-        return true;
-    now_ += timeoutMs;
+    // time-out counts, unless someone advances this clock past it first.
+    const auto realEnd =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(timeoutMs, grace_));
+    const bool done = cv.wait_until(lock, realEnd, [&] { return ready() || now_.load() >= deadline; });
+    {
+        std::lock_guard<std::mutex> guard(waitersMutex_);
+        waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &cv));
+    }
+    // Out of grace: the whole time-out passes on this clock.
+    if (!done)
+        now_ += timeoutMs;
     return ready();
 }
 
-void ManualClock::advance(std::uint64_t ms) { now_ += ms; }
+void ManualClock::advance(std::uint64_t ms)
+{
+    now_ += ms;
+    // Not under the waiters' own mutexes: a waiter that checks its time just
+    // before this and misses the wake-up still ends when its grace runs out.
+    std::lock_guard<std::mutex> guard(waitersMutex_);
+    for (std::condition_variable* cv : waiters_)
+        cv->notify_all();
+}
 
-std::uint64_t ManualClock::sleptMs() const { return slept_.load(); }
+std::uint64_t ManualClock::sleptMs() const
+{
+    return slept_.load();
+}
 
 } // namespace platform

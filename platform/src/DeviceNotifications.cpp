@@ -1,14 +1,12 @@
-// The device-change notification service's slot; this machine hears the
-// simulated host's broadcasts.
+// The device-change notification service's slot; a host backend provides it.
 #include "platform/DeviceNotifications.h"
 
 #include "ServiceSlot.h"
-#include "SimDeviceNotifications.h"
 
 namespace platform
 {
 
-TBM_DEFINE_PLATFORM_SERVICE(DeviceNotifications, std::make_shared<SimDeviceNotifications>())
+TBM_DEFINE_HOST_SERVICE(DeviceNotifications)
 
 DeviceChangeSink::~DeviceChangeSink() = default;
 

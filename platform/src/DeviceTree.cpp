@@ -1,13 +1,13 @@
-// The device tree service's slot and the interface class GUIDs.
+// The device tree service's slot (a host backend provides the tree) and the
+// interface class GUIDs.
 #include "platform/DeviceTree.h"
 
 #include "ServiceSlot.h"
-#include "SimDeviceTree.h"
 
 namespace platform
 {
 
-TBM_DEFINE_PLATFORM_SERVICE(DeviceTree, std::make_shared<SimDeviceTree>())
+TBM_DEFINE_HOST_SERVICE(DeviceTree)
 
 DeviceTree::~DeviceTree() = default;
 

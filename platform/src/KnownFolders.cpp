@@ -1,13 +1,13 @@
 // The known-folder service's slot; this machine's folders are Linux's.
 #include "platform/KnownFolders.h"
 
+#include "LinuxKnownFolders.h"
 #include "ServiceSlot.h"
-#include "SimKnownFolders.h"
 
 namespace platform
 {
 
-TBM_DEFINE_PLATFORM_SERVICE(KnownFolders, std::make_shared<LinuxKnownFolders>())
+TBM_DEFINE_PLATFORM_SERVICE(KnownFolders, LinuxKnownFolders)
 
 KnownFolders::~KnownFolders() = default;
 

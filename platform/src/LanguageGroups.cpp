@@ -6,7 +6,7 @@
 namespace platform
 {
 
-TBM_DEFINE_PLATFORM_SERVICE(LanguageGroups, std::make_shared<TableLanguageGroups>())
+TBM_DEFINE_PLATFORM_SERVICE(LanguageGroups, TableLanguageGroups)
 
 LanguageGroups::~LanguageGroups() = default;
 

@@ -1,13 +1,13 @@
 // The process service's slot; this machine's processes are Linux's.
 #include "platform/Processes.h"
 
+#include "LinuxProcesses.h"
 #include "ServiceSlot.h"
-#include "SimProcesses.h"
 
 namespace platform
 {
 
-TBM_DEFINE_PLATFORM_SERVICE(Processes, std::make_shared<LinuxProcesses>())
+TBM_DEFINE_PLATFORM_SERVICE(Processes, LinuxProcesses)
 
 Processes::~Processes() = default;
 

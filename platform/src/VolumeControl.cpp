@@ -1,14 +1,12 @@
-// The volume control service's slot; this machine controls the simulated
-// host's volumes.
+// The volume control service's slot; a host backend provides it.
 #include "platform/VolumeControl.h"
 
 #include "ServiceSlot.h"
-#include "SimVolumeControl.h"
 
 namespace platform
 {
 
-TBM_DEFINE_PLATFORM_SERVICE(VolumeControl, std::make_shared<SimVolumeControl>())
+TBM_DEFINE_HOST_SERVICE(VolumeControl)
 
 VolumeControl::~VolumeControl() = default;
 

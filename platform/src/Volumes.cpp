@@ -1,13 +1,12 @@
-// The volume service's slot; this machine's volumes are the simulated host's.
+// The volume service's slot; a host backend provides it.
 #include "platform/Volumes.h"
 
 #include "ServiceSlot.h"
-#include "SimVolumes.h"
 
 namespace platform
 {
 
-TBM_DEFINE_PLATFORM_SERVICE(Volumes, std::make_shared<SimVolumes>())
+TBM_DEFINE_HOST_SERVICE(Volumes)
 
 Volumes::~Volumes() = default;
 

@@ -1,6 +1,6 @@
 // tbm-sim: the command-line hand on the simulated world: creates drives,
-// plugs them in and out, shows their state, injects faults, and formats
-// volumes the way the host's format command does.
+// plugs them in and out, shows their state, injects faults, sets the host's
+// Windows version, and formats volumes as the host's format command.
 #include "platform/SystemErrors.h"
 #include "platform/VolumeControl.h"
 #include "sim/Drive.h"
@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -31,6 +32,7 @@ const char* kUsageText = "usage: tbm-sim COMMAND [ARGS]\n"
                          "  volumes\n"
                          "  decoy VID PID          (hexadecimal ids)\n"
                          "  format [/q] [/x] [/FS:NAME] [/V:LABEL] DRIVE   (DRIVE as E:)\n"
+                         "  windows-version [MAJOR.MINOR]   (none: show it)\n"
                          "The world lives in $TBM_SIM_ROOT.\n";
 
 int usage(const std::string& problem)
@@ -47,9 +49,15 @@ int fail(const std::string& problem)
     return kFailed;
 }
 
-bool known(const std::string& serial)
+// Why a command cannot work on this drive: there is none, or its state file
+// is damaged (then nothing touches it); empty when it can.
+std::string unusable(const std::string& serial)
 {
-    return sim::drive::status(serial).has_value();
+    if (const auto damage = sim::drive::stateDamage(serial))
+        return "drive " + serial + " cannot be used: " + *damage + "; nothing was changed";
+    if (!sim::drive::status(serial))
+        return "no drive " + serial;
+    return std::string();
 }
 
 bool parseLetter(const std::string& text, char& letter)
@@ -134,17 +142,22 @@ int create(const std::vector<std::string>& args)
             (option == "--cd-letter" ? settings.cdLetter : settings.secureLetter) = letter;
         }
         else if (option == "--cd-from")
+        {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(value, ec))
+                return fail("--cd-from " + value + " is not a folder");
             settings.cdSource = value;
+        }
         else
             return usage("unknown option " + option);
     }
     if (settings.cdLetter && settings.cdLetter == settings.secureLetter)
         return usage("the CD and the secure partition need two letters");
-    if (known(settings.serial))
-        return fail("drive " + settings.serial + " exists already");
-    if (!sim::drive::create(settings))
-        return fail("cannot create drive " + settings.serial +
-                    " (a serial is 1 to 64 letters, digits, '-' or '_'; --cd-from must name a folder)");
+    if (const auto damage = sim::drive::stateDamage(settings.serial))
+        return fail("drive " + settings.serial + " exists already, and " + *damage);
+    std::string problem;
+    if (!sim::drive::create(settings, &problem))
+        return fail("cannot create drive " + settings.serial + ": " + problem);
     return kOk;
 }
 
@@ -154,22 +167,31 @@ int status(const std::vector<std::string>& args)
         return usage("status takes at most one serial");
     if (args.size() == 1)
     {
+        if (const std::string problem = unusable(args[0]); !problem.empty())
+            return fail(problem);
         const auto s = sim::drive::status(args[0]);
         if (!s)
             return fail("no drive " + args[0]);
         printStatus(*s);
         return kOk;
     }
+    int result = kOk;
     for (const std::string& serial : sim::host::drives())
+    {
         if (const auto s = sim::drive::status(serial))
             printStatus(*s);
-    return kOk;
+        else if (sim::drive::stateDamage(serial))
+            result = fail(unusable(serial));
+    }
+    return result;
 }
 
 int dumpHidden(const std::vector<std::string>& args)
 {
     if (args.size() != 1 && !(args.size() == 3 && args[1] == "--out"))
         return usage("dump-hidden SERIAL [--out FILE]");
+    if (const std::string problem = unusable(args[0]); !problem.empty())
+        return fail(problem);
     const auto area = sim::drive::readHidden(args[0]);
     if (!area)
         return fail("no drive " + args[0]);
@@ -289,6 +311,24 @@ int format(const std::vector<std::string>& args)
     return kOk;
 }
 
+// windows-version [MAJOR.MINOR]: shows or sets the Windows version the host
+// reports.
+int windowsVersion(const std::vector<std::string>& args)
+{
+    if (args.size() > 1)
+        return usage("windows-version takes at most one version");
+    if (args.empty())
+    {
+        const sim::HostVersion version = sim::host::windowsVersion();
+        std::cout << version.major << "." << version.minor << "\n";
+        return kOk;
+    }
+    sim::HostVersion version;
+    if (!sim::host::parseWindowsVersion(args[0], version))
+        return usage("not a version such as 6.1: " + args[0]);
+    return sim::host::setWindowsVersion(version) ? kOk : fail("cannot write the host registry");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -312,6 +352,8 @@ int main(int argc, char** argv)
         return dumpHidden(args);
     if (command == "format")
         return format(args);
+    if (command == "windows-version")
+        return windowsVersion(args);
     if (command == "decoy")
     {
         unsigned short vid = 0, pid = 0;
@@ -325,8 +367,8 @@ int main(int argc, char** argv)
         if (args.empty() || (command != "fault" && args.size() != 1))
             return usage(command + " takes one serial");
         const std::string& serial = args[0];
-        if (!known(serial))
-            return fail("no drive " + serial);
+        if (const std::string problem = unusable(serial); !problem.empty())
+            return fail(problem);
         if (command == "plug")
             return sim::host::plug(serial) ? kOk : fail("cannot plug " + serial + ": no free drive letters");
         if (command == "unplug")

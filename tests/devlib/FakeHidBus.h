@@ -52,8 +52,10 @@ public:
     int cancels = 0;
     // Called before each read takes a report, outside the bus's lock.
     std::function<void()> readGate;
-    // The data reports of write commands block until cancelled.
+    // The data reports of write commands block until cancelled, while the
+    // stall clock (when set) is advanced past every time-out.
     bool stallDataReports = false;
+    std::shared_ptr<platform::ManualClock> stallClock;
     int opens = 0;
     int closes = 0;
     platform::EnumStatus enumStatus = platform::EnumStatus::Ok;
@@ -111,8 +113,15 @@ public:
         written.push_back(report);
         if (stalled_)
         {
-            // A drive that stops taking reports: only a cancel ends it.
+            // A drive that stops taking reports: time passes until the host
+            // gives up, and only a cancel ends it.
             const int cancelsBefore = cancels;
+            if (stallClock)
+            {
+                lock.unlock();
+                stallClock->advance(kStallMs);
+                lock.lock();
+            }
             cv_.wait(lock, [&] { return cancels != cancelsBefore; });
             platform::setLastError(platform::error::kOperationAborted);
             return platform::IoStatus::Failed;
@@ -180,6 +189,8 @@ public:
     }
 
     int reads = 0;
+    // Longer than any time-out of the library.
+    static constexpr std::uint64_t kStallMs = 3600 * 1000;
 
     // Reports written after the given index, as payload-less copies.
     std::vector<Report> writtenSince(std::size_t from)
@@ -248,6 +259,7 @@ struct FakeBusScope
 
     FakeBusScope()
     {
+        bus->stallClock = clock;
         previousBus = platform::HidBus::install(bus);
         previousClock = platform::Clock::install(clock);
     }

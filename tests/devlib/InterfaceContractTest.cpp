@@ -5,7 +5,8 @@
 #include "IDeviceWrapperLyra.h"
 #include "IDeviceWrapperOrion.h"
 #include "IDeviceWrapperRigel.h"
-#include "IDeviceWrapperVega.h"
+#include "IDeviceWrapperVegaFormat.h"
+#include "SimWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,11 @@ TEST(InterfaceContract, DeviceWrapperSlotsKeepTheirOrder)
         EXPECT_EQ(slots[i], kFirst + i) << "operation " << i + 1 << " of the table moved";
 }
 
+TEST(InterfaceContract, FormatPartitionFollowsTheModelsSlots)
+{
+    EXPECT_EQ(slotOf(&IDeviceWrapperVegaFormat::FormatPartition), kFirst + 38);
+}
+
 TEST(InterfaceContract, OtherModelsAppendAfterTheSharedSlots)
 {
     EXPECT_EQ(slotOf(&IDeviceWrapperLyra::LyraOperation37), kFirst + 36);
@@ -130,6 +136,9 @@ TEST(InterfaceContract, SharedLibraryExportsExactlyThreeFunctions)
 
 TEST(InterfaceContract, LoadedLibraryServesItsExportsAndHidesItsInside)
 {
+    // The wrapper's drive watcher joins the simulated host: a world of its
+    // own keeps it out of the user's.
+    tbmtest::SimWorld world;
     void* library = ::dlopen(DWVEGA_HID_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();
     auto create = reinterpret_cast<CreateIDeviceWrapperFn>(::dlsym(library, "CreateIDeviceWrapper"));

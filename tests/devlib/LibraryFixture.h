@@ -5,7 +5,7 @@
 
 #include "DWVegaExports.h"
 #include "DeviceDefaults.h"
-#include "IDeviceWrapperVega.h"
+#include "IDeviceWrapperVegaFormat.h"
 #include "SimWorld.h"
 
 #include "platform/Clock.h"
@@ -21,14 +21,6 @@
 
 namespace devlibtest
 {
-
-// The implementation class adds one operation after the interface's, which
-// a program can only reach through that slot.
-class IDeviceWrapperVegaFormat : public IDeviceWrapperVega
-{
-public:
-    virtual DWStatusPtr FormatPartition(const wchar_t* drive) = 0;
-};
 
 struct LoadedLibrary
 {
@@ -97,7 +89,8 @@ protected:
     {
         IDeviceWrapper* w = library->create();
         wrappers.push_back(w);
-        return static_cast<IDeviceWrapperVegaFormat*>(static_cast<IDeviceWrapperVega*>(w));
+        // The library's object derives from the extended interface.
+        return static_cast<IDeviceWrapperVegaFormat*>(w);
     }
 
     void destroy(IDeviceWrapper* w)

@@ -281,6 +281,10 @@ public:
         platform::setLastError(platform::error::kGenFailure);
         return false;
     }
+    bool runFormatCommand(const std::vector<std::string>& arguments, int& exitCode) override
+    {
+        return real_->runFormatCommand(arguments, exitCode);
+    }
 
 private:
     std::shared_ptr<platform::VolumeControl> real_;

@@ -8,6 +8,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,11 @@ void RunCommand(FuzzedDataProvider& input, HidTransport& transport, int session)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider input(data, size);
-    FakeBusScope scope;
+    // A fresh bus and clock for every input, never given back: the process
+    // has no host backend to give them back to.
+    const auto bus = std::make_shared<FakeHidBus>();
+    platform::HidBus::install(bus);
+    platform::Clock::install(std::make_shared<platform::ManualClock>(2000));
     const int devices = input.ConsumeIntegralInRange(1, 4);
     for (int i = 0; i < devices; ++i)
     {
@@ -94,13 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             device.productId = input.ConsumeIntegral<std::uint16_t>();
         }
         device.openable = input.ConsumeProbability<float>() < 0.9f;
-        scope.bus->devices.push_back(device);
+        bus->devices.push_back(device);
     }
-    scope.bus->controller = [&input](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&)
+    bus->controller = [&input](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&)
     { return NextAnswer(input); };
 
     HidTransport transport;
-    const int session = transport.openSession(scope.bus->devices.front().path.c_str());
+    const int session = transport.openSession(bus->devices.front().path.c_str());
     for (int step = 0; step < 16 && input.remaining_bytes() > 0; ++step)
         RunCommand(input, transport, session);
     for (int s = 0; s < HidTransport::kSessionCount; ++s)

@@ -1,5 +1,6 @@
 // The simulated host's registry, letters and volumes, seen through the
 // platform's volume service.
+#include "CaseName.h"
 #include "SimWorld.h"
 #include "platform/SystemErrors.h"
 #include "platform/Volumes.h"
@@ -168,6 +169,7 @@ TEST_F(HostVolumesTest, CdVolumeShowsTheDriveCdFolder)
 
 struct HostPathCase
 {
+    const char* name;
     const char* drivePath;
     const char* expected; // relative to C:'s folder; null: refused
 };
@@ -190,15 +192,23 @@ TEST_P(HostPathTest, MapsInsideTheVolumeOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostPathTest,
-    ::testing::Values(HostPathCase{"C:", ""}, HostPathCase{"c:", ""}, HostPathCase{"C:\\", ""},
-                      HostPathCase{"C:\\dir\\file.txt", "/dir/file.txt"},
-                      HostPathCase{"C:/dir/file.txt", "/dir/file.txt"}, HostPathCase{"c:dir", "/dir"},
-                      HostPathCase{"C:\\a\\.\\b\\..\\c", "/a/c"}, HostPathCase{"C:\\a\\\\b\\", "/a/b"},
-                      HostPathCase{"C:\\a\\..", ""}, HostPathCase{"C:\\..", nullptr},
-                      HostPathCase{"C:\\a\\..\\..\\etc\\passwd", nullptr}, HostPathCase{"C:/../x", nullptr},
-                      HostPathCase{"C:\\file:stream", nullptr}, HostPathCase{"Q:\\file", nullptr},
-                      HostPathCase{"\\\\.\\C:\\x", "/x"}, HostPathCase{"relative\\file", nullptr},
-                      HostPathCase{"", nullptr}));
+    ::testing::Values(HostPathCase{"DriveOnly", "C:", ""}, HostPathCase{"LowerCaseDrive", "c:", ""},
+                      HostPathCase{"DriveRoot", "C:\\", ""},
+                      HostPathCase{"Backslashes", "C:\\dir\\file.txt", "/dir/file.txt"},
+                      HostPathCase{"Slashes", "C:/dir/file.txt", "/dir/file.txt"},
+                      HostPathCase{"NoSeparatorAfterTheDrive", "c:dir", "/dir"},
+                      HostPathCase{"DotAndDotDotInside", "C:\\a\\.\\b\\..\\c", "/a/c"},
+                      HostPathCase{"DoubledAndTrailingSeparators", "C:\\a\\\\b\\", "/a/b"},
+                      HostPathCase{"BackToTheRoot", "C:\\a\\..", ""},
+                      HostPathCase{"AboveTheRoot", "C:\\..", nullptr},
+                      HostPathCase{"EscapeToEtc", "C:\\a\\..\\..\\etc\\passwd", nullptr},
+                      HostPathCase{"AboveTheRootWithSlashes", "C:/../x", nullptr},
+                      HostPathCase{"StreamName", "C:\\file:stream", nullptr},
+                      HostPathCase{"UnknownDrive", "Q:\\file", nullptr},
+                      HostPathCase{"DeviceNamespacePrefix", "\\\\.\\C:\\x", "/x"},
+                      HostPathCase{"Relative", "relative\\file", nullptr},
+                      HostPathCase{"Empty", "", nullptr}),
+    tbmtest::CaseName());
 
 TEST_F(HostVolumesTest, FreeSpaceOfTheHostVolumeAndErrors)
 {

@@ -1,4 +1,5 @@
 // Lock, eject and quick format of the simulated host's volumes.
+#include "CaseName.h"
 #include "HostTestSupport.h"
 #include "platform/SystemErrors.h"
 #include "platform/VolumeControl.h"
@@ -71,6 +72,7 @@ TEST_F(VolumeControlTest, FormatOfTheHostVolumeEmptiesItsFolder)
 
 struct RefusedCase
 {
+    const char* name;
     const char* drive;
     const char* fileSystem;
     std::uint32_t error;
@@ -88,12 +90,14 @@ TEST_P(VolumeControlRefusalTest, FormatRefusesAndKeepsTheFiles)
     EXPECT_TRUE(std::filesystem::exists(secure_ + "/docs/a.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VolumeControlRefusalTest,
-                         ::testing::Values(RefusedCase{"Q:", "exFAT", error::kFileNotFound},
-                                           RefusedCase{"D:", "exFAT", error::kAccessDenied},
-                                           RefusedCase{"E:", "HPFS", error::kInvalidParameter},
-                                           RefusedCase{"E:\\docs", "exFAT", error::kInvalidParameter},
-                                           RefusedCase{"", "exFAT", error::kInvalidParameter}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VolumeControlRefusalTest,
+    ::testing::Values(RefusedCase{"UnknownDrive", "Q:", "exFAT", error::kFileNotFound},
+                      RefusedCase{"CdUnit", "D:", "exFAT", error::kAccessDenied},
+                      RefusedCase{"UnknownFileSystem", "E:", "HPFS", error::kInvalidParameter},
+                      RefusedCase{"FolderNotDrive", "E:\\docs", "exFAT", error::kInvalidParameter},
+                      RefusedCase{"NoDrive", "", "exFAT", error::kInvalidParameter}),
+    tbmtest::CaseName());
 
 TEST_F(VolumeControlTest, ALockedDriveHasNothingToLockOrFormat)
 {
@@ -103,6 +107,26 @@ TEST_F(VolumeControlTest, ALockedDriveHasNothingToLockOrFormat)
     EXPECT_EQ(platform::lastError(), error::kNotReady);
     EXPECT_FALSE(control.format("E:", "exFAT", "SecureUSB"));
     EXPECT_EQ(platform::lastError(), error::kNotReady);
+}
+
+TEST_F(VolumeControlTest, TheFormatCommandIsTheToolAndAnswersItsExitCode)
+{
+    VolumeControl& control = VolumeControl::instance();
+    int exitCode = -1;
+    ASSERT_TRUE(control.runFormatCommand({"/q", "/x", "/FS:exFAT", "/V:Fresh", "E:"}, exitCode));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(secure_));
+    platform::VolumeInformation info;
+    ASSERT_TRUE(Volumes::instance().volumeInformation("E:\\", info));
+    EXPECT_EQ(info.label, "Fresh");
+
+    // The command refuses; the files stay and its exit code says so.
+    std::ofstream(secure_ + "/kept.txt") << "kept";
+    ASSERT_TRUE(control.runFormatCommand({"/q", "/FS:HPFS", "E:"}, exitCode));
+    EXPECT_EQ(exitCode, 1);
+    ASSERT_TRUE(control.runFormatCommand({"/q", "E: F:"}, exitCode));
+    EXPECT_EQ(exitCode, 2) << "one argument, not two drives";
+    EXPECT_TRUE(std::filesystem::exists(secure_ + "/kept.txt"));
 }
 
 TEST_F(VolumeControlTest, LockDismountEjectOfTheSecureVolume)

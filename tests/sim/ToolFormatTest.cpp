@@ -2,41 +2,18 @@
 // process of its own on the same simulated world, judged by its exit code.
 #include "DeviceDefaults.h"
 #include "HidWire.h"
+#include "SimTool.h"
 #include "SimWorld.h"
 
 #include "platform/HidBus.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 
 using namespace tbmtest;
 
 namespace
 {
-
-struct ToolRun
-{
-    int exitCode = -1;
-    std::string output; // stdout and stderr
-};
-
-// Arguments go through the shell as written.
-ToolRun tool(const std::string& arguments)
-{
-    ToolRun run;
-    FILE* pipe = ::popen((std::string(TBM_SIM_TOOL) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return run;
-    char chunk[256];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        run.output.append(chunk, n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 class ToolFormatTest : public SimWorldTest
 {

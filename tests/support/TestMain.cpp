@@ -1,15 +1,35 @@
-// Entry point of every test binary: headless Qt, one application object. In
-// the sanitizer build it also sets the sanitizers' options, so that a test
-// started by ctest or by hand stops at the first finding.
+// Entry point of every test binary: headless Qt, one application object, and
+// a simulated world of its own for every test. In the sanitizer build it also
+// sets the sanitizers' options, so that a test started by ctest or by hand
+// stops at the first finding.
+#include "SimWorld.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace
 {
+
 bool listingOnly = false;
+
+// Points the simulated host at a fresh folder for each test, so that a test
+// which reaches the host without making a world of its own never touches the
+// user's default world (the one scripts/run uses). Tests that make drives
+// still build their own SimWorld inside this one.
+class WorldPerTest : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { world_ = std::make_unique<tbmtest::SimWorld>(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { world_.reset(); }
+
+private:
+    std::unique_ptr<tbmtest::SimWorld> world_;
+};
+
 } // namespace
 
 // The sanitizer runtimes ask for these before main; outside the sanitizer
@@ -63,5 +83,9 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A process started with a world (a test's helper process, or a developer
+    // who chose one) keeps it.
+    if (!std::getenv(sim::kRootVariable))
+        ::testing::UnitTest::GetInstance()->listeners().Append(new WorldPerTest);
     return RUN_ALL_TESTS();
 }

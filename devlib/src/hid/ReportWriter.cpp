@@ -100,8 +100,7 @@ platform::IoStatus ReportWriter::write(platform::HidHandle handle, const platfor
     lock.unlock();
     platform::HidBus::instance().cancel(handle);
     lock.lock();
-    if (!shared->done.wait_for(lock, std::chrono::milliseconds(kCancelGraceMs),
-                               [&] { return shared->finished; }))
+    if (!clock.waitFor(shared->done, lock, kCancelGraceMs, [&] { return shared->finished; }))
     {
         // The bus ignored the cancel: leave that thread to its write.
         shared->quit = true;

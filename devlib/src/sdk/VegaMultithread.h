@@ -91,8 +91,8 @@ public:
     int CallLoop(int code, SdkParamList* list);
 
     bool WorkerRunning() const;
-    // For tests: called before each wait of the request or done event; a
-    // non-zero answer makes that wait fail with it.
+    // For tests: called before each wait of the request or done event (and
+    // when a wait wakes up); a non-zero answer makes that wait fail with it.
     void InjectWaitFaults(std::function<int()> requestWaitFault, std::function<int()> doneWaitFault);
 
     // The offsets the next chunk read and write go to, -1 when unknown.

@@ -24,14 +24,21 @@ void WorkerEvent::Reset()
 int WorkerEvent::Wait()
 {
     OpenThreads::ScopedLock<OpenThreads::Mutex> lock(mutex_);
-    if (waitFault_)
-    {
-        if (const int error = waitFault_())
-            return error;
-    }
     ++waiters_;
-    while (!signalled_)
+    for (;;)
     {
+        // Looked at on entry and at every wake-up: a fault set while a thread
+        // already waits applies to that wait too, not only to the next one.
+        if (waitFault_)
+        {
+            if (const int error = waitFault_())
+            {
+                --waiters_;
+                return error;
+            }
+        }
+        if (signalled_)
+            break;
         if (const int error = condition_.wait(&mutex_))
         {
             --waiters_;

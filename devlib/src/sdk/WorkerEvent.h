@@ -19,8 +19,8 @@ public:
     // condition's error when the wait failed.
     int Wait();
 
-    // Tests make waits fail: called before each wait, a non-zero answer is
-    // returned as the wait's error.
+    // Tests make waits fail: called before each wait and at each wake-up, a
+    // non-zero answer is returned as the wait's error.
     void SetWaitFault(std::function<int()> fault);
 
 private:

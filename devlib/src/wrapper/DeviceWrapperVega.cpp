@@ -17,10 +17,10 @@
 #include <cctype>
 #include <cstring>
 
-using udw::trimmed;
 using tracelog::TraceCall;
 using tracelog::TraceInt;
 using tracelog::TraceString;
+using udw::trimmed;
 
 namespace
 {

@@ -3,7 +3,7 @@
 // Its operations are spread over files named for what they do.
 #pragma once
 
-#include "IDeviceWrapperVega.h"
+#include "IDeviceWrapperVegaFormat.h"
 #include "sdk/VegaMultithread.h"
 #include "wrapper/Device.h"
 #include "wrapper/WrapperSettings.h"
@@ -23,7 +23,7 @@ namespace udw
 class DWStatus;
 }
 
-class DeviceWrapperVega : public IDeviceWrapperVega
+class DeviceWrapperVega : public IDeviceWrapperVegaFormat
 {
 public:
     static constexpr int kWrapperType = 3;
@@ -88,8 +88,8 @@ public:
     DWStatusPtr EraseHidden(unsigned count, unsigned first) override;
     DWStatusPtr WriteHiddenChunks(const void* data, unsigned count, unsigned first) override;
 
-    // Quick-formats a drive ("E:") as exFAT; reachable through this class only.
-    virtual DWStatusPtr FormatPartition(const wchar_t* drive);
+    // Follows the interface's slots; see IDeviceWrapperVegaFormat.
+    DWStatusPtr FormatPartition(const wchar_t* drive) override;
 
     VegaMultithread& Sdk() { return sdk_; }
 

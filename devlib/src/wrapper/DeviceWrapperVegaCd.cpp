@@ -1,6 +1,6 @@
 // The wrapper's virtual-CD writing over SCSI pass-through and the formatting of
 // the secure partition: the volume service's format first, the host's format
-// program after.
+// command after.
 #include "wrapper/DeviceWrapperVega.h"
 #include "wrapper/WrapperText.h"
 
@@ -11,8 +11,6 @@
 #include "DWStatusCodes.h"
 #include "UsbAdapterLight.h"
 
-#include "platform/KnownFolders.h"
-#include "platform/Processes.h"
 #include "platform/SystemErrors.h"
 #include "platform/VolumeControl.h"
 #include "platform/Volumes.h"
@@ -22,20 +20,16 @@
 #include <cstring>
 #include <vector>
 
-using udw::trimmed;
 using tracelog::TraceCall;
 using tracelog::TraceInt;
 using tracelog::TraceString;
+using udw::trimmed;
 
 namespace
 {
 
 constexpr unsigned kScanListBytes = 5000;
 constexpr unsigned kLetterBufferSize = 50;
-// The host's format program and how it is asked for a quick exFAT format.
-// No shell stands between: the drive text is one argument of its own.
-constexpr const char* kFormatProgram = "tbm-sim";
-constexpr const char* kFormatVerb = "format";
 
 // "E:" (or "E:\") -> "E:"; empty for anything else.
 std::string driveText(const wchar_t* drive)
@@ -263,20 +257,19 @@ DWStatusPtr DeviceWrapperVega::FormatPartition(const wchar_t* drive)
                   {TraceString("drive", text.c_str())});
         return udw::makeStatus(UDW_E_FORMATTIING, "DWVega: FormatPartition: Formatting device failed.");
     }
-    std::string program = platform::KnownFolders::instance().path(platform::KnownFolder::System);
-    program = program.empty() ? kFormatProgram : program + "/" + kFormatProgram;
-    const std::vector<std::string> arguments = {kFormatVerb, "/q", "/x", "/FS:exFAT", secure};
+    // A quick exFAT format; the drive text is an argument of its own.
+    const std::vector<std::string> arguments = {"/q", "/x", "/FS:exFAT", secure};
     int exitCode = -1;
-    if (!platform::Processes::instance().startWaited(program, arguments, std::string(), exitCode))
+    if (!platform::VolumeControl::instance().runFormatCommand(arguments, exitCode))
     {
-        TraceCall(0, "DeviceWrapperVega::FormatPartition - format program did not start",
-                  {TraceString("program", program.c_str()), TraceInt("err", platform::lastError())});
+        TraceCall(0, "DeviceWrapperVega::FormatPartition - format command did not start",
+                  {TraceString("drive", secure.c_str()), TraceInt("err", platform::lastError())});
         return udw::makeStatus(UDW_E_FORMATTIING, "DWVega: FormatPartition: Formatting device failed.");
     }
     if (exitCode != 0)
     {
-        TraceCall(exitCode, "DeviceWrapperVega::FormatPartition - format program failed",
-                  {TraceString("program", program.c_str())});
+        TraceCall(exitCode, "DeviceWrapperVega::FormatPartition - format command failed",
+                  {TraceString("drive", secure.c_str())});
         return udw::makeStatus(UDW_E_FORMATTIING, "DWVega: FormatPartition: Formatting device failed.");
     }
     return udw::makeStatus();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace platform
 {
@@ -44,10 +45,11 @@ public:
                  const std::function<bool()>& ready) override;
 };
 
-// A clock whose time moves only when someone sleeps or a wait times out:
-// sleeping advances it at once, and a wait whose condition is not met within a
-// short real grace period counts as timed out and advances the clock by the
-// full time-out.
+// A clock whose time moves only when someone sleeps, advances it, or a wait
+// times out: sleeping advances it at once; a wait ends when its condition is
+// met, when advance() takes the clock past its time-out, or, failing both,
+// after a short real grace period, which counts as timed out and advances the
+// clock by the full time-out.
 class TBM_PLATFORM_API ManualClock : public Clock
 {
 public:
@@ -58,6 +60,7 @@ public:
     bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, unsigned timeoutMs,
                  const std::function<bool()>& ready) override;
 
+    // Moves the time on and ends the waits whose time-out that passes.
     void advance(std::uint64_t ms);
     // Total time asked for by sleeps, for tests that check a pause was taken.
     std::uint64_t sleptMs() const;
@@ -66,6 +69,8 @@ private:
     std::atomic<std::uint64_t> now_{0};
     std::atomic<std::uint64_t> slept_{0};
     unsigned grace_;
+    std::mutex waitersMutex_;
+    std::vector<std::condition_variable*> waiters_; // of the waits running now
 };
 
 } // namespace platform

@@ -31,7 +31,7 @@ TBM_PLATFORM_API std::string interfaceClassGuid(InterfaceClass cls);
 
 struct DeviceInterface
 {
-    std::string path;           // "\\\\?\\usbstor#disk&ven_...#...#{53f56307-...}"
+    std::string path; // "\\\\?\\usbstor#disk&ven_...#...#{53f56307-...}"
     DevInst instance = kNoDevInst;
 };
 

@@ -19,19 +19,19 @@ inline constexpr ScsiHandle kInvalidScsiHandle = -1;
 // Byte offsets of the request header, as the port driver reads it.
 namespace scsi
 {
-constexpr std::size_t kLength = 0;             // 2 bytes, 44
-constexpr std::size_t kScsiStatus = 2;         // 1 byte, answered
+constexpr std::size_t kLength = 0;     // 2 bytes, 44
+constexpr std::size_t kScsiStatus = 2; // 1 byte, answered
 constexpr std::size_t kPathId = 3;
 constexpr std::size_t kTargetId = 4;
 constexpr std::size_t kLun = 5;
 constexpr std::size_t kCdbLength = 6;
 constexpr std::size_t kSenseInfoLength = 7;
-constexpr std::size_t kDataIn = 8;             // 1 = data from the device, 0 = to it
+constexpr std::size_t kDataIn = 8;              // 1 = data from the device, 0 = to it
 constexpr std::size_t kDataTransferLength = 12; // 4 bytes, little-endian
-constexpr std::size_t kTimeOutValue = 16;      // 4 bytes, seconds
-constexpr std::size_t kDataBufferOffset = 20;  // 4 bytes
-constexpr std::size_t kSenseInfoOffset = 24;   // 4 bytes
-constexpr std::size_t kCdb = 28;               // 16 bytes
+constexpr std::size_t kTimeOutValue = 16;       // 4 bytes, seconds
+constexpr std::size_t kDataBufferOffset = 20;   // 4 bytes
+constexpr std::size_t kSenseInfoOffset = 24;    // 4 bytes
+constexpr std::size_t kCdb = 28;                // 16 bytes
 constexpr std::size_t kHeaderSize = 44;
 } // namespace scsi
 

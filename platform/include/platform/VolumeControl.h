@@ -1,4 +1,5 @@
-// Exclusive use of a mounted volume: lock, dismount, eject, and quick format.
+// Exclusive use of a mounted volume: lock, dismount, eject, quick format, and
+// the host's format command.
 #pragma once
 
 #include "platform/Export.h"
@@ -6,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform
 {
@@ -28,6 +30,13 @@ public:
     // progress callback hears percentages; answering false cancels.
     virtual bool format(const std::string& drive, const std::string& fileSystem, const std::string& label,
                         const std::function<bool(int percent)>& progress = {}) = 0;
+
+    // Runs the host's format command and waits until it ends. The arguments
+    // are the command's switches with the drive last ("/q", "/x",
+    // "/FS:exFAT", "E:"), each handed over as one argument: no shell stands
+    // between. False when the command cannot be started (lastError() tells
+    // why); otherwise exitCode is the command's own, 0 for a done format.
+    virtual bool runFormatCommand(const std::vector<std::string>& arguments, int& exitCode) = 0;
 };
 
 } // namespace platform

@@ -51,7 +51,8 @@ public:
     // Mount paths ("E:\\") of a volume name.
     virtual bool mountPaths(const std::string& volumeName, std::vector<std::string>& paths) = 0;
     virtual bool volumeInformation(const std::string& rootPath, VolumeInformation& out) = 0;
-    virtual bool freeSpace(const std::string& rootPath, std::uint64_t& freeBytes, std::uint64_t& totalBytes) = 0;
+    virtual bool freeSpace(const std::string& rootPath, std::uint64_t& freeBytes,
+                           std::uint64_t& totalBytes) = 0;
 
     // "E:\\dir\\file" (or "E:/dir/file", "E:") -> the host folder path of
     // that file. Empty when the letter names no mounted volume.

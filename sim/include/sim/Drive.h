@@ -47,11 +47,20 @@ struct DriveStatus
 
 namespace drive
 {
-// Creates a drive in its factory state (not yet plugged). False when it exists.
-bool create(const DriveSettings& settings);
+// Creates a drive in its factory state (not yet plugged). False when it
+// exists or cannot be made, with the reason in `problem` when asked; a drive
+// that could not be made leaves nothing behind.
+bool create(const DriveSettings& settings, std::string* problem = nullptr);
 // Back to the factory state: factory passwords, locked, hidden area erased,
-// secure partition empty. The CD stays.
+// secure partition empty. The CD stays. False for a drive without its
+// factory hashes.
 bool reset(const std::string& serial);
+// Why a drive's state file (drive.ini) cannot be used: it cannot be read, or
+// it is damaged (a section or key missing, a value not of its form, a hash
+// other than 64 lower-case hex digits). Nothing when it can be used or when
+// there is no such drive. A damaged drive answers no other call and is never
+// written over.
+std::optional<std::string> stateDamage(const std::string& serial);
 std::optional<DriveStatus> status(const std::string& serial);
 // A copy of the hidden area.
 std::optional<std::string> readHidden(const std::string& serial);

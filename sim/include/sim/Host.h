@@ -93,6 +93,13 @@ struct JournalRecord
     std::string queryId;  // of a query-remove; empty otherwise
 };
 
+// A Windows version as the host reports it.
+struct HostVersion
+{
+    unsigned major = 5;
+    unsigned minor = 0;
+};
+
 namespace host
 {
 // Every drive the world knows, plugged or not.
@@ -116,6 +123,13 @@ bool addHidDecoy(unsigned short vendorId, unsigned short productId);
 // its USB device with a disk (the secure partition), a CD-ROM unit and a HID
 // interface, and the volumes on them; then the HID decoys.
 std::vector<DeviceNode> deviceNodes();
+
+// The Windows version the host reports; 5.0 until one is set. Kept in the
+// host's registry, so every process of the world sees the same one.
+HostVersion windowsVersion();
+bool setWindowsVersion(HostVersion version);
+// "6.1" -> {6, 1}: digits, one point, digits (each at most 9999).
+bool parseWindowsVersion(const std::string& text, HostVersion& out);
 
 // Quick format of one of the host's own volumes: its folder is emptied and
 // the label set. False for a letter that is not the host's.

@@ -36,25 +36,45 @@ void toFactory(DriveState& state)
     state.secureLabel.clear();
 }
 
-bool makeDrive(const DriveSettings& settings)
+// Makes the drive's files in its (locked) folder; on failure says why.
+bool makeDrive(const DriveSettings& settings, std::string& problem)
 {
     const std::string& serial = settings.serial;
-    const std::string folder = driveFolder(serial);
     std::error_code ec;
-    if (!settings.cdSource.empty() && !fs::is_directory(settings.cdSource, ec))
-        return false;
     if (!files::writeFileAtomic(files::hiddenBin(serial), std::string(kHiddenAreaSize, '\xFF')))
+    {
+        problem = "cannot write " + files::hiddenBin(serial);
         return false;
+    }
     // The CD unit's blocks: sparse, so 700 MiB cost nothing until written.
     if (!files::writeFileAtomic(files::cdImage(serial), std::string()) ||
         ::truncate(files::cdImage(serial).c_str(), off_t(kCdBlockSize) * kCdBlockCount) != 0)
+    {
+        problem = "cannot write " + files::cdImage(serial);
         return false;
+    }
     fs::create_directories(files::cdFolder(serial), ec);
-    fs::create_directories(files::secureFolder(serial), ec);
-    if (!settings.cdSource.empty())
-        fs::copy(settings.cdSource, files::cdFolder(serial), fs::copy_options::recursive, ec);
-    if (ec || !files::writeFileAtomic(files::faultsIni(serial), std::string()))
+    if (!ec)
+        fs::create_directories(files::secureFolder(serial), ec);
+    if (ec)
+    {
+        problem = "cannot make the drive's CD and secure folders: " + ec.message();
         return false;
+    }
+    if (!settings.cdSource.empty())
+    {
+        fs::copy(settings.cdSource, files::cdFolder(serial), fs::copy_options::recursive, ec);
+        if (ec)
+        {
+            problem = "cannot copy the CD files from " + settings.cdSource + ": " + ec.message();
+            return false;
+        }
+    }
+    if (!files::writeFileAtomic(files::faultsIni(serial), std::string()))
+    {
+        problem = "cannot write " + files::faultsIni(serial);
+        return false;
+    }
 
     const std::string adminPassword = settings.factoryAdminPassword.empty()
                                           ? DeviceDefaults::kDefaultAdminPassword
@@ -72,41 +92,85 @@ bool makeDrive(const DriveSettings& settings)
     state.secureLetter = upperLetter(settings.secureLetter);
     toFactory(state);
     // drive.ini comes last: a drive exists once its state does.
-    return state.save(serial);
+    if (!state.save(serial))
+    {
+        problem = "cannot write " + files::driveIni(serial);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-bool create(const DriveSettings& settings)
+bool create(const DriveSettings& settings, std::string* problem)
 {
-    if (!files::validSerial(settings.serial))
-        return false;
-    const std::string folder = driveFolder(settings.serial);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        return false;
-    bool made = false;
+    std::string reason;
+    const bool made = [&settings, &reason]
     {
-        FileLock lock(files::lockFile(settings.serial));
-        if (!lock.locked() || fs::exists(files::driveIni(settings.serial), ec))
-            return false;
-        made = makeDrive(settings);
-        if (!made)
+        const std::string& serial = settings.serial;
+        if (!files::validSerial(serial))
         {
-            // Leave no half-made drive behind; the lock file goes with it.
-            for (const auto& entry : fs::directory_iterator(folder, ec))
-                if (entry.path().filename() != "drive.lock")
-                    fs::remove_all(entry.path(), ec);
+            reason = "a serial is 1 to 64 letters, digits, '-' or '_'";
+            return false;
         }
-    }
+        std::error_code ec;
+        // Checked before anything is made, so that a wrong source leaves
+        // nothing behind.
+        if (!settings.cdSource.empty() && !fs::is_directory(settings.cdSource, ec))
+        {
+            reason = "the CD source " + settings.cdSource + " is not a folder";
+            return false;
+        }
+        const std::string world = root();
+        if (!fs::is_directory(world, ec))
+        {
+            reason = "the world's folder " + world + " cannot be made (see $" + kRootVariable + ")";
+            return false;
+        }
+        const std::string folder = driveFolder(serial);
+        fs::create_directories(folder, ec);
+        if (ec)
+        {
+            reason = "cannot make " + folder + ": " + ec.message();
+            return false;
+        }
+        FileLock lock(files::lockFile(serial));
+        if (!lock.locked())
+            reason = "cannot lock " + files::lockFile(serial);
+        else if (fs::exists(files::driveIni(serial), ec))
+        {
+            reason = "drive " + serial + " exists already";
+            return false;
+        }
+        else if (makeDrive(settings, reason))
+            return true;
+        // Leave no half-made drive behind, lock file and folder included: a
+        // drive without drive.ini is no drive, and nobody waits on its lock
+        // but another maker, who then fails to write into the folder too.
+        fs::remove_all(folder, ec);
+        return false;
+    }();
+    if (!made && problem)
+        *problem = reason;
     return made;
+}
+
+std::optional<std::string> stateDamage(const std::string& serial)
+{
+    LockedDrive drive(serial);
+    if (drive.ok() || drive.problem().empty())
+        return std::nullopt;
+    return drive.problem();
 }
 
 bool reset(const std::string& serial)
 {
     LockedDrive drive(serial);
     if (!drive.ok())
+        return false;
+    // Going back needs the factory's hashes; without them the drive would be
+    // left with no administrator password at all.
+    if (!validHash(drive.state().factoryAdminHash) || !validHash(drive.state().factoryUserHash))
         return false;
     toFactory(drive.state());
     drive.setUnlocked(false);

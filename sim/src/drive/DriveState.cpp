@@ -3,6 +3,7 @@
 
 #include "DriveFiles.h"
 
+#include <cstdint>
 #include <map>
 
 namespace sim::drive
@@ -21,67 +22,173 @@ std::string letterText(char letter)
     return letter ? std::string(1, letter) : std::string();
 }
 
-std::uint64_t number(const std::map<std::string, std::string>& values, const std::string& key)
-{
-    const auto it = values.find(key);
-    if (it == values.end())
-        return 0;
-    try
-    {
-        return std::stoull(it->second);
-    }
-    catch (...)
-    {
-        return 0;
-    }
-}
+using Values = std::map<std::string, std::string>;
 
-std::string text(const std::map<std::string, std::string>& values, const std::string& key)
+// Reads the values of a drive.ini, recording the first thing wrong with it.
+class Reader
 {
-    const auto it = values.find(key);
-    return it == values.end() ? std::string() : it->second;
-}
+public:
+    explicit Reader(const std::string& raw) : values_(files::parseIni(raw)) {}
 
-char letter(const std::map<std::string, std::string>& values, const std::string& key)
-{
-    const std::string value = text(values, key);
-    if (value.size() != 1)
+    const std::string& problem() const { return problem_; }
+    bool ok() const { return problem_.empty(); }
+
+    // Every drive.ini ever written holds these three sections.
+    void requireSection(const std::string& section)
+    {
+        const std::string prefix = section + ".";
+        const auto it = values_.lower_bound(prefix);
+        if (it == values_.end() || it->first.compare(0, prefix.size(), prefix) != 0)
+            refuse("the [" + section + "] section is missing");
+    }
+
+    std::string text(const std::string& key)
+    {
+        const auto it = values_.find(key);
+        if (it == values_.end())
+        {
+            refuse(describe(key) + " is missing");
+            return std::string();
+        }
+        return it->second;
+    }
+
+    std::string hash(const std::string& key, bool mayBeEmpty = false)
+    {
+        std::string value = text(key);
+        if (!(mayBeEmpty && value.empty()) && !validHash(value))
+            refuse(describe(key) + " is not 64 lower-case hex digits");
+        return value;
+    }
+
+    bool flag(const std::string& key)
+    {
+        const std::string value = text(key);
+        if (value != "true" && value != "false")
+            refuse(describe(key) + " is neither true nor false");
+        return value == "true";
+    }
+
+    std::uint64_t number(const std::string& key, std::uint64_t limit)
+    {
+        const std::string value = text(key);
+        std::uint64_t result = 0;
+        bool valid = !value.empty() && value.size() <= 20;
+        for (char c : value)
+            valid = valid && c >= '0' && c <= '9';
+        if (valid)
+        {
+            try
+            {
+                result = std::stoull(value);
+            }
+            catch (...)
+            {
+                valid = false;
+            }
+        }
+        if (!valid || result > limit)
+        {
+            refuse(describe(key) + " is not a number up to " + std::to_string(limit));
+            return 0;
+        }
+        return result;
+    }
+
+    // Empty: none. Lower case is taken as upper case.
+    char letter(const std::string& key)
+    {
+        const std::string value = text(key);
+        if (value.empty())
+            return 0;
+        const char c = value[0];
+        if (value.size() == 1 && c >= 'a' && c <= 'z')
+            return static_cast<char>(c - 'a' + 'A');
+        if (value.size() == 1 && c >= 'A' && c <= 'Z')
+            return c;
+        refuse(describe(key) + " is not a drive letter");
         return 0;
-    const char c = value[0];
-    if (c >= 'a' && c <= 'z')
-        return static_cast<char>(c - 'a' + 'A');
-    return (c >= 'A' && c <= 'Z') ? c : 0;
-}
+    }
+
+private:
+    static std::string describe(const std::string& key)
+    {
+        const auto dot = key.find('.');
+        return "[" + key.substr(0, dot) + "] " + key.substr(dot + 1);
+    }
+
+    void refuse(const std::string& problem)
+    {
+        if (problem_.empty())
+            problem_ = problem;
+    }
+
+    Values values_;
+    std::string problem_;
+};
 
 } // namespace
 
-bool DriveState::load(const std::string& serial)
+bool validHash(const std::string& text)
 {
-    std::string raw;
-    return files::readFile(files::driveIni(serial), raw) && parse(raw);
+    if (text.size() != 64)
+        return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
 }
 
-bool DriveState::parse(const std::string& raw)
+bool DriveState::load(const std::string& serial, std::string* problem)
 {
-    const auto values = files::parseIni(raw);
-    adminHash = text(values, "controller.adminHash");
-    if (adminHash.empty())
+    const std::string path = files::driveIni(serial);
+    std::string raw;
+    if (!files::readFile(path, raw))
+    {
+        if (problem)
+            *problem = "cannot read " + path;
         return false;
-    userHash = text(values, "controller.userHash");
-    unlocked = text(values, "controller.unlocked") == "true";
-    userRemovalArmed = text(values, "controller.userRemovalArmed") == "true";
-    cdWriteEnabled = text(values, "controller.cdWriteEnabled") == "true";
-    readAddress = static_cast<std::uint32_t>(number(values, "controller.readAddress"));
-    writeAddress = static_cast<std::uint32_t>(number(values, "controller.writeAddress"));
-    commands = number(values, "controller.commands");
-    plugged = text(values, "bus.plugged") == "true";
-    plugGeneration = number(values, "bus.plugGeneration");
-    cdLetter = letter(values, "bus.cdLetter");
-    secureLetter = letter(values, "bus.secureLetter");
-    factoryAdminHash = text(values, "emulator.factoryAdminHash");
-    factoryUserHash = text(values, "emulator.factoryUserHash");
-    adminSuffix = text(values, "emulator.adminSuffix");
-    secureLabel = text(values, "emulator.secureLabel");
+    }
+    std::string damage;
+    if (parse(raw, &damage))
+        return true;
+    if (problem)
+        *problem = path + " is damaged: " + damage;
+    return false;
+}
+
+bool DriveState::parse(const std::string& raw, std::string* problem)
+{
+    Reader in(raw);
+    for (const char* section : {"bus", "controller", "emulator"})
+        in.requireSection(section);
+    DriveState read;
+    if (in.ok())
+    {
+        read.adminHash = in.hash("controller.adminHash");
+        read.userHash = in.hash("controller.userHash", true);
+        read.unlocked = in.flag("controller.unlocked");
+        read.userRemovalArmed = in.flag("controller.userRemovalArmed");
+        read.cdWriteEnabled = in.flag("controller.cdWriteEnabled");
+        read.readAddress = static_cast<std::uint32_t>(in.number("controller.readAddress", UINT32_MAX));
+        read.writeAddress = static_cast<std::uint32_t>(in.number("controller.writeAddress", UINT32_MAX));
+        read.commands = in.number("controller.commands", UINT64_MAX);
+        read.plugged = in.flag("bus.plugged");
+        read.plugGeneration = in.number("bus.plugGeneration", UINT64_MAX);
+        read.cdLetter = in.letter("bus.cdLetter");
+        read.secureLetter = in.letter("bus.secureLetter");
+        read.factoryAdminHash = in.hash("emulator.factoryAdminHash");
+        read.factoryUserHash = in.hash("emulator.factoryUserHash");
+        read.adminSuffix = in.text("emulator.adminSuffix");
+        read.secureLabel = in.text("emulator.secureLabel");
+    }
+    if (!in.ok())
+    {
+        if (problem)
+            *problem = in.problem();
+        return false;
+    }
+    *this = read;
     return true;
 }
 

@@ -8,6 +8,9 @@
 namespace sim::drive
 {
 
+// A SHA-256 as drive.ini keeps it: 64 lower-case hex digits.
+bool validHash(const std::string& text);
+
 struct DriveState
 {
     // Controller.
@@ -32,9 +35,13 @@ struct DriveState
     std::string adminSuffix;
     std::string secureLabel;
 
-    bool load(const std::string& serial);
-    // From the text of a drive.ini; false when it holds no administrator hash.
-    bool parse(const std::string& raw);
+    // From the drive's drive.ini. False, with the reason in `problem` when
+    // asked, when the file cannot be read or is damaged.
+    bool load(const std::string& serial, std::string* problem = nullptr);
+    // From the text of a drive.ini. A damaged text (a section or key missing,
+    // a value not of its form, a hash other than 64 lower-case hex digits) is
+    // refused whole: used, it would be written back and lose the drive.
+    bool parse(const std::string& raw, std::string* problem = nullptr);
     bool save(const std::string& serial) const;
 };
 

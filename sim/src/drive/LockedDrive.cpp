@@ -18,7 +18,10 @@ LockedDrive::LockedDrive(const std::string& serial) : serial_(serial)
     if (!std::filesystem::exists(files::driveIni(serial), ec))
         return;
     lock_.emplace(files::lockFile(serial));
-    ok_ = lock_->locked() && state_.load(serial);
+    if (!lock_->locked())
+        problem_ = "cannot lock " + files::lockFile(serial);
+    else
+        ok_ = state_.load(serial, &problem_);
 }
 
 LockedDrive::~LockedDrive()

@@ -24,8 +24,11 @@ public:
     LockedDrive(const LockedDrive&) = delete;
     LockedDrive& operator=(const LockedDrive&) = delete;
 
-    // False when the drive does not exist or its state cannot be read.
+    // False when the drive does not exist or its state cannot be read or is
+    // damaged; a damaged state is never written back.
     bool ok() const { return ok_; }
+    // Why an existing drive's state cannot be used; empty otherwise.
+    const std::string& problem() const { return problem_; }
     const std::string& serial() const { return serial_; }
     DriveState& state() { return state_; }
     Faults& faults();
@@ -43,6 +46,7 @@ private:
     std::string serial_;
     std::optional<FileLock> lock_;
     bool ok_ = false;
+    std::string problem_;
     DriveState state_;
     std::optional<Faults> faults_;
     std::vector<std::function<void()>> deferred_;

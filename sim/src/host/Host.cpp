@@ -257,6 +257,20 @@ bool addHidDecoy(unsigned short vendorId, unsigned short productId)
     return registry.save();
 }
 
+HostVersion windowsVersion()
+{
+    // A read needs no lock: host.ini is only ever replaced whole.
+    return HostRegistry::load().windowsVersion();
+}
+
+bool setWindowsVersion(HostVersion version)
+{
+    FileLock lock(hostLockPath());
+    HostRegistry registry = HostRegistry::load();
+    registry.setWindowsVersion(version);
+    return registry.save();
+}
+
 bool formatHostVolume(char letter, const std::string& label)
 {
     // The label is a line of host.ini: a line break would write other keys.

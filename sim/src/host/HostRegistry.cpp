@@ -166,6 +166,8 @@ HostRegistry HostRegistry::load()
                 registry.nextDisk_ = std::max(1u, number(value));
             else if (key == "nextCdRom")
                 registry.nextCdRom_ = number(value);
+            else if (key == "windowsVersion")
+                parseWindowsVersion(value, registry.windowsVersion_); // a bad value keeps the default
         }
     }
     // A registry edited by hand must not give two drives one number.
@@ -186,7 +188,8 @@ bool HostRegistry::save() const
     out << "[host]\n"
         << "nextOrder=" << nextOrder_ << "\n"
         << "nextDisk=" << nextDisk_ << "\n"
-        << "nextCdRom=" << nextCdRom_ << "\n";
+        << "nextCdRom=" << nextCdRom_ << "\n"
+        << "windowsVersion=" << windowsVersion_.major << "." << windowsVersion_.minor << "\n";
     for (const DriveRecord& d : drives)
     {
         out << "\n[drive " << d.serial << "]\n"
@@ -317,6 +320,24 @@ std::string HostRegistry::hostLabel(char letter) const
 void HostRegistry::setHostLabel(char letter, const std::string& label)
 {
     hostLabels_[letter] = label;
+}
+
+bool parseWindowsVersion(const std::string& text, HostVersion& out)
+{
+    const auto point = text.find('.');
+    if (point == std::string::npos)
+        return false;
+    const std::string major = text.substr(0, point);
+    const std::string minor = text.substr(point + 1);
+    auto plain = [](const std::string& digits)
+    {
+        return !digits.empty() && digits.size() <= 4 &&
+               digits.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!plain(major) || !plain(minor))
+        return false;
+    out = HostVersion{number(major), number(minor)};
+    return true;
 }
 
 } // namespace sim::host

@@ -3,6 +3,8 @@
 // saved whole under the host lock.
 #pragma once
 
+#include "sim/Host.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,8 +36,8 @@ struct DecoyRecord
 class HostRegistry
 {
 public:
-    // Reads host.ini; a missing file is an empty registry. The caller holds
-    // the host lock.
+    // Reads host.ini; a missing file is an empty registry. A caller that
+    // saves what it changed holds the host lock from load to save.
     static HostRegistry load();
     // Atomic replacement of host.ini.
     bool save() const;
@@ -53,6 +55,9 @@ public:
     // had, when free; otherwise the lowest free ones from D: upward.
     bool assignLetters(DriveRecord& drive) const;
 
+    HostVersion windowsVersion() const { return windowsVersion_; }
+    void setWindowsVersion(HostVersion version) { windowsVersion_ = version; }
+
     std::string hostLabel(char letter) const;
     void setHostLabel(char letter, const std::string& label);
 
@@ -64,6 +69,7 @@ private:
     unsigned nextDisk_ = 1; // disk 0 is the host's own
     unsigned nextCdRom_ = 0;
     std::map<char, std::string> hostLabels_;
+    HostVersion windowsVersion_;
 };
 
 // Paths of the host's files under the world's root.

@@ -1,4 +1,5 @@
 // The path macros: command-line splitting, the launch path and expansion.
+#include "CaseName.h"
 #include "Environment.h"
 
 #include <QDir>
@@ -41,24 +42,31 @@ TEST(EnvironmentSplit, SwitchesAbsorbTheFollowingPlainArguments)
               (std::vector<std::wstring>{L"prog", L"-l=E:\\My Folder x", L"-log", L"-m=1"}));
 }
 
-class EnvironmentLaunch : public ::testing::TestWithParam<std::pair<std::wstring, std::wstring>>
+struct LaunchCase
+{
+    const char* name;
+    std::wstring commandLine;
+    std::wstring launchPath;
+};
+
+class EnvironmentLaunch : public ::testing::TestWithParam<LaunchCase>
 {
 };
 
 TEST_P(EnvironmentLaunch, GivesTheLaunchPath)
 {
     Environment env;
-    env.Initialize(GetParam().first);
-    EXPECT_EQ(env.Expand(L"TBL_DEVICE_LAUNCH_PATH"), GetParam().second);
+    env.Initialize(GetParam().commandLine);
+    EXPECT_EQ(env.Expand(L"TBL_DEVICE_LAUNCH_PATH"), GetParam().launchPath);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, EnvironmentLaunch,
-    ::testing::Values(
-        std::make_pair(std::wstring(L"prog -l=e:\\foo"), std::wstring(L"E:\\foo")),
-        std::make_pair(std::wstring(L"prog -l=\"E:\\My Folder\" -m=1"), std::wstring(L"E:\\My Folder")),
-        std::make_pair(std::wstring(L"prog -l=E:\\My Folder -m=1"), std::wstring(L"E:\\My Folder")),
-        std::make_pair(std::wstring(L"prog -l=a -l=b"), std::wstring(L"B"))));
+    ::testing::Values(LaunchCase{"LowerCaseDrive", L"prog -l=e:\\foo", L"E:\\foo"},
+                      LaunchCase{"Quoted", L"prog -l=\"E:\\My Folder\" -m=1", L"E:\\My Folder"},
+                      LaunchCase{"UnquotedWithASpace", L"prog -l=E:\\My Folder -m=1", L"E:\\My Folder"},
+                      LaunchCase{"LastSwitchWins", L"prog -l=a -l=b", L"B"}),
+    tbmtest::CaseName());
 
 TEST(Environment, InitializeFillsTheMacros)
 {

@@ -1,6 +1,7 @@
 // The hidden-area image: opening, range checks, and what each flush sends to
 // the flash (erases only where a bit must come back, writes only differing
 // chunks, the commit mark around flushes that could tear a value).
+#include "CaseName.h"
 #include "HiddenStreamHddV2.h"
 #include "StoreResults.h"
 #include "StoreTestSupport.h"
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"E1+1", "W25+1", "E0+1", "W11+1", "W24+1", "W24+1"}},
         // A value over several chunks goes in one run, under the mark.
         FlushCase{"RunOfChunks", {}, {{10, 0x01}, {300, 0x02}, {600, 0x03}}, {"W25+1", "W0+3", "W24+1"}}),
-    [](const ::testing::TestParamInfo<FlushCase>& info) { return std::string(info.param.name); });
+    tbmtest::CaseName());
 
 TEST_F(HiddenStreamTest, FailedEraseKeepsEarlierRunsAndTheNextFlushFinishes)
 {

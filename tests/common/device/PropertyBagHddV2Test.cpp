@@ -1,5 +1,6 @@
 // The settings store: opening and the format version, typed and text access,
 // changed flags, deletion, ownership, and what each operation costs the flash.
+#include "CaseName.h"
 #include "PropertyBagHddV2.h"
 #include "StoreResults.h"
 #include "StoreTestSupport.h"
@@ -85,6 +86,7 @@ TEST_F(PropertyBagTest, FirstOpeningOfAnErasedDriveStampsTheVersion)
 
 struct VersionCase
 {
+    const char* name;
     const char* stored;
     HRESULT result;
 };
@@ -104,13 +106,15 @@ TEST_P(VersionTest, ChecksTheStoredVersionAndNeverStampsOverIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, VersionTest,
-                         ::testing::Values(VersionCase{"4;144", S_OK}, VersionCase{"4;abc", S_OK},
-                                           VersionCase{"3;120", E_STORE_VERSION_OLDER},
-                                           VersionCase{"5;144", E_STORE_VERSION_NEWER},
-                                           VersionCase{"12;144", E_STORE_VERSION_NEWER},
-                                           VersionCase{"4;1", E_UNEXPECTED},
-                                           VersionCase{"0;144", E_UNEXPECTED},
-                                           VersionCase{"abcdef", E_UNEXPECTED}));
+                         ::testing::Values(VersionCase{"Current", "4;144", S_OK},
+                                           VersionCase{"CurrentWithAnyCount", "4;abc", S_OK},
+                                           VersionCase{"Older", "3;120", E_STORE_VERSION_OLDER},
+                                           VersionCase{"Newer", "5;144", E_STORE_VERSION_NEWER},
+                                           VersionCase{"NewerTwoDigits", "12;144", E_STORE_VERSION_NEWER},
+                                           VersionCase{"TooShort", "4;1", E_UNEXPECTED},
+                                           VersionCase{"ZeroVersion", "0;144", E_UNEXPECTED},
+                                           VersionCase{"NotAVersion", "abcdef", E_UNEXPECTED}),
+                         tbmtest::CaseName());
 
 TEST_F(PropertyBagTest, CorruptVersionLengthIsDamagedNotNew)
 {
@@ -172,6 +176,7 @@ TEST_F(PropertyBagTest, ProgressTextsWhileOpeningAndWriting)
 
 struct IntCase
 {
+    const char* name;
     int value;
     HRESULT set;
     HRESULT get;
@@ -198,13 +203,18 @@ TEST_P(IntPropertyTest, ReadsBackWhatWasWrittenOrRefusesIt)
 }
 
 // 65,533 to 65,535 are the encoding's markers: refused, the old value stays.
-INSTANTIATE_TEST_SUITE_P(
-    Values, IntPropertyTest,
-    ::testing::Values(IntCase{0, S_OK, S_OK, 0}, IntCase{1, S_OK, S_OK, 1}, IntCase{65532, S_OK, S_OK, 65532},
-                      IntCase{-1, S_OK, S_OK, -1}, IntCase{0x0FFFFFFF, S_OK, S_OK, 0x0FFFFFFF},
-                      IntCase{65533, E_PARAM_RANGE, S_OK, 120}, IntCase{65534, E_PARAM_RANGE, S_OK, 120},
-                      IntCase{65535, E_PARAM_RANGE, S_OK, 120}, IntCase{70000, E_PARAM_RANGE, S_OK, 120},
-                      IntCase{-2, E_PARAM_RANGE, S_OK, 120}));
+INSTANTIATE_TEST_SUITE_P(Values, IntPropertyTest,
+                         ::testing::Values(IntCase{"Zero", 0, S_OK, S_OK, 0},
+                                           IntCase{"One", 1, S_OK, S_OK, 1},
+                                           IntCase{"LargestShort", 65532, S_OK, S_OK, 65532},
+                                           IntCase{"MinusOne", -1, S_OK, S_OK, -1},
+                                           IntCase{"LargestLong", 0x0FFFFFFF, S_OK, S_OK, 0x0FFFFFFF},
+                                           IntCase{"Marker65533", 65533, E_PARAM_RANGE, S_OK, 120},
+                                           IntCase{"Marker65534", 65534, E_PARAM_RANGE, S_OK, 120},
+                                           IntCase{"Marker65535", 65535, E_PARAM_RANGE, S_OK, 120},
+                                           IntCase{"AboveTheShortRange", 70000, E_PARAM_RANGE, S_OK, 120},
+                                           IntCase{"MinusTwo", -2, E_PARAM_RANGE, S_OK, 120}),
+                         tbmtest::CaseName());
 
 TEST_F(PropertyBagTest, RawAndBlobReads)
 {

@@ -1,6 +1,7 @@
 // A drive unplugged in the middle of a flush: whatever the moment, the next
 // start reads every property as it was before or as it was meant to become,
 // or reports the store damaged. It never reads a value nobody wrote.
+#include "CaseName.h"
 #include "PropertyBagHddV2.h"
 #include "StoreResults.h"
 #include "StoreTestSupport.h"
@@ -182,5 +183,4 @@ TEST_P(UnplugTest, EveryMomentLeavesOldNewOrDamaged)
 INSTANTIATE_TEST_SUITE_P(Flushes, UnplugTest,
                          ::testing::Values(UnplugCase{"ManyPropertiesInAllBlocks", NewValues},
                                            UnplugCase{"OneBool", OneBool}),
-                         [](const ::testing::TestParamInfo<UnplugCase>& info)
-                         { return std::string(info.param.name); });
+                         tbmtest::CaseName());

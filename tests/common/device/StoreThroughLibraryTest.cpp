@@ -58,9 +58,8 @@ TEST(StoreThroughLibraryTest, WrittenStoreIsReadBackByAnotherProcess)
     environment.insert(QString::fromUtf8(kExpectVariable), QString::fromStdWString(email));
     reader.setProcessEnvironment(environment);
     reader.setProcessChannelMode(QProcess::MergedChannels);
-    reader.start(
-        QCoreApplication::applicationFilePath(),
-        {"--gtest_also_run_disabled_tests", "--gtest_filter=StoreThroughLibraryTest.DISABLED_ReadBack"});
+    reader.start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_filter=StoreThroughLibraryTest.ReadBack"});
     ASSERT_TRUE(reader.waitForFinished(120000));
     const QString output = QString::fromUtf8(reader.readAll());
     EXPECT_EQ(reader.exitStatus(), QProcess::NormalExit);
@@ -69,18 +68,29 @@ TEST(StoreThroughLibraryTest, WrittenStoreIsReadBackByAnotherProcess)
 }
 
 // The reading side, run only by the test above in a process of its own.
-TEST(StoreThroughLibraryTest, DISABLED_ReadBack)
+class ReadBack : public ::testing::Test
 {
-    const char* expected = std::getenv(kExpectVariable);
-    ASSERT_NE(expected, nullptr);
-    LibraryStore store;
-    ASSERT_TRUE(store.open());
-    std::wstring email;
-    ASSERT_EQ(store.bag.GetStringProperty(USER_EMAIL, email), S_OK);
-    EXPECT_EQ(email, QString::fromUtf8(expected).toStdWString());
-    int minimum = 0;
-    ASSERT_EQ(store.bag.GetIntProperty(PASSWORD_MIN_LENGTH, minimum), S_OK);
-    EXPECT_EQ(minimum, 9);
-}
+public:
+    void TestBody() override
+    {
+        const char* expected = std::getenv(kExpectVariable);
+        ASSERT_NE(expected, nullptr);
+        LibraryStore store;
+        ASSERT_TRUE(store.open());
+        std::wstring email;
+        ASSERT_EQ(store.bag.GetStringProperty(USER_EMAIL, email), S_OK);
+        EXPECT_EQ(email, QString::fromUtf8(expected).toStdWString());
+        int minimum = 0;
+        ASSERT_EQ(store.bag.GetIntProperty(PASSWORD_MIN_LENGTH, minimum), S_OK);
+        EXPECT_EQ(minimum, 9);
+    }
+};
+
+// It exists only in the process the writer starts with the expected e-mail
+// set, so that a normal run lists real tests only.
+[[maybe_unused]] const bool readBackRegistered =
+    std::getenv(kExpectVariable) != nullptr &&
+    ::testing::RegisterTest("StoreThroughLibraryTest", "ReadBack", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> ::testing::Test* { return new ReadBack; }) != nullptr;
 
 } // namespace

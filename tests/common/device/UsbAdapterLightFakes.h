@@ -1,11 +1,13 @@
-// A fake host for the drive watcher's tests: device tree, drive letters and
-// volume broadcasts in memory, plus a manual clock, installed for one test.
+// A fake host for the drive watcher's tests: device tree, drive letters,
+// volume broadcasts and Windows version in memory, plus a manual clock,
+// installed for one test.
 #pragma once
 
 #include "platform/Clock.h"
 #include "platform/DeviceNotifications.h"
 #include "platform/DeviceTree.h"
 #include "platform/SystemErrors.h"
+#include "platform/SystemVersion.h"
 #include "platform/Volumes.h"
 
 #include <cstdio>
@@ -251,6 +253,26 @@ public:
     bool refuseSubscriptions = false;
 };
 
+// The version the watcher reads when it is made; `readable` false: the host
+// cannot tell.
+class FakeSystemVersion : public platform::SystemVersion
+{
+public:
+    bool windowsVersion(platform::WindowsVersion& out) override
+    {
+        if (!readable)
+        {
+            platform::setLastError(platform::error::kNotSupported);
+            return false;
+        }
+        out = version;
+        return true;
+    }
+
+    platform::WindowsVersion version{5, 0};
+    bool readable = true;
+};
+
 inline std::uint32_t mask(const std::string& letters)
 {
     std::uint32_t m = 0;
@@ -284,11 +306,12 @@ public:
     FakeHost()
         : tree(std::make_shared<FakeDeviceTree>()), volumes(std::make_shared<FakeVolumes>()),
           notifications(std::make_shared<FakeNotifications>()),
-          clock(std::make_shared<platform::ManualClock>())
+          version(std::make_shared<FakeSystemVersion>()), clock(std::make_shared<platform::ManualClock>())
     {
         previousTree_ = platform::DeviceTree::install(tree);
         previousVolumes_ = platform::Volumes::install(volumes);
         previousNotifications_ = platform::DeviceNotifications::install(notifications);
+        previousVersion_ = platform::SystemVersion::install(version);
         previousClock_ = platform::Clock::install(clock);
         rebuild();
     }
@@ -297,6 +320,7 @@ public:
         platform::DeviceTree::install(previousTree_);
         platform::Volumes::install(previousVolumes_);
         platform::DeviceNotifications::install(previousNotifications_);
+        platform::SystemVersion::install(previousVersion_);
         platform::Clock::install(previousClock_);
     }
 
@@ -396,6 +420,7 @@ public:
     std::shared_ptr<FakeDeviceTree> tree;
     std::shared_ptr<FakeVolumes> volumes;
     std::shared_ptr<FakeNotifications> notifications;
+    std::shared_ptr<FakeSystemVersion> version;
     std::shared_ptr<platform::ManualClock> clock;
 
 private:
@@ -403,6 +428,7 @@ private:
     std::shared_ptr<platform::DeviceTree> previousTree_;
     std::shared_ptr<platform::Volumes> previousVolumes_;
     std::shared_ptr<platform::DeviceNotifications> previousNotifications_;
+    std::shared_ptr<platform::SystemVersion> previousVersion_;
     std::shared_ptr<platform::Clock> previousClock_;
 };
 

@@ -1,5 +1,6 @@
 // Message boxes: what they show, how they answer, and how a worker's box
 // reaches the GUI thread without hanging it or the worker.
+#include "CaseName.h"
 #include "UiTestSupport.h"
 
 #include "TTitleBar.h"
@@ -220,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelCase{"NewDrive", 0x4000 | 0x10000, 3, QDialogButtonBox::Yes, "New Drive Setup"},
                       LabelCase{"Login", 0x4000 | 0x10000, 3, QDialogButtonBox::No, "Login to Drive"},
                       LabelCase{"NoMode", 0x4000 | 0x10000, 0, QDialogButtonBox::No, "&No"}),
-    [](const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+    tbmtest::CaseName());
 
 TEST_F(MessageBoxTest, TextIsTrimmedAndFollowedByTheDetailAfterAnEmptyLine)
 {

@@ -1,5 +1,6 @@
 // The title bar's drag and close rules, the wide-screen sizes, the squeezed
 // label and the splash screen's progress line.
+#include "CaseName.h"
 #include "UiTestSupport.h"
 
 #include "KSqueezedTextLabel.h"
@@ -92,15 +93,16 @@ TEST_P(TitleBarDragTest, MovesTheWindowOnlyWhileTheLeftButtonDrags)
     EXPECT_EQ(w.window.pos() - start, c.expectedShift);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, TitleBarDragTest,
-    ::testing::Values(
-        DragCase{"LeftDragFollowsEveryMove", Qt::LeftButton, Qt::NoButton, Qt::LeftButton, QPoint(50, 40)},
-        DragCase{"LeftReleaseStopsTheDrag", Qt::LeftButton, Qt::LeftButton, Qt::NoButton, QPoint(20, 10)},
-        DragCase{"RightButtonDoesNotDrag", Qt::RightButton, Qt::NoButton, Qt::RightButton, QPoint(0, 0)},
-        DragCase{"RightReleaseDoesNotStopALeftDrag", Qt::LeftButton, Qt::RightButton, Qt::LeftButton,
-                 QPoint(50, 40)}),
-    [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Buttons, TitleBarDragTest,
+                         ::testing::Values(DragCase{"LeftDragFollowsEveryMove", Qt::LeftButton, Qt::NoButton,
+                                                    Qt::LeftButton, QPoint(50, 40)},
+                                           DragCase{"LeftReleaseStopsTheDrag", Qt::LeftButton, Qt::LeftButton,
+                                                    Qt::NoButton, QPoint(20, 10)},
+                                           DragCase{"RightButtonDoesNotDrag", Qt::RightButton, Qt::NoButton,
+                                                    Qt::RightButton, QPoint(0, 0)},
+                                           DragCase{"RightReleaseDoesNotStopALeftDrag", Qt::LeftButton,
+                                                    Qt::RightButton, Qt::LeftButton, QPoint(50, 40)}),
+                         tbmtest::CaseName());
 
 TEST_F(TitleBarTest, WithoutCloseButtonTheBarOffersNoWayToClose)
 {
@@ -126,6 +128,7 @@ TEST_F(TitleBarTest, CloseButtonClosesTheWindowAndTakesNoFocus)
 
 struct WidthCase
 {
+    const char* name;
     int screenWidth;
     bool wide;
 };
@@ -160,8 +163,10 @@ TEST_P(WideScreenTest, WindowsDoubleTheirSizesAndMarkEveryChild)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, WideScreenTest,
-                         ::testing::Values(WidthCase{1920, false}, WidthCase{3199, false},
-                                           WidthCase{3200, true}, WidthCase{3840, true}));
+                         ::testing::Values(WidthCase{"FullHd", 1920, false},
+                                           WidthCase{"JustBelowTheLimit", 3199, false},
+                                           WidthCase{"AtTheLimit", 3200, true}, WidthCase{"Uhd", 3840, true}),
+                         tbmtest::CaseName());
 
 TEST_F(WideScreenTest, ChildrenPropertyReachesEveryDepth)
 {

@@ -1,4 +1,4 @@
-// How the platform services of this machine read drive texts ("E:",
+// How the simulated host's platform services read drive texts ("E:",
 // "E:\\dir", "\\\\.\\E:", volume names) and find the simulated host's volume
 // they name.
 #pragma once

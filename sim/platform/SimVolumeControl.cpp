@@ -1,9 +1,12 @@
 // Lock, dismount, eject and format of the simulated host's volumes. A
 // drive's secure partition is formatted by its controller; a host volume's
-// folder is emptied here.
+// folder is emptied here. The host's format command is the tool's format verb,
+// which formats through this same service in a process of its own.
 #include "SimVolumeControl.h"
 
 #include "SimHostLookup.h"
+#include "platform/KnownFolders.h"
+#include "platform/Processes.h"
 #include "platform/SystemErrors.h"
 #include "sim/Drive.h"
 #include "sim/Host.h"
@@ -118,6 +121,15 @@ bool SimVolumeControl::format(const std::string& drive, const std::string& fileS
     if (progress)
         progress(100);
     return true;
+}
+
+bool SimVolumeControl::runFormatCommand(const std::vector<std::string>& arguments, int& exitCode)
+{
+    const std::string folder = KnownFolders::instance().path(KnownFolder::System);
+    const std::string program = folder.empty() ? kFormatProgram : folder + "/" + kFormatProgram;
+    std::vector<std::string> line = {kFormatVerb};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    return Processes::instance().startWaited(program, line, std::string(), exitCode);
 }
 
 } // namespace platform

@@ -1,7 +1,7 @@
 // The folders of this Linux machine: the environment's temporary folder, the
 // XDG folders, the home folder, and the folder of the running program, where
 // the suite keeps its command programs.
-#include "SimKnownFolders.h"
+#include "LinuxKnownFolders.h"
 
 #include <QStandardPaths>
 

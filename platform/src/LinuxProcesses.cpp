@@ -1,6 +1,6 @@
 // Processes of this Linux machine: started with posix_spawn, listed from
 // /proc.
-#include "SimProcesses.h"
+#include "LinuxProcesses.h"
 
 #include "platform/SystemErrors.h"
 
