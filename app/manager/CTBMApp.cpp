@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QRandomGenerator>
 
 #include <zip.h>
@@ -289,8 +288,17 @@ QString CTBMApp::InstanceIdOf(const QStringList& arguments)
         }
     }
     id.replace(QLatin1Char('_'), QLatin1Char('x'));
-    static const QRegularExpression outside(QStringLiteral("[^a-zA-Z0-9]"));
-    id.remove(outside);
+    // Character by character rather than by pattern: a pattern does not
+    // match at all in text that is not valid UTF-16, and would leave it whole.
+    QString kept;
+    kept.reserve(id.size());
+    for (const QChar c : id)
+    {
+        const ushort u = c.unicode();
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+            kept += c;
+    }
+    id = kept;
     return id;
 }
 
@@ -554,8 +562,9 @@ bool CTBMApp::IsSafeEntryName(const QString& name)
     if (name.size() >= 2 && name[1] == QLatin1Char(':'))
         return false;
     // Either separator counts: the archive may come from any system.
-    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-    for (const QString& part : name.split(separators))
+    QString parts = name;
+    parts.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    for (const QString& part : parts.split(QLatin1Char('/')))
         if (part == QLatin1String(".."))
             return false;
     return true;

@@ -5,7 +5,7 @@
 #include "ui/AppUtilMessageBox.h"
 #include "ui/CMessageBoxDlg.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,8 +21,9 @@ std::unique_ptr<QTemporaryDir> g_work;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // The pushed form tells the user when the space is short.
-    static QApplication app(*argc, *argv);
+    // The pushed form tells the user when the space is short: the box is
+    // answered ahead of time, so no window is needed.
+    static QCoreApplication app(*argc, *argv);
     g_work = std::make_unique<QTemporaryDir>();
     if (!g_work->isValid())
         return 1;

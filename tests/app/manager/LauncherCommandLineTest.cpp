@@ -26,6 +26,8 @@ TEST(InstanceId, ComesFromTheFirstArgumentHoldingTheSwitch)
         // The program path itself is never the id.
         {{"-m=program"}, ""},
         {{"TBMH", "-m=\xC3\xA9t\xC3\xA9"}, "t"},
+        // Text that is not valid UTF-16 keeps only its letters and digits too.
+        {{"TBMH", QString("-m=a") + QChar(0xD800) + "b/" + QChar(0xDC00)}, "ab"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CTBMApp::InstanceIdOf(c.arguments), c.id) << c.arguments.join(' ').toStdString();
@@ -108,6 +110,7 @@ TEST(ZipEntryNames, ThoseThatLeaveTheFolderAreRefused)
         {"C:evil", false},
         {"c:\\evil", false},
         {"", false},
+        {QString("x") + QChar(0xD800) + "/../../evil", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CTBMApp::IsSafeEntryName(c.name), c.safe) << c.name.toStdString();

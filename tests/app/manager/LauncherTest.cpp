@@ -117,7 +117,7 @@ TEST_F(LauncherTest, TheCopyHearsTheLoggingSwitchAndTheLaunchPathOverride)
 
 TEST_F(LauncherTest, AFolderOthersMayChangeIsPassedOverForTheNextBase)
 {
-    const auto worldWritable = [this](const QString& path)
+    const auto worldWritable = [](const QString& path)
     {
         QDir().mkpath(path);
         ::chmod(path.toLocal8Bit().constData(), 0777);

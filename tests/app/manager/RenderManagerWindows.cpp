@@ -54,12 +54,14 @@ void renderAll(const QString& suffix)
 void renderPlainBoxes()
 {
     const auto duplicate = PlainMessageBox::Make(
-        QString(), DuplicateInstanceQuestion(true, QStringLiteral("/tmp/tbm-0123456789abcdef-lockfile"), 4242),
+        QString(),
+        DuplicateInstanceQuestion(true, QStringLiteral("/tmp/tbm-0123456789abcdef-lockfile"), 4242),
         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     shoot(*duplicate, QStringLiteral("DuplicateInstanceQuestion"));
     const auto permissions = PlainMessageBox::Make(
         QStringLiteral("Error"),
-        QStringLiteral("Not enough permissions to extract application data on temporary folder!"), QMessageBox::Ok);
+        QStringLiteral("Not enough permissions to extract application data on temporary folder!"),
+        QMessageBox::Ok);
     shoot(*permissions, QStringLiteral("LauncherNoTemporaryFolder"));
     const auto extraction = PlainMessageBox::Make(
         QString(), QStringLiteral("Failed to extract application dependencies."), QMessageBox::Ok);
