@@ -5,6 +5,7 @@
 #include "CTBMApp.h"
 #include "ManagerMain.h"
 #include "PlainMessageBox.h"
+#include "SanitizerOptions.h"
 #include "ui/SplashScreen.h"
 
 #include "platform/WindowMessages.h"
@@ -22,10 +23,14 @@ namespace
 
 using namespace tbmtest;
 
-// The child's environment: this test's world and folders.
+// The child's environment: this test's world and folders, and in the
+// sanitizer build the leaks that are Qt's own.
 QProcessEnvironment childEnvironment(const SimWorld& world, const QString& temp)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString suppressions = temp + "/qt-leaks.supp";
+    writeAll(suppressions, tbmtest::QtLeakSuppressions());
+    environment.insert("LSAN_OPTIONS", "suppressions=" + suppressions);
     environment.insert(sim::kRootVariable, QString::fromStdString(world.root()));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("TMPDIR", temp);

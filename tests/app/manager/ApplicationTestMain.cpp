@@ -1,7 +1,9 @@
 // Entry point of the tests that build the manager's application object: it
 // is the toolkit application itself, so this main makes none; each test
-// makes and destroys its own. Like every test binary's main it runs headless
-// and gives each test a simulated world of its own.
+// makes and destroys its own. Like every test binary's main it runs headless,
+// gives each test a simulated world of its own and sets the sanitizers'
+// options in the sanitizer build.
+#include "SanitizerOptions.h"
 #include "SimWorld.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    tbmtest::NoteListingOnly(argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv(sim::kRootVariable))
