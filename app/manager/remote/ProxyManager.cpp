@@ -98,6 +98,7 @@ void ProxyManager::SetPassword(const std::string& password, bool device)
     std::lock_guard<std::mutex> guard(mutex_);
     ProxySet changed = Set(device);
     changed.password = password;
+    // Through the set's assignment, which wipes the old password first.
     Set(device) = changed;
 }
 

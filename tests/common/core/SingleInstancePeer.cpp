@@ -14,6 +14,20 @@
 #include <cstdlib>
 #include <cstring>
 
+// In the sanitizer build: the leaks of Qt's headless platform, which this
+// program starts as the test binaries do (see tests/support/TestMain.cpp).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\n"
+           "leak:QGuiApplicationPrivate::createPlatformIntegration\n"
+           "leak:QWindowSystemInterface::handleScreenAdded\n"
+           "leak:QScreen::QScreen\n"
+           "leak:QPlatformScreen::QPlatformScreen\n"
+           "leak:QPlatformCursor::QPlatformCursor\n"
+           "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n"
+           "leak:QObject::QObject\n";
+}
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
