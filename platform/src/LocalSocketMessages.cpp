@@ -30,29 +30,6 @@ constexpr int kReceiveLimitMs = 5000;
 // A listener that does not take a record within this counts as gone.
 constexpr int kSendLimitMs = 2000;
 
-QByteArray encode(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
-{
-    QByteArray record(LocalSocketMessages::kRecordSize, '\0');
-    char* p = record.data();
-    std::copy(kMagic, kMagic + 4, p);
-    qToLittleEndian<quint32>(message, p + 4);
-    qToLittleEndian<quint64>(static_cast<quint64>(wParam), p + 8);
-    qToLittleEndian<qint64>(static_cast<qint64>(lParam), p + 16);
-    return record;
-}
-
-bool decode(const QByteArray& record, WindowMessage& out)
-{
-    if (record.size() != LocalSocketMessages::kRecordSize ||
-        !std::equal(kMagic, kMagic + 4, record.constData()))
-        return false;
-    const char* p = record.constData();
-    out.message = qFromLittleEndian<quint32>(p + 4);
-    out.wParam = static_cast<std::uintptr_t>(qFromLittleEndian<quint64>(p + 8));
-    out.lParam = static_cast<std::intptr_t>(qFromLittleEndian<qint64>(p + 16));
-    return true;
-}
-
 // Socket names carry the listening process's id: "<pid>-<n>.sock".
 bool ownerIsGone(const QString& fileName)
 {
@@ -66,28 +43,29 @@ bool ownerIsGone(const QString& fileName)
 // Serves one listener's socket: each connection brings one record.
 void serve(QLocalServer* server, const WindowMessages::Listener& listener)
 {
-    QObject::connect(
-        server, &QLocalServer::newConnection, server,
-        [server, listener]
-        {
-            while (QLocalSocket* socket = server->nextPendingConnection())
-            {
-                QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-                QTimer::singleShot(kReceiveLimitMs, socket, [socket] { socket->abort(); });
-                auto handle = [socket, listener]
-                {
-                    if (socket->bytesAvailable() < LocalSocketMessages::kRecordSize)
-                        return;
-                    WindowMessage message;
-                    const bool valid = decode(socket->read(LocalSocketMessages::kRecordSize), message);
-                    socket->abort();
-                    if (valid)
-                        listener(message);
-                };
-                QObject::connect(socket, &QLocalSocket::readyRead, socket, handle);
-                handle();
-            }
-        });
+    QObject::connect(server, &QLocalServer::newConnection, server,
+                     [server, listener]
+                     {
+                         while (QLocalSocket* socket = server->nextPendingConnection())
+                         {
+                             QObject::connect(socket, &QLocalSocket::disconnected, socket,
+                                              &QObject::deleteLater);
+                             QTimer::singleShot(kReceiveLimitMs, socket, [socket] { socket->abort(); });
+                             auto handle = [socket, listener]
+                             {
+                                 if (socket->bytesAvailable() < LocalSocketMessages::kRecordSize)
+                                     return;
+                                 WindowMessage message;
+                                 const bool valid = LocalSocketMessages::DecodeRecord(
+                                     socket->read(LocalSocketMessages::kRecordSize), message);
+                                 socket->abort();
+                                 if (valid)
+                                     listener(message);
+                             };
+                             QObject::connect(socket, &QLocalSocket::readyRead, socket, handle);
+                             handle();
+                         }
+                     });
 }
 } // namespace
 
@@ -101,6 +79,28 @@ bool makePrivateFolder(const std::string& folder)
     if (::lstat(folder.c_str(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+QByteArray LocalSocketMessages::EncodeRecord(const WindowMessage& message)
+{
+    QByteArray record(kRecordSize, '\0');
+    char* p = record.data();
+    std::copy(kMagic, kMagic + 4, p);
+    qToLittleEndian<quint32>(message.message, p + 4);
+    qToLittleEndian<quint64>(static_cast<quint64>(message.wParam), p + 8);
+    qToLittleEndian<qint64>(static_cast<qint64>(message.lParam), p + 16);
+    return record;
+}
+
+bool LocalSocketMessages::DecodeRecord(const QByteArray& record, WindowMessage& out)
+{
+    if (record.size() != kRecordSize || !std::equal(kMagic, kMagic + 4, record.constData()))
+        return false;
+    const char* p = record.constData();
+    out.message = qFromLittleEndian<quint32>(p + 4);
+    out.wParam = static_cast<std::uintptr_t>(qFromLittleEndian<quint64>(p + 8));
+    out.lParam = static_cast<std::intptr_t>(qFromLittleEndian<qint64>(p + 16));
+    return true;
 }
 
 LocalSocketMessages::LocalSocketMessages() = default;
@@ -137,7 +137,7 @@ bool LocalSocketMessages::broadcast(std::uint32_t message, std::uintptr_t wParam
     const std::string folder = privateFolder();
     if (folder.empty())
         return false;
-    const QByteArray record = encode(message, wParam, lParam);
+    const QByteArray record = EncodeRecord({message, wParam, lParam});
     const QDir dir(QString::fromStdString(folder));
     for (const QString& name : dir.entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files))
     {

@@ -6,6 +6,7 @@
 
 #include "platform/WindowMessages.h"
 
+#include <QByteArray>
 #include <QPointer>
 
 #include <map>
@@ -25,6 +26,11 @@ public:
 
     LocalSocketMessages();
     ~LocalSocketMessages() override;
+
+    // One record on the wire: "TBMW", the id, wParam and lParam, little-endian.
+    static QByteArray EncodeRecord(const WindowMessage& message);
+    // False for anything but a whole record of that form.
+    static bool DecodeRecord(const QByteArray& record, WindowMessage& out);
 
     std::uint32_t registerMessage(const std::string& name) override;
     bool broadcast(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
