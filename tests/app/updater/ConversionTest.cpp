@@ -178,6 +178,17 @@ protected:
     // it older), and converts; answers the conversion's result.
     HRESULT Convert(const LegacyArea& area, const std::string& faults = std::string())
     {
+        HRESULT hr = E_FAIL;
+        std::uint64_t atReturn = 0;
+        {
+            hr = ConvertWith(area, faults, atReturn);
+        }
+        commandsAfterReturn = sim::drive::status(kSerial)->commands - atReturn;
+        return hr;
+    }
+
+    HRESULT ConvertWith(const LegacyArea& area, const std::string& faults, std::uint64_t& atReturn)
+    {
         LibraryProxy library;
         EXPECT_TRUE(library.Open());
         EXPECT_TRUE(StatusOk(library.proxy.WriteHidden(area.bytes.data(), 48, 0)));
@@ -188,7 +199,9 @@ protected:
         {
             EXPECT_TRUE(sim::drive::setFaults(kSerial, faults));
         }
-        return UpgradeToPropertyBagHddV2(bag, &library.proxy);
+        const HRESULT hr = UpgradeToPropertyBagHddV2(bag, &library.proxy);
+        atReturn = sim::drive::status(kSerial)->commands;
+        return hr;
     }
 
     // Opens the drive's store in a fresh process; "init" holds its result.
@@ -226,6 +239,8 @@ protected:
 
     tbmtest::SimWorld world;
     QTemporaryDir scratch;
+    // Commands the drive received after the conversion returned (the store's end included).
+    std::uint64_t commandsAfterReturn = 0;
 };
 
 void ExpectValue(const Dump& dump, int index, const std::string& text)
@@ -360,15 +375,40 @@ TEST_P(ConversionRefusedTest, AFailedFlushReachesTheDriveNoFurther)
     EXPECT_EQ(boxes[0].title, "Attention!");
     EXPECT_EQ(boxes[0].text, "Hidden version 4 conversion failed!");
     EXPECT_EQ(boxes[0].icon, CustomMessageBox::Critical);
+    EXPECT_EQ(commandsAfterReturn, 0u) << "the failed conversion still reached the drive";
+    if (GetParam() == 1)
+    {
+        EXPECT_EQ(sim::drive::readHidden(kSerial).value_or(""),
+                  std::string(reinterpret_cast<const char*>(area.bytes.data()), area.bytes.size()))
+            << "nothing was written, so the drive keeps its older bytes";
+    }
 
+    // Whatever a later open makes of the drive, it reads only what the
+    // conversion wrote: refused as older or damaged, or the converted values.
     HRESULT init = E_FAIL;
     const Dump dump = ReadBackElsewhere(&init);
-    EXPECT_TRUE(FAILED(init)) << "a store half converted opened as a good one";
     if (init == E_STORE_VERSION_OLDER)
     {
         EXPECT_EQ(sim::drive::readHidden(kSerial).value_or("").substr(6006, 18),
                   std::string("\x10\x00trmc.example:443", 18))
             << "the drive keeps its older bytes";
+    }
+    if (FAILED(init))
+        return;
+    const std::map<int, std::string> converted = {{OSS_REFRESH_RATE, "120"},
+                                                  {TRMC_URL, "trmc.example:443"},
+                                                  {IS_PASS_SET, "DEFAULT_PASS"},
+                                                  {MP_SOURCE, ""},
+                                                  {OSS_SOURCE, ""},
+                                                  {PROXY_SOURCE, ""},
+                                                  {VERSION, "4;144"}};
+    for (const auto& [index, value] : dump)
+    {
+        if (value.hr == E_PROP_NOT_SET)
+            continue;
+        const auto it = converted.find(index);
+        ASSERT_NE(it, converted.end()) << "index " << index << " holds " << value.text;
+        EXPECT_EQ(value.text, it->second) << "index " << index;
     }
 }
 
