@@ -250,16 +250,24 @@ HRESULT CryptBase::EncryptBufferToFile(const void* data, std::uint32_t size, con
     if (!path || !*path || (!data && size))
         return E_INVALIDARG;
     const std::wstring target(path);
-    CryptFile file;
-    std::uint32_t remembered = 0;
-    HRESULT hr = CreateDestination(file, target, remembered);
-    if (FAILED(hr))
-        return hr;
     const std::uint32_t chunk = ChunkSize();
     CryptoPP::SecByteBlock buffer(chunk + blockSize_);
     std::uint8_t cryptoHeader[kCryptoHeaderCapacity];
     std::uint32_t cryptoLength = 0;
-    hr = BeginEncrypt(cryptoHeader, cryptoLength, sizeof(cryptoHeader));
+    // A password that cannot serve is refused before the file is touched.
+    HRESULT hr = BeginEncrypt(cryptoHeader, cryptoLength, sizeof(cryptoHeader));
+    if (FAILED(hr))
+    {
+        EndEncrypt();
+        return hr;
+    }
+    CryptFile file;
+    std::uint32_t remembered = 0;
+    if (FAILED(hr = CreateDestination(file, target, remembered)))
+    {
+        EndEncrypt();
+        return hr;
+    }
     {
         EndOnExit end(*this, true);
         CryptFileHeader header;
@@ -386,15 +394,23 @@ HRESULT CryptBase::EncryptFile(const wchar_t* source, const wchar_t* destination
     std::uint64_t size = 0;
     if (FAILED(hr = in.Size(size)))
         return hr;
-    CryptFile out;
-    std::uint32_t remembered = 0;
-    if (FAILED(hr = CreateDestination(out, target, remembered)))
-        return hr;
     const std::uint32_t chunk = ChunkSize();
     CryptoPP::SecByteBlock buffer(chunk + blockSize_);
     std::uint8_t cryptoHeader[kCryptoHeaderCapacity];
     std::uint32_t cryptoLength = 0;
-    hr = BeginEncrypt(cryptoHeader, cryptoLength, sizeof(cryptoHeader));
+    // A password that cannot serve is refused before the destination is touched.
+    if (FAILED(hr = BeginEncrypt(cryptoHeader, cryptoLength, sizeof(cryptoHeader))))
+    {
+        EndEncrypt();
+        return hr;
+    }
+    CryptFile out;
+    std::uint32_t remembered = 0;
+    if (FAILED(hr = CreateDestination(out, target, remembered)))
+    {
+        EndEncrypt();
+        return hr;
+    }
     {
         EndOnExit end(*this, true);
         CryptFileHeader header;
@@ -479,24 +495,31 @@ HRESULT CryptBase::DecryptFile(const wchar_t* source, const wchar_t* destination
     HRESULT hr = in.OpenForRead(source);
     if (FAILED(hr))
         return hr;
-    CryptFile out;
-    std::uint32_t remembered = 0;
-    if (FAILED(hr = CreateDestination(out, target, remembered)))
-        return hr;
     const std::uint32_t chunk = ChunkSize();
     CryptoPP::SecByteBlock buffer(chunk);
     CryptFileHeader header;
-    hr = ReadHeader(in, header);
-    if (SUCCEEDED(hr) && header.version != VersionOf(GetAlgorithm()))
-        hr = E_OTHER_CRYPT_ALGORITHM;
+    if (FAILED(hr = ReadHeader(in, header)))
+        return hr;
+    if (header.version != VersionOf(GetAlgorithm()))
+        return E_OTHER_CRYPT_ALGORITHM;
+    if (FAILED(hr = BeginDecrypt(header.cryptoHeader.data(),
+                                 static_cast<std::uint32_t>(header.cryptoHeader.size()))))
+        return hr;
+    // The destination is touched only once the password and the header are
+    // proven: a wrong password must not cost a file that was already there.
+    CryptFile out;
+    std::uint32_t remembered = 0;
+    hr = CheckDataLength(in, header);
     if (SUCCEEDED(hr))
-        hr = BeginDecrypt(header.cryptoHeader.data(), static_cast<std::uint32_t>(header.cryptoHeader.size()));
-    if (SUCCEEDED(hr))
+        hr = CreateDestination(out, target, remembered);
+    if (FAILED(hr))
+    {
+        EndDecrypt();
+        return hr;
+    }
     {
         EndOnExit end(*this, false);
-        hr = CheckDataLength(in, header);
-        if (SUCCEEDED(hr))
-            hr = SkipExtra(header);
+        hr = SkipExtra(header);
         std::uint64_t total = 0;
         while (SUCCEEDED(hr))
         {

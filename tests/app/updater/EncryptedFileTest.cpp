@@ -154,6 +154,23 @@ TEST_F(EncryptedFileTest, PasswordLengthsAreCheckedWhenSetAndWhenUsed)
     QByteArray plain;
     EXPECT_EQ(none.Decrypt(path, plain), E_PASSWORD_TO_SHORT);
     EXPECT_EQ(none.Encrypt("x", Path("none.enc")), E_PASSWORD_TO_SHORT);
+    EXPECT_FALSE(QFileInfo::exists(Path("none.enc")));
+}
+
+TEST_F(EncryptedFileTest, AWrongPasswordCostsNoFileThatWasThere)
+{
+    const QString encrypted = Path("data.enc");
+    const QString existing = Path("existing.txt");
+    ASSERT_TRUE(WriteFile(existing, "the user's own file"));
+    ASSERT_EQ(Crypt(kPassword).Encrypt("payload", encrypted), S_OK);
+    Crypt wrong("wrong password");
+    EXPECT_EQ(wrong->DecryptFile(W(encrypted).c_str(), W(existing).c_str(), nullptr, nullptr),
+              E_CORRUPTED_MSG);
+    EXPECT_EQ(ReadFile(existing), "the user's own file");
+    Crypt none;
+    EXPECT_EQ(none->EncryptFile(W(encrypted).c_str(), W(existing).c_str(), nullptr, nullptr),
+              E_PASSWORD_TO_SHORT);
+    EXPECT_EQ(ReadFile(existing), "the user's own file");
 }
 
 TEST_F(EncryptedFileTest, TheObjectWorksAgainAfterAFailure)
