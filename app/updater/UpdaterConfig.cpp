@@ -10,6 +10,7 @@
 #include "UpdaterConfigPassword.h"
 
 #include <cryptopp/misc.h>
+#include <cryptopp/secblock.h>
 #include <cryptopp/sha.h>
 
 #include <cwctype>
@@ -27,9 +28,9 @@ std::uint32_t Hex(HRESULT hr)
 
 bool DigestEquals(const std::uint8_t* data, std::size_t size, const std::uint8_t* expected)
 {
-    std::uint8_t digest[CryptoPP::SHA256::DIGESTSIZE];
+    CryptoPP::SecByteBlock digest(CryptoPP::SHA256::DIGESTSIZE);
     CryptoPP::SHA256().CalculateDigest(digest, data, size);
-    return CryptoPP::VerifyBufsEqual(digest, expected, sizeof(digest));
+    return CryptoPP::VerifyBufsEqual(digest, expected, digest.size());
 }
 
 // Hexadecimal text: leading blanks, an optional 0x, then digits up to the

@@ -4,11 +4,11 @@
 // current store back.
 #include "AppUtilMessageBox.h"
 #include "CMessageBoxDlg.h"
-#include "CoreFakes.h"
 #include "CustomMessageBox.h"
 #include "ErrorLogging.h"
 #include "LegacyArea.h"
 #include "LibraryDrive.h"
+#include "LogCapture.h"
 #include "PropertyBagHddV2.h"
 #include "SlotTable.h"
 #include "StoreResults.h"
@@ -23,8 +23,6 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -116,53 +114,6 @@ public:
     std::getenv(kDumpVariable) != nullptr &&
     ::testing::RegisterTest("ConversionTest", "ReadBack", nullptr, nullptr, __FILE__, __LINE__,
                             []() -> ::testing::Test* { return new ReadBack; }) != nullptr;
-
-// The diagnostic log of this process, switched on and read back as support reads it.
-class LogCapture
-{
-public:
-    LogCapture() : folders(std::make_shared<tbmtest::FakeKnownFolders>())
-    {
-        folders->folders[platform::KnownFolder::RoamingAppData] = appData.path().toStdString();
-        InitLogCipher();
-        ErrorLogging::Destroy();
-    }
-    ~LogCapture() { ErrorLogging::Destroy(); }
-
-    QByteArray Text() const
-    {
-        ErrorLogging* log = ErrorLogging::GetInstance();
-        if (!log)
-            return QByteArray();
-        QFile file(log->FilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return QByteArray();
-        const QByteArray data = file.readAll();
-        const std::string passphrase = TBM_LOG_PASSPHRASE;
-        std::vector<unsigned char> utf16;
-        for (char c : passphrase)
-        {
-            utf16.push_back(static_cast<unsigned char>(c));
-            utf16.push_back(0);
-        }
-        unsigned char key[SHA256_DIGEST_LENGTH];
-        SHA256(utf16.data(), utf16.size(), key);
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        EVP_DecryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key, nullptr);
-        EVP_CIPHER_CTX_set_padding(ctx, 0);
-        QByteArray plain(data.size() + 32, '\0');
-        int n = 0;
-        EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &n,
-                          reinterpret_cast<const unsigned char*>(data.constData()), data.size());
-        EVP_CIPHER_CTX_free(ctx);
-        plain.resize(n);
-        return plain;
-    }
-
-private:
-    QTemporaryDir appData;
-    tbmtest::Installed<platform::KnownFolders, tbmtest::FakeKnownFolders> folders;
-};
 
 class ConversionTest : public ::testing::Test
 {
