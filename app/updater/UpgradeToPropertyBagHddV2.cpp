@@ -88,10 +88,11 @@ ErrorLogging* Log()
     return ErrorLogging::GetInstance();
 }
 
-// Values that must not reach the log in the clear appear as stars, as in the store's own lines.
+// Values that must not reach the log in the clear appear as stars, as in the
+// store's own lines (which do not give their length away either).
 std::wstring Shown(int index, const std::wstring& value)
 {
-    return PropertyIndexTable::IsSecret(index) ? std::wstring(value.size(), L'*') : value;
+    return PropertyIndexTable::IsSecret(index) && !value.empty() ? L"********" : value;
 }
 
 // Resets an index whose older value cannot be carried over, and says why.

@@ -272,7 +272,7 @@ TEST_F(ConversionTest, EveryGroupArrivesInTheCurrentStore)
 
     const QByteArray text = log.Text();
     EXPECT_FALSE(text.contains("s3cret")) << "the proxy password reached the log";
-    EXPECT_TRUE(text.contains("legacy GetStringProperty index: 130. value: " + QByteArray(35, '*')));
+    EXPECT_TRUE(text.contains("legacy GetStringProperty index: 130. value: ********. HRESULT"));
     EXPECT_TRUE(text.contains("index: 55 reset, the current store refused its value"));
     EXPECT_TRUE(text.contains("index: 70 reset, its legacy value cannot be read"));
 }
