@@ -65,17 +65,18 @@ HRESULT CryptFile::OpenForRead(const std::wstring& path)
 {
     Close();
     const std::string host = HostPath(path);
-    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking only for the open itself: a pipe in the file's place must
+    // not hang the reader, and is refused below as no regular file.
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return FromErrno(errno);
     struct stat info
     {
     };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0)
     {
-        const int error = S_ISDIR(info.st_mode) ? EACCES : errno;
         ::close(fd);
-        return FromErrno(error ? error : EACCES);
+        return FromErrno(EACCES);
     }
     // Shared for reading: a writer holding the file keeps readers out.
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0)

@@ -172,6 +172,10 @@ HRESULT CryptFileHeader::Parse(std::uint16_t length, const std::uint8_t* bytes, 
     if (in.Left() < kMarkerSize || !in.Take(marker, kMarkerSize) ||
         std::memcmp(marker, kMarker, kMarkerSize) != 0)
         return E_ENCRYPTED_FILE_HEADER;
+    // The marker ends the header: the data starts right after it, where the
+    // length says, and nothing unaccounted-for sits in between.
+    if (in.Left() != 0)
+        return E_ENCRYPTED_FILE_HEADER;
     valid = true;
     return S_OK;
 }

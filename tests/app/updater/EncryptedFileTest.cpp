@@ -123,6 +123,14 @@ const FileCase kFileCases[] = {
      [](QByteArray& f) { Put32(f, 144, 0x7FFFFFFF); },
      {},
      E_ENCRYPTED_FILE_HEADER},
+    {"ByteBetweenMarkerAndData",
+     [](QByteArray& f)
+     {
+         Put16(f, 0, kHeaderLength + 1);
+         f.insert(kHeaderLength, 'x');
+     },
+     {},
+     E_ENCRYPTED_FILE_HEADER},
     {"MarkerDamaged", 100, [](QByteArray& f) { f[kHeaderLength - 2] = '+'; }, {}, E_ENCRYPTED_FILE_HEADER},
 };
 
