@@ -124,6 +124,7 @@ const FileCase kFileCases[] = {
      {},
      E_ENCRYPTED_FILE_HEADER},
     {"ByteBetweenMarkerAndData",
+     100,
      [](QByteArray& f)
      {
          Put16(f, 0, kHeaderLength + 1);
