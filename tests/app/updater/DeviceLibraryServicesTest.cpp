@@ -1,5 +1,6 @@
 // What the updater uses of the device library, in the updater's order,
 // through the loaded libDWVega_ms.so on a simulated drive.
+#include "DeviceDefaults.h"
 #include "LibraryDrive.h"
 
 #include "sim/Drive.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace updatertest;
@@ -83,6 +85,21 @@ TEST(DeviceLibraryServicesTest, TheUpdatersCallsInItsOrder)
     ASSERT_TRUE(clean);
     EXPECT_TRUE(clean->IsOk());
     EXPECT_EQ(sim::drive::readHidden(kSerial).value_or(""), std::string(12288, '\xFF'));
+
+    // The user password, set (after a login) with the old one the library
+    // supplies itself, and the drive back at its factory passwords.
+    ASSERT_TRUE(StatusOk(proxy.Login(DeviceDefaults::kDefaultUserPassword,
+                                     static_cast<int>(std::strlen(DeviceDefaults::kDefaultUserPassword)))));
+    ASSERT_TRUE(StatusOk(proxy.SetPassword("Upd4ted-pass", 12)));
+    std::optional<sim::DriveStatus> status = sim::drive::status(kSerial);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->userSet);
+    EXPECT_FALSE(status->userIsFactory);
+    ASSERT_TRUE(StatusOk(proxy.Reset()));
+    status = sim::drive::status(kSerial);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->adminIsFactory);
+    EXPECT_TRUE(!status->userSet || status->userIsFactory);
 
     // A CD image whose write the callback stops: cancelled, code 27.
     std::vector<std::uint8_t> image(30 * 4096, 0x11);
