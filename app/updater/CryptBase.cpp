@@ -592,7 +592,7 @@ HRESULT CryptBase::InPlace(bool encrypt, const wchar_t* path, const wchar_t* fol
     temporary.append(separator == original.rend() ? original.begin() : std::prev(separator.base()),
                      original.end());
     // A temporary copy in the file's own folder would be the file itself.
-    if (CryptFile::HostPath(temporary) == CryptFile::HostPath(original))
+    if (CryptFile::SameFile(temporary, original))
         return E_INVALIDARG;
     HRESULT hr = encrypt ? EncryptFile(path, temporary.c_str(), progress, context)
                          : DecryptFile(path, temporary.c_str(), progress, context);

@@ -245,6 +245,23 @@ HRESULT CryptFile::Delete(const std::wstring& path)
     return ::unlink(HostPath(path).c_str()) != 0 ? FromErrno(errno) : S_OK;
 }
 
+bool CryptFile::SameFile(const std::wstring& first, const std::wstring& second)
+{
+    const std::string a = HostPath(first);
+    const std::string b = HostPath(second);
+    if (a == b)
+        return true;
+    struct stat aInfo
+    {
+    };
+    struct stat bInfo
+    {
+    };
+    if (::stat(a.c_str(), &aInfo) == 0 && ::stat(b.c_str(), &bInfo) == 0)
+        return aInfo.st_dev == bInfo.st_dev && aInfo.st_ino == bInfo.st_ino;
+    return false;
+}
+
 void CryptFile::LimitWritesForTest(long long bytes)
 {
     g_writeBudget.store(bytes < 0 ? -1 : bytes);

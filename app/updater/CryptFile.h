@@ -43,6 +43,9 @@ public:
     // Last access and last write; the creation time cannot be set here.
     static HRESULT SetTimes(const std::wstring& path, std::uint64_t lastAccess, std::uint64_t lastWrite);
     static HRESULT Delete(const std::wstring& path);
+    // True when both paths name one file: the same path however spelt, or one
+    // existing file reached through two names.
+    static bool SameFile(const std::wstring& first, const std::wstring& second);
     // The path as the host's file system knows it ('\' separators accepted).
     static std::string HostPath(const std::wstring& path);
 

@@ -370,6 +370,8 @@ TEST_F(EncryptedFileTest, InPlaceRoundTripLeavesNoTemporaryFile)
     // A temporary copy in the file's own folder would be the file itself.
     EXPECT_EQ(crypt->EncryptFileInPlace(W(path).c_str(), W(folder.path()).c_str(), nullptr, nullptr),
               E_INVALIDARG);
+    EXPECT_EQ(crypt->EncryptFileInPlace(W(path).c_str(), W(folder.path() + "/.").c_str(), nullptr, nullptr),
+              E_INVALIDARG);
     EXPECT_EQ(ReadFile(path), plain);
 }
 
