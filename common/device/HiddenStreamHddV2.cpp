@@ -23,9 +23,114 @@ bool StatusOk(const DWStatusPtr& status)
     return !status || status->IsOk();
 }
 
-bool IsBlank(const std::uint8_t* bytes, unsigned size)
+using Stream = HiddenStreamHddV2;
+
+constexpr int kLastPosition = TriStateByte::kPositions - 1;
+constexpr unsigned kAllSectors = 0x7;
+// How far the end mark runs ahead of the begin mark while sector 0, 1 or 2
+// is about to be erased, and while it is being written back.
+constexpr int kErasingDistance[Stream::kBlockCount] = {4, 0, 2};
+constexpr int kRewritingDistance[Stream::kBlockCount] = {3, 1, 1};
+// Written back first after its erase: the chunk of the retry counter, the
+// value a cut-off save must not give away.
+constexpr unsigned kSectorTwoFirstChunk = Stream::kChunkCount - 1;
+
+unsigned Bit(unsigned sector)
 {
-    return std::all_of(bytes, bytes + size, [](std::uint8_t b) { return b == 0xFF; });
+    return 1u << sector;
+}
+
+bool IsMarkByte(unsigned offset)
+{
+    return offset == Stream::kBeginMarkOffset || offset == Stream::kEndMarkOffset;
+}
+
+// Blank as data: the mark bytes do not count.
+bool IsBlankRange(const std::uint8_t* image, unsigned from, unsigned to)
+{
+    for (unsigned i = from; i < to; ++i)
+        if (image[i] != 0xFF && !IsMarkByte(i))
+            return false;
+    return true;
+}
+
+bool ChunkBlank(const std::uint8_t* image, unsigned chunk)
+{
+    return IsBlankRange(image, chunk * Stream::kChunkSize, (chunk + 1) * Stream::kChunkSize);
+}
+
+bool SectorBlank(const std::uint8_t* image, unsigned sector)
+{
+    return IsBlankRange(image, sector * Stream::kBlockSize, (sector + 1) * Stream::kBlockSize);
+}
+
+unsigned SectorOf(unsigned offset)
+{
+    return offset / Stream::kBlockSize;
+}
+
+std::uint16_t ReadLength(const std::uint8_t* image, const SlotDescriptor& slot)
+{
+    return static_cast<std::uint16_t>(image[slot.offset + 1] | (image[slot.offset + 2] << 8));
+}
+
+bool HoldsText(const SlotDescriptor& slot)
+{
+    return slot.kind == SlotKind::String || slot.kind == SlotKind::Blob;
+}
+
+// The byte ranges that reading the slot's value and changed flag looks at.
+std::vector<std::pair<unsigned, unsigned>> ValueExtent(const std::uint8_t* image, const SlotDescriptor& slot)
+{
+    std::vector<std::pair<unsigned, unsigned>> extent;
+    if (!IsMarkByte(slot.offset))
+        extent.emplace_back(slot.offset, slot.offset + 1);
+    const unsigned value = slot.offset + 1u;
+    switch (slot.kind)
+    {
+    case SlotKind::Bool:
+    case SlotKind::Enum:
+        extent.emplace_back(value, value + 1);
+        break;
+    case SlotKind::UInt16:
+        extent.emplace_back(value, value + 2);
+        break;
+    case SlotKind::Raw:
+        extent.emplace_back(value, slot.offset + slot.size);
+        break;
+    case SlotKind::String:
+    case SlotKind::Blob:
+    {
+        extent.emplace_back(value, value + 2);
+        const unsigned length = ReadLength(image, slot);
+        if (length > 0 && length <= slot.size - 3u)
+            extent.emplace_back(value + 2, value + 2 + length);
+        break;
+    }
+    case SlotKind::End:
+        break;
+    }
+    return extent;
+}
+
+// Bit c: chunk c differs between the two images somewhere inside [from, to).
+std::uint64_t DifferingChunks(const std::uint8_t* a, const std::uint8_t* b, unsigned from, unsigned to)
+{
+    std::uint64_t chunks = 0;
+    if (std::memcmp(a + from, b + from, to - from) == 0)
+        return chunks;
+    for (unsigned i = from; i < to; ++i)
+        if (a[i] != b[i] && !IsMarkByte(i))
+            chunks |= std::uint64_t(1) << (i / Stream::kChunkSize);
+    return chunks;
+}
+
+int CountBits(std::uint64_t bits)
+{
+    int count = 0;
+    for (; bits; bits &= bits - 1)
+        ++count;
+    return count;
 }
 
 } // namespace
@@ -63,13 +168,148 @@ HRESULT HiddenStreamHddV2::Init(DeviceWrapper* wrapper)
     }
     device_ = read;
     working_ = device_;
-    int begin = 0;
-    int end = 0;
-    openedMark_ = ReadMark(device_, &begin, &end);
-    const bool markBlockBlank = IsBlank(device_.data() + kMarkBlock * kBlockSize, kBlockSize);
-    openedMarkBlockBlank_ = markBlockBlank && !IsBlank(device_.data(), kAreaSize);
+    Recover();
     initialised_ = true;
     return S_OK;
+}
+
+HiddenStreamHddV2::Mark HiddenStreamHddV2::ReadMark(const Image& image)
+{
+    Mark mark;
+    mark.begin = TriStateByte::PositionOf(image[kBeginMarkOffset]);
+    mark.end = TriStateByte::PositionOf(image[kEndMarkOffset]);
+    if (mark.begin < 0 || mark.end < 0)
+    {
+        mark.kind = MarkKind::Foreign;
+        return mark;
+    }
+    switch (mark.end - mark.begin)
+    {
+    case -1:
+        mark.kind = MarkKind::Earlier;
+        break;
+    case 0:
+        mark.kind = MarkKind::Clean;
+        break;
+    case 1:
+        mark.kind = MarkKind::Rewriting;
+        mark.sector = mark.begin == 0 ? 1 : 2;
+        break;
+    case 2:
+        mark.kind = MarkKind::Erasing;
+        mark.sector = 2;
+        break;
+    case 3:
+        mark.kind = MarkKind::Rewriting;
+        mark.sector = 0;
+        break;
+    case 4:
+        mark.kind = MarkKind::Erasing;
+        mark.sector = 0;
+        break;
+    default:
+        mark.kind = MarkKind::Foreign;
+        break;
+    }
+    return mark;
+}
+
+unsigned HiddenStreamHddV2::OpenSectors(const Image& image, Mark* markOut)
+{
+    Mark mark = ReadMark(image);
+    unsigned open = 0;
+    switch (mark.kind)
+    {
+    case MarkKind::Earlier:
+        open = kAllSectors;
+        break;
+    case MarkKind::Rewriting:
+        open = Bit(mark.sector);
+        break;
+    case MarkKind::Erasing:
+        // Still holding data: the erase never came, nothing was lost.
+        open = SectorBlank(image.data(), mark.sector) ? Bit(mark.sector) : 0;
+        break;
+    case MarkKind::Clean:
+    case MarkKind::Foreign:
+        // The erase of the mark's own sector wipes the mark too.
+        if (SectorBlank(image.data(), kMarkBlock) &&
+            !(SectorBlank(image.data(), 0) && SectorBlank(image.data(), 2)))
+        {
+            mark.kind = MarkKind::Rewriting;
+            mark.sector = kMarkBlock;
+            open = Bit(kMarkBlock);
+        }
+        break;
+    }
+    if (markOut)
+        *markOut = mark;
+    return open;
+}
+
+void HiddenStreamHddV2::Recover()
+{
+    Mark mark;
+    interruptedSectors_ = OpenSectors(device_, &mark);
+    recovered_.clear();
+    if (!interruptedSectors_)
+        return;
+    // Chunks of each open sector that hold what the cut-off rewrite meant
+    // them to hold: it writes a sector back in chunk order (sector 2 its last
+    // chunk first), so every chunk up to the last one with data is done.
+    std::uint64_t done = 0;
+    for (unsigned sector = 0; sector < kBlockCount; ++sector)
+    {
+        if (!(interruptedSectors_ & Bit(sector)))
+            continue;
+        const unsigned first = sector * kChunksPerBlock;
+        const int ahead = sector == 2 && mark.kind != MarkKind::Earlier ? int(kSectorTwoFirstChunk) : -1;
+        int last = -1;
+        for (unsigned chunk = first; chunk < first + kChunksPerBlock; ++chunk)
+            if (int(chunk) != ahead && !ChunkBlank(device_.data(), chunk))
+                last = int(chunk);
+        const bool aheadWritten = ahead >= 0 && !ChunkBlank(device_.data(), unsigned(ahead));
+        if (last < 0 && !aheadWritten)
+            continue; // erased, nothing written back
+        for (int chunk = int(first); chunk <= last; ++chunk)
+            done |= std::uint64_t(1) << chunk;
+        if (ahead >= 0)
+            done |= std::uint64_t(1) << ahead;
+    }
+
+    const SlotDescriptor* slots = SlotTable::Entries();
+    for (int i = 0; i < SlotTable::kSlotCount; ++i)
+    {
+        const SlotDescriptor& slot = slots[i];
+        bool trusted = true;
+        unsigned touched = 0;
+        for (auto [from, to] : ValueExtent(device_.data(), slot))
+        {
+            for (unsigned chunk = from / kChunkSize; chunk <= (to - 1) / kChunkSize; ++chunk)
+            {
+                const unsigned sector = chunk / kChunksPerBlock;
+                touched |= Bit(sector);
+                if ((interruptedSectors_ & Bit(sector)) && !(done & (std::uint64_t(1) << chunk)))
+                    trusted = false;
+            }
+        }
+        // A value in two sectors may have one half from before the save and
+        // one from after it.
+        if ((touched & interruptedSectors_) && CountBits(touched) > 1)
+            trusted = false;
+        if (trusted)
+            continue;
+        for (unsigned offset = slot.offset; offset < unsigned(slot.offset) + slot.size; ++offset)
+            if (!IsMarkByte(offset))
+                working_[offset] = 0xFF;
+        if (!IsMarkByte(slot.offset))
+        {
+            TriStateByte flag(working_[slot.offset]);
+            flag.SetState(TriStateByte::kTrue);
+            working_[slot.offset] = flag.GetByte();
+        }
+        recovered_.push_back(slot.index);
+    }
 }
 
 HRESULT HiddenStreamHddV2::Read(unsigned offset, void* destination, unsigned size)
@@ -155,16 +395,7 @@ bool HiddenStreamHddV2::DWErase(unsigned firstBlock, unsigned count)
 
 bool HiddenStreamHddV2::DWWrite(unsigned firstChunk, unsigned count)
 {
-    if (count == 0)
-        return true;
-    const unsigned offset = firstChunk * kChunkSize;
-    if (!wrapper_ || !StatusOk(wrapper_->WriteHiddenChunks(working_.data() + offset, count, firstChunk)))
-    {
-        LogLine(L"HiddenStreamHddV2.DWWrite, write error");
-        return false;
-    }
-    std::memcpy(device_.data() + offset, working_.data() + offset, count * kChunkSize);
-    return true;
+    return WriteChunks(working_, firstChunk, count);
 }
 
 HRESULT HiddenStreamHddV2::FlushBuf()
@@ -182,86 +413,186 @@ HRESULT HiddenStreamHddV2::FlushBuf()
     working_[kBeginMarkOffset] = device_[kBeginMarkOffset];
     working_[kEndMarkOffset] = device_[kEndMarkOffset];
 
-    bool erase[kBlockCount];
-    bool anyErase = false;
-    for (unsigned block = 0; block < kBlockCount; ++block)
+    Mark mark;
+    const unsigned open = OpenSectors(device_, &mark);
+    if (!open && working_ == device_)
     {
-        erase[block] = BlockNeedsErase(block);
-        anyErase = anyErase || erase[block];
+        LogLine(L"HiddenStreamHdd::FlushBuf(): OK");
+        return S_OK;
     }
-    int begin = 0;
-    int end = 0;
-    const FlushMark mark = ReadMark(device_, &begin, &end);
+    unsigned rewrite = SectorsToRewriteWhole();
+    for (unsigned block = 0; block < kBlockCount; ++block)
+        if (BlockNeedsErase(block))
+            rewrite |= Bit(block);
 
-    // A flush that changes each value within one chunk and erases nothing
-    // leaves every value old or new whenever it stops: no mark needed. A mark
-    // found open on the drive is never closed by a flush with nothing to do:
-    // only one that rewrites the data may close it.
-    if (!anyErase && !markOpen_ && !ChangeSpansChunks())
+    // Values that change in place, each within one chunk or into an empty
+    // slot, are old or new whenever the writing stops: no mark needed.
+    HRESULT hr = S_OK;
+    if (open || rewrite)
     {
-        const HRESULT hr = WriteDifferingChunks();
-        if (SUCCEEDED(hr))
-            LogLine(L"HiddenStreamHdd::FlushBuf(): OK");
+        if (open)
+        {
+            hr = RewriteOpenSectors(open, rewrite, mark);
+            if (FAILED(hr))
+                return hr;
+            mark = ReadMark(device_);
+        }
+        const unsigned outer = rewrite & ~Bit(kMarkBlock);
+        bool markSector = (rewrite & Bit(kMarkBlock)) != 0;
+        if (outer)
+        {
+            // Enough positions left for every sector of this flush, or a
+            // fresh mark first: the erase of its own sector starts it over.
+            int begin = mark.begin;
+            int end = mark.end;
+            bool fits = mark.kind == MarkKind::Clean || mark.kind == MarkKind::Erasing;
+            for (unsigned sector : {0u, 2u})
+            {
+                if (!fits || !(outer & Bit(sector)))
+                    continue;
+                end = std::max(end, begin + kErasingDistance[sector]);
+                begin = end - kRewritingDistance[sector];
+                fits = end <= kLastPosition;
+            }
+            if (!fits)
+            {
+                // Sector 1's own changes may go with the renewal unless a
+                // value lying in sectors 1 and 2 changes: its half in sector
+                // 1 must not be new while the half in sector 2 is still old.
+                if (markSector && !ChangeCrossesSectors())
+                {
+                    hr = RewriteMarkSector(working_);
+                    markSector = false;
+                }
+                else
+                {
+                    const Image current = device_;
+                    hr = RewriteMarkSector(current);
+                }
+                if (FAILED(hr))
+                    return hr;
+                mark = ReadMark(device_);
+            }
+            begin = mark.begin;
+            end = mark.end;
+            for (unsigned sector : {0u, 2u})
+            {
+                if (!(outer & Bit(sector)))
+                    continue;
+                // The mark names the sector before its erase and again after it.
+                const int erasing = kErasingDistance[sector];
+                if (end - begin <= erasing)
+                    end = begin + erasing;
+                else
+                    begin = end - erasing;
+                if (!WriteMarks(begin, end) || !DWErase(sector, 1))
+                    return E_HIDDENSTREAM_WRITE;
+                begin = end - kRewritingDistance[sector];
+                if (!WriteMarks(begin, end))
+                    return E_HIDDENSTREAM_WRITE;
+                hr = WriteSector(sector, true);
+                if (FAILED(hr))
+                    return hr;
+            }
+            // Left open when sector 1 follows: its erase ends the mark, and
+            // until then a value in sectors 1 and 2 may be half new.
+            if (!markSector && !WriteMarks(end, end))
+                return E_HIDDENSTREAM_WRITE;
+        }
+        unsigned inPlace = kAllSectors & ~outer;
+        if (markSector)
+            inPlace &= ~Bit(kMarkBlock);
+        hr = WriteInPlace(inPlace);
+        if (SUCCEEDED(hr) && markSector)
+            hr = RewriteMarkSector(working_);
+    }
+    else
+    {
+        hr = WriteInPlace(kAllSectors);
+    }
+    if (SUCCEEDED(hr))
+        LogLine(L"HiddenStreamHdd::FlushBuf(): OK");
+    return hr;
+}
+
+HRESULT HiddenStreamHddV2::RewriteOpenSectors(unsigned open, unsigned& rewrite, const Mark& mark)
+{
+    // The sectors a cut-off save left open are finished under the mark that
+    // already names them, before anything else changes.
+    const bool earlier = mark.kind == MarkKind::Earlier;
+    for (unsigned sector : {0u, 2u})
+    {
+        if (!(open & Bit(sector)))
+            continue;
+        if (mark.kind == MarkKind::Erasing && !WriteMarks(mark.end - kRewritingDistance[sector], mark.end))
+            return E_HIDDENSTREAM_WRITE;
+        if ((rewrite & Bit(sector)) && !DWErase(sector, 1))
+            return E_HIDDENSTREAM_WRITE;
+        // The earlier format wrote every sector back in chunk order.
+        const HRESULT hr = WriteSector(sector, !earlier);
+        if (FAILED(hr))
+            return hr;
+        rewrite &= ~Bit(sector);
+    }
+    if (open & Bit(kMarkBlock))
+    {
+        HRESULT hr = S_OK;
+        if (earlier && !(rewrite & Bit(kMarkBlock)))
+        {
+            hr = WriteSector(kMarkBlock, false);
+            if (SUCCEEDED(hr) && !WriteMarks(mark.begin, mark.begin))
+                hr = E_HIDDENSTREAM_WRITE;
+        }
+        else
+        {
+            hr = RewriteMarkSector(working_);
+        }
+        rewrite &= ~Bit(kMarkBlock);
         return hr;
     }
+    return WriteMarks(mark.end, mark.end) ? S_OK : E_HIDDENSTREAM_WRITE;
+}
 
-    // A mark we cannot advance by clearing bits starts over with an erase of its block.
-    if (!erase[kMarkBlock] &&
-        (mark == FlushMark::Foreign || (mark == FlushMark::Clean && begin + 1 >= TriStateByte::kPositions)))
-        erase[kMarkBlock] = true;
-
-    int markPosition = begin;
-    if (erase[kMarkBlock])
-    {
-        // The mark's own block goes first and alone, and the begin mark is the
-        // first thing written into it, so the only unmarked moment is a blank
-        // block 1 beside intact data, which the next start recognises.
-        if (!DWErase(kMarkBlock, 1))
-            return E_HIDDENSTREAM_WRITE;
-        markOpen_ = true;
-        markPosition = 1;
-        if (!WriteMarks(markPosition, 0))
-            return E_HIDDENSTREAM_WRITE;
-    }
-    else if (mark == FlushMark::Clean)
-    {
-        markPosition = begin + 1;
-        if (!WriteMarks(markPosition, end))
-            return E_HIDDENSTREAM_WRITE;
-    }
-    markOpen_ = true;
-
-    // Erase pass over the other blocks, in runs of consecutive blocks.
+HRESULT HiddenStreamHddV2::RewriteMarkSector(const Image& sourceImage)
+{
+    Image source = sourceImage;
+    // Written back under a fresh mark that names sector 1.
+    source[kBeginMarkOffset] = TriStateByte::ByteAt(0);
+    source[kEndMarkOffset] = TriStateByte::ByteAt(1);
+    const unsigned first = kMarkBlock * kBlockSize;
+    bool erase = false;
+    for (unsigned i = first; i < first + kBlockSize && !erase; ++i)
+        erase = (source[i] & ~device_[i]) != 0;
+    if (erase && !DWErase(kMarkBlock, 1))
+        return E_HIDDENSTREAM_WRITE;
+    if (!WriteMarks(0, 1))
+        return E_HIDDENSTREAM_WRITE;
+    const unsigned firstChunk = kMarkBlock * kChunksPerBlock;
     unsigned runStart = 0;
     unsigned runLength = 0;
-    for (unsigned block = 0; block <= kBlockCount; ++block)
+    for (unsigned chunk = firstChunk; chunk <= firstChunk + kChunksPerBlock; ++chunk)
     {
-        const bool needs = block < kBlockCount && block != kMarkBlock && erase[block];
-        if (needs)
+        const unsigned offset = chunk * kChunkSize;
+        if (chunk < firstChunk + kChunksPerBlock &&
+            std::memcmp(source.data() + offset, device_.data() + offset, kChunkSize) != 0)
         {
             if (runLength == 0)
-                runStart = block;
+                runStart = chunk;
             ++runLength;
             continue;
         }
-        if (!DWErase(runStart, runLength))
+        if (!WriteChunks(source, runStart, runLength))
             return E_HIDDENSTREAM_WRITE;
         runLength = 0;
     }
-
-    const HRESULT hr = WriteDifferingChunks();
-    if (FAILED(hr))
-        return hr;
-    if (!WriteMarks(markPosition, markPosition))
-        return E_HIDDENSTREAM_WRITE;
-    markOpen_ = false;
-    LogLine(L"HiddenStreamHdd::FlushBuf(): OK");
-    return S_OK;
+    return WriteMarks(1, 1) ? S_OK : E_HIDDENSTREAM_WRITE;
 }
 
 bool HiddenStreamHddV2::BlockNeedsErase(unsigned block) const
 {
     const unsigned first = block * kBlockSize;
+    if (std::memcmp(working_.data() + first, device_.data() + first, kBlockSize) == 0)
+        return false;
     for (unsigned i = first; i < first + kBlockSize; ++i)
         if (working_[i] & ~device_[i])
             return true;
@@ -274,32 +605,98 @@ bool HiddenStreamHddV2::ChunkDiffers(unsigned chunk) const
     return std::memcmp(working_.data() + offset, device_.data() + offset, kChunkSize) != 0;
 }
 
-bool HiddenStreamHddV2::ChangeSpansChunks() const
+unsigned HiddenStreamHddV2::SectorsToRewriteWhole() const
+{
+    unsigned sectors = 0;
+    const SlotDescriptor* slots = SlotTable::Entries();
+    for (int i = 0; i < SlotTable::kSlotCount; ++i)
+    {
+        const SlotDescriptor& slot = slots[i];
+        const std::uint64_t chunks =
+            DifferingChunks(working_.data(), device_.data(), slot.offset, slot.offset + slot.size);
+        if (CountBits(chunks) < 2)
+            continue;
+        // A text going into an empty slot is safe in place: its first chunk,
+        // with the flag and the length, is written last.
+        const std::uint16_t length = ReadLength(device_.data(), slot);
+        const bool empty = length == 0 || length > slot.size - 3u;
+        const bool headerInOneChunk = slot.offset / kChunkSize == (slot.offset + 2u) / kChunkSize;
+        if (HoldsText(slot) && empty && headerInOneChunk)
+            continue;
+        for (unsigned chunk = 0; chunk < kChunkCount; ++chunk)
+            if (chunks & (std::uint64_t(1) << chunk))
+                sectors |= Bit(chunk / kChunksPerBlock);
+    }
+    return sectors;
+}
+
+bool HiddenStreamHddV2::ChangeCrossesSectors() const
 {
     const SlotDescriptor* slots = SlotTable::Entries();
     for (int i = 0; i < SlotTable::kSlotCount; ++i)
     {
-        const unsigned start = slots[i].offset;
-        const unsigned stop = start + slots[i].size;
-        int differing = 0;
-        for (unsigned from = start; from < stop;)
-        {
-            const unsigned to = std::min(stop, (from / kChunkSize + 1) * kChunkSize);
-            if (std::memcmp(working_.data() + from, device_.data() + from, to - from) != 0 && ++differing > 1)
-                return true;
-            from = to;
-        }
+        const SlotDescriptor& slot = slots[i];
+        const unsigned last = slot.offset + slot.size - 1u;
+        if (SectorOf(slot.offset) == SectorOf(last))
+            continue;
+        unsigned sectors = 0;
+        const std::uint64_t chunks = DifferingChunks(working_.data(), device_.data(), slot.offset, last + 1);
+        for (unsigned chunk = 0; chunk < kChunkCount; ++chunk)
+            if (chunks & (std::uint64_t(1) << chunk))
+                sectors |= Bit(chunk / kChunksPerBlock);
+        if (CountBits(sectors) > 1)
+            return true;
     }
     return false;
 }
 
-HRESULT HiddenStreamHddV2::WriteDifferingChunks()
+HRESULT HiddenStreamHddV2::WriteInPlace(unsigned mask)
 {
+    // The first chunk of every value changing over several chunks goes last.
+    std::uint64_t late = 0;
+    const SlotDescriptor* slots = SlotTable::Entries();
+    for (int i = 0; i < SlotTable::kSlotCount; ++i)
+    {
+        const SlotDescriptor& slot = slots[i];
+        if (CountBits(
+                DifferingChunks(working_.data(), device_.data(), slot.offset, slot.offset + slot.size)) > 1)
+            late |= std::uint64_t(1) << (slot.offset / kChunkSize);
+    }
+    const auto pending = [&](unsigned chunk)
+    { return (mask & Bit(chunk / kChunksPerBlock)) && ChunkDiffers(chunk); };
     unsigned runStart = 0;
     unsigned runLength = 0;
     for (unsigned chunk = 0; chunk <= kChunkCount; ++chunk)
     {
-        if (chunk < kChunkCount && ChunkDiffers(chunk))
+        if (chunk < kChunkCount && pending(chunk) && !(late & (std::uint64_t(1) << chunk)))
+        {
+            if (runLength == 0)
+                runStart = chunk;
+            ++runLength;
+            continue;
+        }
+        if (!DWWrite(runStart, runLength))
+            return E_HIDDENSTREAM_WRITE;
+        runLength = 0;
+    }
+    // Descending: a value's first chunk is its lowest one.
+    for (unsigned chunk = kChunkCount; chunk-- > 0;)
+        if ((late & (std::uint64_t(1) << chunk)) && pending(chunk) && !DWWrite(chunk, 1))
+            return E_HIDDENSTREAM_WRITE;
+    return S_OK;
+}
+
+HRESULT HiddenStreamHddV2::WriteSector(unsigned sector, bool lastChunkFirst)
+{
+    const unsigned first = sector * kChunksPerBlock;
+    if (lastChunkFirst && sector == SectorOf(kSectorTwoFirstChunk * kChunkSize) &&
+        ChunkDiffers(kSectorTwoFirstChunk) && !DWWrite(kSectorTwoFirstChunk, 1))
+        return E_HIDDENSTREAM_WRITE;
+    unsigned runStart = 0;
+    unsigned runLength = 0;
+    for (unsigned chunk = first; chunk <= first + kChunksPerBlock; ++chunk)
+    {
+        if (chunk < first + kChunksPerBlock && ChunkDiffers(chunk))
         {
             if (runLength == 0)
                 runStart = chunk;
@@ -313,31 +710,36 @@ HRESULT HiddenStreamHddV2::WriteDifferingChunks()
     return S_OK;
 }
 
-bool HiddenStreamHddV2::WriteMarks(int beginPosition, int endPosition)
+bool HiddenStreamHddV2::WriteChunks(const Image& source, unsigned firstChunk, unsigned count)
 {
-    // Only bits are cleared here: the mark block is either free of pending
-    // erases or freshly erased, so its working chunks can go out as they are.
-    working_[kBeginMarkOffset] = TriStateByte::ByteAt(beginPosition);
-    working_[kEndMarkOffset] = TriStateByte::ByteAt(endPosition);
-    for (unsigned offset : {kBeginMarkOffset, kEndMarkOffset})
+    if (count == 0)
+        return true;
+    const unsigned offset = firstChunk * kChunkSize;
+    if (!wrapper_ || !StatusOk(wrapper_->WriteHiddenChunks(source.data() + offset, count, firstChunk)))
     {
-        if (working_[offset] == device_[offset])
-            continue;
-        if (!DWWrite(offset / kChunkSize, 1))
-            return false;
+        LogLine(L"HiddenStreamHddV2.DWWrite, write error");
+        return false;
     }
+    std::memcpy(device_.data() + offset, source.data() + offset, count * kChunkSize);
     return true;
 }
 
-HiddenStreamHddV2::FlushMark HiddenStreamHddV2::ReadMark(const Image& image, int* begin, int* end)
+bool HiddenStreamHddV2::WriteMarks(int beginPosition, int endPosition)
 {
-    *begin = TriStateByte::PositionOf(image[kBeginMarkOffset]);
-    *end = TriStateByte::PositionOf(image[kEndMarkOffset]);
-    if (*begin < 0 || *end < 0)
-        return FlushMark::Foreign;
-    if (*begin == *end)
-        return FlushMark::Clean;
-    if (*begin == *end + 1)
-        return FlushMark::InProgress;
-    return FlushMark::Foreign;
+    // Only the mark's bits go out: the chunks around it may still wait for
+    // an erase, or for their turn.
+    const std::pair<unsigned, int> marks[] = {{kEndMarkOffset, endPosition},
+                                              {kBeginMarkOffset, beginPosition}};
+    for (auto [offset, position] : marks)
+    {
+        const std::uint8_t byte = TriStateByte::ByteAt(position);
+        working_[offset] = byte;
+        if (device_[offset] == byte)
+            continue;
+        Image chunk = device_;
+        chunk[offset] = byte;
+        if (!WriteChunks(chunk, offset / kChunkSize, 1))
+            return false;
+    }
+    return true;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 class DeviceWrapper;
 
@@ -22,30 +23,29 @@ public:
     static constexpr unsigned kBlockCount = 3;
     static constexpr unsigned kChunksPerBlock = kBlockSize / kChunkSize;
 
-    // The flush's own commit mark: two flag bytes of the layout that no
-    // property ever uses (the changed flags of VERSION and propertiesOwner,
-    // which the store exempts). Each holds a tri-state position; a flush that
-    // could leave a value half-written advances the begin mark first and the
-    // end mark last, so a drive unplugged in between shows begin = end + 1.
+    // The flush's commit mark: two flag bytes of the layout that no property
+    // ever uses (the changed flags of VERSION and propertiesOwner, which the
+    // store exempts), both in sector 1. Each holds a tri-state position, b
+    // (begin, at 6605) and e (end, at 6144). Equal positions: no save under
+    // way. A save that must erase a sector rewrites it alone, and the mark
+    // names it: e ahead of b by 4 (sector 0) or 2 (sector 2) before the
+    // erase, by 3 (sector 0) or 1 (sector 2, b >= 1) after it, by 1 with
+    // b = 0 while a freshly erased sector 1 is written back. b = e + 1 is
+    // the mark as the earlier format left a cut-off save: the sector is not
+    // named. A blank sector 1 beside data is a save cut off right after
+    // erasing it.
     static constexpr unsigned kBeginMarkOffset = 6605;
     static constexpr unsigned kEndMarkOffset = 6144;
-    // The block that holds both marks.
+    // The sector that holds both marks.
     static constexpr unsigned kMarkBlock = 1;
-
-    // What the drive's marks said when the stream opened.
-    enum class FlushMark
-    {
-        Clean,      // the last flush finished, or none ever ran
-        InProgress, // a flush was cut off: values may be half-written
-        Foreign     // bytes no flush of ours wrote; the next careful flush starts them over
-    };
 
     HiddenStreamHddV2();
     ~HiddenStreamHddV2();
     HiddenStreamHddV2(const HiddenStreamHddV2&) = delete;
     HiddenStreamHddV2& operator=(const HiddenStreamHddV2&) = delete;
 
-    // Reads the whole area once.
+    // Reads the whole area once; a save that was cut off half-way is
+    // repaired in the working image (see GetRecoveredProperties).
     HRESULT Init(DeviceWrapper* wrapper);
     HRESULT Read(unsigned offset, void* destination, unsigned size);
     HRESULT Write(unsigned offset, const void* source, unsigned size);
@@ -65,23 +65,59 @@ public:
     bool DWErase(unsigned firstBlock, unsigned count);
     bool DWWrite(unsigned firstChunk, unsigned count);
 
-    // Judgements of the drive's content as Init read it.
-    FlushMark GetFlushMark() const { return openedMark_; }
-    // Block 1 (which holds the format version) erased while another block
-    // still holds data: the sign of a flush cut off right after that erase.
-    bool WasMarkBlockBlank() const { return openedMarkBlockBlank_; }
+    // What Init found of a save cut off half-way: the sectors it may have
+    // left half-written (bit n for sector n), and the properties whose slots
+    // in them could not be trusted and were reset to not set (changed flag
+    // true, so that a managed drive reports them again), in slot order. The
+    // drive gets the repaired image with the next flush.
+    unsigned GetInterruptedSectors() const { return interruptedSectors_; }
+    const std::vector<int>& GetRecoveredProperties() const { return recovered_; }
 
 private:
     using Image = std::array<std::uint8_t, kAreaSize>;
 
+    // The mark as the image holds it.
+    enum class MarkKind
+    {
+        Clean,
+        Erasing,   // the sector is about to be erased
+        Rewriting, // the sector was erased and is being written back
+        Earlier,   // a save of the earlier format was cut off
+        Foreign    // bytes no flush of ours wrote
+    };
+    struct Mark
+    {
+        MarkKind kind = MarkKind::Clean;
+        int sector = -1;
+        int begin = 0;
+        int end = 0;
+    };
+    static Mark ReadMark(const Image& image);
+    // Bit n: sector n may hold a half-done rewrite.
+    static unsigned OpenSectors(const Image& image, Mark* mark);
+    void Recover();
+
     bool BlockNeedsErase(unsigned block) const;
-    // True when some slot differs in more than one chunk: written chunk by
-    // chunk, it could be left half old and half new.
-    bool ChangeSpansChunks() const;
     bool ChunkDiffers(unsigned chunk) const;
-    HRESULT WriteDifferingChunks();
+    // Sectors that must be erased and written back although no bit must
+    // come back: a set value changing over several chunks would be half old
+    // and half new if cut off.
+    unsigned SectorsToRewriteWhole() const;
+    // A value lying in two sectors changes in both.
+    bool ChangeCrossesSectors() const;
+    // Writes the differing chunks of the sectors in `mask` without erasing:
+    // the first chunk of a value that changes over several chunks (its flag
+    // and length) goes last, so that a cut-off write leaves it not set.
+    HRESULT WriteInPlace(unsigned mask);
+    // Writes the differing chunks of one sector after its erase, in order;
+    // `lastChunkFirst` sends its last chunk (the retry counter's) ahead.
+    HRESULT WriteSector(unsigned sector, bool lastChunkFirst);
+    bool WriteChunks(const Image& source, unsigned firstChunk, unsigned count);
+    // Moves the mark on to positions (begin, end); only bits are cleared.
     bool WriteMarks(int beginPosition, int endPosition);
-    static FlushMark ReadMark(const Image& image, int* begin, int* end);
+    // Erases sector 1 unless blank and writes `source`'s sector 1 back under a fresh mark.
+    HRESULT RewriteMarkSector(const Image& source);
+    HRESULT RewriteOpenSectors(unsigned open, unsigned& rewrite, const Mark& mark);
 
     std::recursive_mutex mutex_;
     DeviceWrapper* wrapper_ = nullptr;
@@ -89,8 +125,6 @@ private:
     std::atomic<bool> autoFlush_{true};
     Image device_;
     Image working_;
-    FlushMark openedMark_ = FlushMark::Clean;
-    // This stream opened the mark and has not closed it yet.
-    bool markOpen_ = false;
-    bool openedMarkBlockBlank_ = false;
+    unsigned interruptedSectors_ = 0;
+    std::vector<int> recovered_;
 };

@@ -91,11 +91,42 @@ HRESULT PropertyBagHddV2::Init(DeviceWrapper* wrapper, ProgressCallback progress
     Progress(Translate("Validating Device Security. Please Wait..."));
     if (SUCCEEDED(hr))
     {
+        NoteRecovered();
         hr = VerifyVersion(kVersion);
         if (SUCCEEDED(hr))
             initialised_ = true;
     }
+    // A save cut off half-way left a sector open: its repaired image goes
+    // back to the drive now, which closes the mark. The store is usable
+    // either way; a failed write stays pending for the next flush.
+    if (initialised_ && stream_.GetInterruptedSectors())
+    {
+        const HRESULT flushed = stream_.FlushBuf();
+        if (FAILED(flushed))
+            ErrorLogging::Log(
+                Log(), L"PropertyBagHddV2.Init - the repaired store could not be written yet, code: 0x%08X",
+                Hex(flushed));
+    }
     return hr;
+}
+
+void PropertyBagHddV2::NoteRecovered()
+{
+    recovered_.clear();
+    // VERSION is stamped again at once and is no setting of anybody's.
+    for (int index : stream_.GetRecoveredProperties())
+        if (index != VERSION)
+            recovered_.push_back(index);
+    if (!stream_.GetInterruptedSectors())
+        return;
+    std::wstring names;
+    for (int index : recovered_)
+        names += (names.empty() ? L"" : L", ") + PropertyIndexTable::LogName(index);
+    ErrorLogging::Log(
+        Log(),
+        L"PropertyBagHddV2.Init - the drive was removed during a save; properties reset to not set: "
+        L"%s",
+        names.empty() ? std::wstring(L"none") : names);
 }
 
 bool PropertyBagHddV2::IsVersionText(const std::wstring& text)
@@ -110,17 +141,15 @@ HRESULT PropertyBagHddV2::VerifyVersion(int expected)
     ErrorLogging::Log(Log(), L"PropertyBag::VerifyVersion PropertyBag.App::VERSION as string = %s", text);
     if (hr == E_PROP_NOT_SET)
     {
-        // Only a slot that was never written (or deleted) is a new store. A
-        // length that no writer produces, or a version block wiped by a flush
-        // that was cut off, is a damaged store and must not be stamped over.
+        // Only a slot that was never written, deleted, or reset after a save
+        // that was cut off is stamped. A length that no writer produces is a
+        // damaged store and must not be stamped over.
         const SlotDescriptor& slot = slots_.Find(VERSION);
         std::uint8_t length[2] = {0, 0};
         stream_.Read(slot.offset + 1, length, 2);
         const std::uint16_t stored = ReadUInt16(length);
         if (stored != 0 && stored != 0xFFFF)
             return VersionDamaged(L"length out of range");
-        if (stream_.WasMarkBlockBlank() || stream_.GetFlushMark() == HiddenStreamHddV2::FlushMark::InProgress)
-            return VersionDamaged(L"an earlier write was cut off");
         ErrorLogging::Log(Log(),
                           L"PropertyBag.VerifyVersion - database version is not set, TOTAL_PROPERTIES = %d",
                           static_cast<int>(TOTAL_PROPERTIES));
@@ -139,8 +168,6 @@ HRESULT PropertyBagHddV2::VerifyVersion(int expected)
         return E_STORE_VERSION_OLDER;
     if (version > expected)
         return E_STORE_VERSION_NEWER;
-    if (stream_.GetFlushMark() == HiddenStreamHddV2::FlushMark::InProgress)
-        return VersionDamaged(L"an earlier write was cut off");
     return S_OK;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class DeviceWrapper;
 
@@ -27,8 +28,14 @@ public:
     PropertyBagHddV2(const PropertyBagHddV2&) = delete;
     PropertyBagHddV2& operator=(const PropertyBagHddV2&) = delete;
 
-    // Reads the hidden area and checks the format version.
+    // Reads the hidden area and checks the format version. A save that the
+    // drive's removal cut off does not fail it: the values that cannot be
+    // trusted read as not set, and GetRecoveredProperties names them.
     HRESULT Init(DeviceWrapper* wrapper, ProgressCallback progress);
+    // The properties that Init reset to not set after a cut-off save, in
+    // slot order; empty when nothing was lost. Their changed flags are set,
+    // so that a managed drive reports them to the server again.
+    const std::vector<int>& GetRecoveredProperties() const { return recovered_; }
     HRESULT VerifyVersion(int expected);
     // 5 to 10 characters, a digit 1 to 9, then ';'.
     static bool IsVersionText(const std::wstring& text);
@@ -90,9 +97,11 @@ private:
     HRESULT FlushIfAuto();
     void Progress(const std::wstring& text) const;
     HRESULT VersionDamaged(const std::wstring& reason);
+    void NoteRecovered();
 
     SlotTable slots_;
     HiddenStreamHddV2 stream_;
     ProgressCallback progress_ = nullptr;
     bool initialised_ = false;
+    std::vector<int> recovered_;
 };

@@ -4,12 +4,15 @@
 #include "PropertyBagHddV2.h"
 #include "StoreResults.h"
 #include "StoreTestSupport.h"
+#include "TriStateByte.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace storetest;
 
@@ -124,6 +127,52 @@ TEST_F(PropertyBagTest, CorruptVersionLengthIsDamagedNotNew)
     flash[length + 1] = 0x12;
     EXPECT_EQ(Open(flash), E_UNEXPECTED);
     EXPECT_EQ(device().writeCalls, 0);
+}
+
+TEST_F(PropertyBagTest, SectorOneErasedByACutOffSaveOpensRestampedAndNamesWhatItLost)
+{
+    ASSERT_EQ(Open(), S_OK);
+    ASSERT_EQ(bag->SetStringProperty(USER_NUMBER, L"555-0100"), S_OK);       // sector 0
+    ASSERT_EQ(bag->SetStringProperty(USER_EMAIL, L"ada@example.org"), S_OK); // sector 1
+    ASSERT_EQ(bag->SetStringProperty(DEVICE_ADMINISTRATOR, L"Ada"), S_OK);   // sector 2
+    ASSERT_EQ(bag->ClearChangedFlag(USER_EMAIL), S_OK);
+    Flash flash = device().flash_;
+    std::fill(flash.begin() + 4096, flash.begin() + 8192, std::uint8_t(0xFF));
+
+    ASSERT_EQ(Open(flash), S_OK);
+    const std::vector<int>& lost = bag->GetRecoveredProperties();
+    EXPECT_NE(std::find(lost.begin(), lost.end(), USER_EMAIL), lost.end());
+    EXPECT_EQ(std::find(lost.begin(), lost.end(), VERSION), lost.end());
+    for (int index : lost)
+        EXPECT_EQ(SlotTable().Find(index).offset / 4096, 1) << "property " << index;
+    EXPECT_EQ(Text(VERSION), L"4;144");
+    EXPECT_EQ(Text(USER_EMAIL), L"");
+    EXPECT_EQ(lastRead, E_PROP_NOT_SET);
+    bool changed = false;
+    EXPECT_EQ(bag->GetChangedFlag(USER_EMAIL, changed), S_OK);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(Text(USER_NUMBER), L"555-0100");
+    EXPECT_EQ(Text(DEVICE_ADMINISTRATOR), L"Ada");
+    // Written back: the next start finds nothing to recover.
+    ASSERT_EQ(Reopen(), S_OK);
+    EXPECT_TRUE(bag->GetRecoveredProperties().empty());
+    EXPECT_EQ(Text(VERSION), L"4;144");
+}
+
+TEST_F(PropertyBagTest, AClosedMarkOfTheEarlierFormatIsCarriedOn)
+{
+    // Closed at its third step by the earlier format: nothing to recover, and
+    // the next erase of sector 2 still finds room after it.
+    Flash flash = StoreOfVersion("4;144");
+    flash[HiddenStreamHddV2::kBeginMarkOffset] = 0xF8;
+    flash[HiddenStreamHddV2::kEndMarkOffset] = 0xF8;
+    ASSERT_EQ(Open(flash), S_OK);
+    EXPECT_TRUE(bag->GetRecoveredProperties().empty());
+    EXPECT_EQ(device().DeviceCalls(), 0);
+    ASSERT_EQ(bag->SetIntProperty(PASSWORD_RETRIES_COUNT, 0), S_OK);
+    ASSERT_EQ(bag->SetIntProperty(PASSWORD_RETRIES_COUNT, 1), S_OK);
+    EXPECT_EQ(device().ops, (std::vector<std::string>{"W47+1", "W24+1", "E2+1", "W25+1", "W47+1", "W25+1"}));
+    EXPECT_EQ(device().flash_[HiddenStreamHddV2::kBeginMarkOffset], TriStateByte::ByteAt(5));
 }
 
 TEST_F(PropertyBagTest, AfterAVersionMismatchOnlyTheVersionIsReadable)

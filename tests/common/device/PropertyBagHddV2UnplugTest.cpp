@@ -1,8 +1,10 @@
 // A drive unplugged in the middle of a flush: whatever the moment, the next
-// start reads every property as it was before or as it was meant to become,
-// or reports the store damaged. It never reads a value nobody wrote.
+// start opens the store and reads every property as it was before or as it
+// was meant to become, or reports it lost. It never reads a value nobody
+// wrote, and an unplug before any erase loses nothing and says nothing.
 #include "CaseName.h"
 #include "PropertyBagHddV2.h"
+#include "StoreReadings.h"
 #include "StoreResults.h"
 #include "StoreTestSupport.h"
 
@@ -20,48 +22,34 @@ namespace
 
 using Changes = std::function<void(PropertyBagHddV2&)>;
 
-// What a fresh start reads of one property: value and changed flag.
-struct Reading
+// What the next start makes of the flash: readings, what it reported lost,
+// and whether opening wrote to the drive.
+struct Opened
 {
-    HRESULT value;
-    std::vector<std::uint8_t> bytes;
-    HRESULT flag;
-    bool changed;
-    bool operator==(const Reading& other) const
-    {
-        return value == other.value && bytes == other.bytes && flag == other.flag && changed == other.changed;
-    }
+    HRESULT result = S_OK;
+    Readings readings;
+    std::vector<int> lost;
+    bool wrote = false;
+    Flash flash;
 };
 
-using Readings = std::map<int, Reading>;
-
-// Opens a store over the flash as the next start would; empty when damaged.
-bool ReadAll(const Flash& flash, Readings& readings, HRESULT& opened)
+Opened Reopen(const Flash& flash)
 {
     BoundFake fake(flash);
-    PropertyBagHddV2 bag;
-    opened = bag.Init(&fake.proxy, nullptr);
-    if (FAILED(opened))
-        return false;
-    SlotTable table;
-    for (int index = 0; index < TOTAL_PROPERTIES; ++index)
+    Opened opened;
     {
-        const SlotDescriptor& slot = table.Find(index);
-        if (!SlotTable::HasSlot(slot))
-            continue;
-        Reading reading;
-        std::vector<std::uint8_t> buffer(slot.size, 0);
-        std::uint32_t size = slot.size;
-        reading.value = bag.GetProperty(index, size, buffer.data());
-        if (SUCCEEDED(reading.value))
-            reading.bytes.assign(buffer.begin(), buffer.begin() + std::min<std::uint32_t>(size, slot.size));
-        reading.flag = bag.GetChangedFlag(index, reading.changed);
-        readings[index] = reading;
+        PropertyBagHddV2 bag;
+        opened.result = bag.Init(&fake.proxy, nullptr);
+        opened.wrote = fake.device.eraseCalls + fake.device.writeCalls > 0;
+        opened.readings = ReadAll(bag);
+        opened.lost = bag.GetRecoveredProperties();
     }
-    return true;
+    opened.flash = fake.device.flash_;
+    return opened;
 }
 
-Flash Apply(const Flash& start, const Changes& changes, int unplugAfter, int* steps = nullptr)
+Flash Apply(const Flash& start, const Changes& changes, int unplugAfter, int* steps = nullptr,
+            bool* erased = nullptr)
 {
     BoundFake fake(start);
     {
@@ -75,6 +63,8 @@ Flash Apply(const Flash& start, const Changes& changes, int unplugAfter, int* st
         if (steps)
             *steps = fake.device.sectorsErased + fake.device.chunksWritten;
     } // the store's last flush meets the unplugged drive too
+    if (erased)
+        *erased = fake.device.sectorsErased > 0;
     return fake.device.flash_;
 }
 
@@ -146,38 +136,45 @@ class UnplugTest : public ::testing::TestWithParam<UnplugCase>
 
 } // namespace
 
-TEST_P(UnplugTest, EveryMomentLeavesOldNewOrDamaged)
+TEST_P(UnplugTest, EveryMomentLeavesOldNewOrReportedLost)
 {
     const Flash old = Apply(ErasedFlash(), OldValues, FakeHiddenDevice::kUnlimited);
     int steps = 0;
-    const Flash complete = Apply(old, GetParam().changes, FakeHiddenDevice::kUnlimited, &steps);
-    Readings before;
-    Readings after;
-    HRESULT opened = S_OK;
-    ASSERT_TRUE(ReadAll(old, before, opened));
-    ASSERT_TRUE(ReadAll(complete, after, opened));
+    bool erases = false;
+    const Flash complete = Apply(old, GetParam().changes, FakeHiddenDevice::kUnlimited, &steps, &erases);
+    const Opened before = Reopen(old);
+    const Opened after = Reopen(complete);
+    ASSERT_EQ(before.result, S_OK);
+    ASSERT_EQ(after.result, S_OK);
+    ASSERT_TRUE(after.lost.empty());
     ASSERT_GT(steps, 0);
 
-    int damaged = 0;
+    int reported = 0;
     for (int unplugAfter = 0; unplugAfter <= steps; ++unplugAfter)
     {
         SCOPED_TRACE("unplugged after " + std::to_string(unplugAfter) + " of " + std::to_string(steps) +
                      " steps");
-        Readings readings;
-        if (!ReadAll(Apply(old, GetParam().changes, unplugAfter), readings, opened))
+        bool erased = false;
+        const Opened now = Reopen(Apply(old, GetParam().changes, unplugAfter, nullptr, &erased));
+        ASSERT_EQ(now.result, S_OK);
+        ExpectOldNewOrLost(before.readings, after.readings, now.readings, now.lost);
+        // Cut off before its first erase, a save that erases has only moved
+        // the mark on.
+        if (erases && !erased)
         {
-            EXPECT_EQ(opened, E_UNEXPECTED);
-            ++damaged;
-            continue;
+            EXPECT_TRUE(now.lost.empty());
+            EXPECT_FALSE(now.wrote);
+            EXPECT_TRUE(now.readings == before.readings);
         }
-        for (auto& [index, reading] : readings)
-            EXPECT_TRUE(reading == before.at(index) || reading == after.at(index)) << "property " << index;
         if (unplugAfter == steps)
         {
-            EXPECT_TRUE(readings == after);
+            EXPECT_TRUE(now.readings == after.readings);
         }
+        // The repaired store opens clean the next time.
+        EXPECT_TRUE(Reopen(now.flash).lost.empty());
+        reported += now.lost.empty() ? 0 : 1;
     }
-    std::printf("[ %s ] %d steps, %d moments reported damaged\n", GetParam().name, steps, damaged);
+    std::printf("[ %s ] %d steps, %d moments reported lost properties\n", GetParam().name, steps, reported);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flushes, UnplugTest,

@@ -140,19 +140,21 @@ int main(int argc, char** argv)
     for (const auto& c : changes)
         Print(c.what, Measure(populated, Open, [&](PropertyBagHddV2& bag, BoundFake&) { c.change(bag); }));
 
-    // The commit mark lasts eight marked flushes between erasures of its
-    // sector; the flush that finds it used up erases that sector as well,
-    // unless it erases it anyway.
+    // The commit mark has eight steps between erasures of its sector, and
+    // each erase of sector 2 takes two of them: after a renewal three such
+    // flushes fit, and the fourth erases sector 1 first to start the mark
+    // over (a flush that erases sector 1 anyway renews it for nothing).
     const auto useUpMark = [](PropertyBagHddV2& bag, BoundFake& fake)
     {
         Open(bag, fake);
-        while (TriStateByte::PositionOf(fake.device.flash_[HiddenStreamHddV2::kBeginMarkOffset]) < 8)
+        while (TriStateByte::PositionOf(fake.device.flash_[HiddenStreamHddV2::kEndMarkOffset]) + 2 <
+               TriStateByte::kPositions)
         {
             bag.SetIntProperty(PASSWORD_RETRIES_COUNT, 1);
             bag.SetIntProperty(PASSWORD_RETRIES_COUNT, 0);
         }
     };
-    Print("flush: counter 0 -> 1, mark used up (1 in 8 such)",
+    Print("flush: counter 0 -> 1, mark used up (1 in 4 such)",
           Measure(populated, useUpMark,
                   [](PropertyBagHddV2& bag, BoundFake&) { bag.SetIntProperty(PASSWORD_RETRIES_COUNT, 1); }));
     return 0;

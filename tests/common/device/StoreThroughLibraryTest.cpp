@@ -1,17 +1,26 @@
 // The settings store on a simulated drive through the real device library:
 // written through DeviceWrapper and libDWVega_ms.so, read back by a fresh
-// process of this binary.
+// process of this binary; and a save pulled out at every command of the wire.
+#include "CaseName.h"
 #include "DeviceWrapper.h"
 #include "PropertyBagHddV2.h"
 #include "SimWorld.h"
+#include "StoreReadings.h"
+#include "TriStateByte.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -93,4 +102,217 @@ public:
     ::testing::RegisterTest("StoreThroughLibraryTest", "ReadBack", nullptr, nullptr, __FILE__, __LINE__,
                             []() -> ::testing::Test* { return new ReadBack; }) != nullptr;
 
+// ---- A save pulled out at every command ----
+
+using Session = std::function<void(PropertyBagHddV2&)>;
+
+// Six settings: texts in all three sectors, a number and a flag.
+void FirstSet(PropertyBagHddV2& bag)
+{
+    ASSERT_EQ(bag.SetAutoFlush(false), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(ACCESS_CONTROL_IP_LIST, L"10.0.0.1-10.0.0.9"), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(OSS_ENABLED, L"true"), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(USER_COMMENTS, std::wstring(300, L'c')), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(USER_EMAIL, L"ada@example.org"), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(DEVICE_ADMINISTRATOR, L"Ada"), S_OK);
+    ASSERT_EQ(bag.SetIntProperty(PASSWORD_RETRIES_COUNT, 0), S_OK);
+    ASSERT_EQ(bag.SetAutoFlush(true), S_OK);
+}
+
+// A failed login: the counter's 0 -> 1 needs the erase of sector 2.
+void CountFailedLogin(PropertyBagHddV2& bag)
+{
+    bag.SetIntProperty(PASSWORD_RETRIES_COUNT, 1);
+}
+
+// Texts in sectors 0 and 2 that need an erase each, and a flag in place.
+void ChangeTwoSectors(PropertyBagHddV2& bag)
+{
+    bag.SetAutoFlush(false);
+    bag.SetStringProperty(ACCESS_CONTROL_IP_LIST, L"192.168.0.1");
+    bag.SetStringProperty(OSS_ENABLED, L"false");
+    bag.SetStringProperty(DEVICE_ADMINISTRATOR, L"Grace");
+    bag.SetAutoFlush(true);
+}
+
+// Failed and successful logins until the mark has no room left for another
+// erase of sector 2: the next one starts it over in sector 1 first.
+void UseUpTheMark(PropertyBagHddV2& bag, const std::function<std::string()>& hidden)
+{
+    for (int round = 0; round < 10; ++round)
+    {
+        const int end = TriStateByte::PositionOf(std::uint8_t(hidden()[HiddenStreamHddV2::kEndMarkOffset]));
+        if (end + 2 > TriStateByte::kPositions - 1)
+            return;
+        ASSERT_EQ(bag.SetIntProperty(PASSWORD_RETRIES_COUNT, 1), S_OK);
+        ASSERT_EQ(bag.SetIntProperty(PASSWORD_RETRIES_COUNT, 0), S_OK);
+    }
+    FAIL() << "the mark never ran out";
+}
+
+struct SaveCase
+{
+    const char* name;
+    Session session;
+    bool renewsTheMark;
+};
+
+// The commands of a wire trace, in order: client and index of each command
+// report (the data reports of a write are skipped).
+std::vector<std::pair<int, int>> Commands(const std::vector<std::string>& trace)
+{
+    std::vector<std::pair<int, int>> commands;
+    int dataLeft = 0;
+    for (const std::string& line : trace)
+    {
+        const std::string prefix = std::string("hid ") + kSerial + " out ";
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        std::vector<std::uint8_t> report;
+        for (std::size_t i = prefix.size(); i + 1 < line.size(); i += 2)
+            report.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+        if (dataLeft > 0)
+        {
+            --dataLeft;
+            continue;
+        }
+        if (report.size() < 20 || std::string(report.begin() + 1, report.begin() + 5) != "USBC")
+            continue;
+        commands.emplace_back(report[18], report[19]);
+        const unsigned length =
+            report[9] | (report[10] << 8) | (report[11] << 16) | (unsigned(report[12]) << 24);
+        if (report[13] == 0x00)
+            dataLeft = static_cast<int>((length + 63) / 64);
+    }
+    return commands;
+}
+
+bool IsErase(const std::pair<int, int>& command)
+{
+    return command == std::make_pair(0x40, 0xA7);
+}
+
+bool IsChunkWrite(const std::pair<int, int>& command)
+{
+    return command == std::make_pair(0x40, 0xA3);
+}
+
+class SaveUnplugTest : public ::testing::TestWithParam<SaveCase>
+{
+protected:
+    std::string Hidden() { return sim::drive::readHidden(kSerial).value_or(std::string()); }
+
+    // Puts the hidden area back as it was, the way the drive keeps it.
+    void Restore(const std::string& image)
+    {
+        const std::string path = sim::driveFolder(kSerial) + "/hidden.bin";
+        {
+            std::ofstream out(path + ".restore", std::ios::binary | std::ios::trunc);
+            out.write(image.data(), static_cast<std::streamsize>(image.size()));
+        }
+        ASSERT_EQ(std::rename((path + ".restore").c_str(), path.c_str()), 0);
+    }
+
+    std::uint64_t CommandCount() { return sim::drive::status(kSerial)->commands; }
+
+    tbmtest::SimWorld world;
+};
+
 } // namespace
+
+TEST_P(SaveUnplugTest, EveryCommandLeavesOldNewOrReportedLost)
+{
+    ASSERT_TRUE(world.addDrive(kSerial));
+    {
+        LibraryStore store;
+        ASSERT_TRUE(store.open());
+        FirstSet(store.bag);
+        if (GetParam().renewsTheMark)
+            UseUpTheMark(store.bag, [this] { return Hidden(); });
+    }
+    const std::string old = Hidden();
+    storetest::Readings before;
+    {
+        LibraryStore store;
+        ASSERT_TRUE(store.open());
+        before = storetest::ReadAll(store.bag);
+    }
+
+    // The whole save once, traced, to count its commands.
+    std::vector<std::pair<int, int>> commands;
+    storetest::Readings after;
+    {
+        LibraryStore store;
+        ASSERT_TRUE(store.open());
+        world.startTrace();
+        const std::uint64_t first = CommandCount();
+        GetParam().session(store.bag);
+        commands = Commands(world.traceLines());
+        ASSERT_EQ(commands.size(), CommandCount() - first);
+    }
+    {
+        LibraryStore store;
+        ASSERT_TRUE(store.open());
+        after = storetest::ReadAll(store.bag);
+        EXPECT_TRUE(store.bag.GetRecoveredProperties().empty());
+    }
+    // The mark is set before the first erase, unless the erase renews it,
+    // and closed when the save is done.
+    const auto firstErase = std::find_if(commands.begin(), commands.end(), IsErase);
+    ASSERT_NE(firstErase, commands.end());
+    EXPECT_EQ(std::any_of(commands.begin(), firstErase, IsChunkWrite), !GetParam().renewsTheMark);
+    EXPECT_EQ(Hidden()[HiddenStreamHddV2::kBeginMarkOffset], Hidden()[HiddenStreamHddV2::kEndMarkOffset]);
+
+    int reported = 0;
+    for (std::size_t unplugAt = 1; unplugAt <= commands.size(); ++unplugAt)
+    {
+        SCOPED_TRACE("unplugged at command " + std::to_string(unplugAt) + " of " +
+                     std::to_string(commands.size()));
+        Restore(old);
+        {
+            auto store = std::make_unique<LibraryStore>();
+            ASSERT_TRUE(store->open());
+            ASSERT_TRUE(sim::drive::setFaults(kSerial, "unplug=" + std::to_string(unplugAt)));
+            // The library's pauses and time-outs once the drive is gone cost
+            // no real time.
+            const auto systemClock = platform::Clock::install(std::make_shared<platform::ManualClock>(50));
+            GetParam().session(store->bag);
+            store.reset(); // its last flush meets the pulled drive too
+            platform::Clock::install(systemClock);
+        }
+        ASSERT_TRUE(sim::drive::setFaults(kSerial, ""));
+        // Pulled at that command, or earlier by hand should the library have
+        // given up before it.
+        if (sim::drive::status(kSerial)->plugged)
+            ASSERT_TRUE(sim::host::unplug(kSerial));
+        ASSERT_TRUE(sim::host::plug(kSerial));
+
+        // The next start, with objects of its own.
+        LibraryStore store;
+        ASSERT_TRUE(store.open());
+        const storetest::Readings now = storetest::ReadAll(store.bag);
+        const std::vector<int>& lost = store.bag.GetRecoveredProperties();
+        storetest::ExpectOldNewOrLost(before, after, now, lost);
+        if (std::none_of(commands.begin(), commands.begin() + (unplugAt - 1), IsErase))
+        {
+            // No erase reached the drive: nothing lost, nothing said.
+            EXPECT_TRUE(lost.empty());
+            EXPECT_TRUE(now == before);
+        }
+        if (!lost.empty())
+        {
+            // Opening wrote the repaired sector back and closed the mark.
+            EXPECT_EQ(Hidden()[HiddenStreamHddV2::kBeginMarkOffset],
+                      Hidden()[HiddenStreamHddV2::kEndMarkOffset]);
+        }
+        reported += lost.empty() ? 0 : 1;
+    }
+    std::printf("[ %s ] %zu commands, %d unplugs reported lost properties\n", GetParam().name,
+                commands.size(), reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SaveUnplugTest,
+                         ::testing::Values(SaveCase{"OneErase", CountFailedLogin, false},
+                                           SaveCase{"TwoSectors", ChangeTwoSectors, false},
+                                           SaveCase{"MarkRenewal", CountFailedLogin, true}),
+                         tbmtest::CaseName());
