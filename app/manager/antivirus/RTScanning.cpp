@@ -45,11 +45,11 @@ RTScanning::RTScanning() = default;
 
 RTScanning::~RTScanning()
 {
-    if (m_watchId != -1)
+    const int watch = m_watchId.exchange(-1);
+    if (watch != -1)
     {
         g_ignoreChanges = true;
-        m_watch.RemoveWatch(m_watchId);
-        m_watchId = -1;
+        m_watch.RemoveWatch(watch);
     }
     StopConsumer();
 }
@@ -249,11 +249,11 @@ void RTScanning::OnFileChange(const FileWatching::FileChange& change)
 void RTScanning::OnWatchRemoved(const FileWatching::FileChange&)
 {
     // Only the watch goes here: this runs on the watcher's dispatch thread.
-    if (m_watchId != -1)
+    const int watch = m_watchId.exchange(-1);
+    if (watch != -1)
     {
         g_ignoreChanges = true;
-        m_watch.RemoveWatch(m_watchId);
-        m_watchId = -1;
+        m_watch.RemoveWatch(watch);
         ReportMissedChanges();
     }
 }

@@ -81,7 +81,7 @@ private:
 
     // Declared first: destroyed last, after the consumer and the watch are gone.
     FileWatching::FileWatch m_watch;
-    int m_watchId = -1;
+    std::atomic<int> m_watchId{-1}; // also cleared by the dispatch thread
     QString m_watched;
     QString m_excluded;
 
