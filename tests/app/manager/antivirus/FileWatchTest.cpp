@@ -282,6 +282,23 @@ TEST_F(FileWatchTest, RemoveAndReAdd)
     EXPECT_TRUE(client.WaitForName(FileWatching::FILE_CHANGE_MODIFIED, "x.txt"));
 }
 
+TEST_F(FileWatchTest, TwoWatchesAddedAtOnceBothReport)
+{
+    QDir().mkpath(root + "/one");
+    QDir().mkpath(root + "/two");
+    Recorder second;
+    const int first = Watch(root + "/one");
+    const int other = watch.AddWatch(Program(root + "/two").toStdWString(), true, kFilter, &second);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(first, other);
+    Write(root + "/one/a.txt");
+    Write(root + "/two/b.txt");
+    EXPECT_TRUE(client.WaitForName(FileWatching::FILE_CHANGE_MODIFIED, "a.txt"));
+    EXPECT_TRUE(second.WaitForName(FileWatching::FILE_CHANGE_MODIFIED, "b.txt"));
+    EXPECT_EQ(client.Count([](const Seen& s) { return s.name == "b.txt"; }), 0);
+}
+
 TEST_F(FileWatchTest, NothingToWatchGivesMinusOne)
 {
     EXPECT_EQ(watch.AddWatch(L"Q:\\nothing\\here", true, kFilter, &client), -1);
