@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -41,39 +42,54 @@ std::wstring Environment::Expand(const std::wstring& name, bool& allDefined) con
     // Macros that refer to each other in a ring never settle: a pass that
     // repeats an earlier text can lead nowhere new, and a ring that grows the
     // text on every pass is cut after far more passes than any real nesting
-    // needs. Either way the unresolved references stay visible.
+    // needs. A macro that names itself twice doubles on every pass; the
+    // length cap stops it long before memory or time run out. Either way the
+    // unresolved references stay visible.
     std::set<std::wstring> seen{work};
     for (int pass = 0;; ++pass)
     {
-        output.clear();
-        std::wstring rest = work;
-        for (;;)
-        {
-            const auto first = rest.find(L'%');
-            if (first == std::wstring::npos)
-                break;
-            const auto second = rest.find(L'%', first + 1);
-            if (second == std::wstring::npos)
-                break;
-            output.append(rest, 0, first);
-            const std::wstring inner = rest.substr(first + 1, second - first - 1);
-            auto it = table_.find(inner);
-            if (it != table_.end())
-                output += it->second;
-            else
-            {
-                allDefined = false;
-                output += undefinedText(inner);
-            }
-            rest.erase(0, second + 1);
-        }
-        output += rest;
+        output = ExpandReferences(work, allDefined);
         if (output.find(L'%') == std::wstring::npos || output == work)
             break;
         if (pass + 1 >= kMaxPasses || !seen.insert(output).second)
             break;
         work = output;
     }
+    return output;
+}
+
+std::wstring Environment::ExpandReferences(const std::wstring& text, bool& allDefined) const
+{
+    std::wstring output;
+    std::size_t pos = 0;
+    for (;;)
+    {
+        const std::size_t open = text.find(L'%', pos);
+        if (open == std::wstring::npos)
+            break;
+        const std::size_t close = text.find(L'%', open + 1);
+        if (close == std::wstring::npos)
+            break;
+        output.append(text, pos, open - pos);
+        const std::wstring inner = text.substr(open + 1, close - open - 1);
+        const auto it = table_.find(inner);
+        std::wstring undefined;
+        if (it == table_.end())
+        {
+            allDefined = false;
+            undefined = undefinedText(inner);
+        }
+        const std::wstring& replacement = it != table_.end() ? it->second : undefined;
+        // Counting the text still to come keeps the whole pass within the
+        // cap, or within the text's own length when that was longer already.
+        const std::size_t rest = text.size() - close - 1;
+        if (output.size() + replacement.size() + rest <= std::max(kMaxExpandedLength, text.size()))
+            output += replacement;
+        else
+            output.append(text, open, close - open + 1);
+        pos = close + 1;
+    }
+    output.append(text, pos, std::wstring::npos);
     return output;
 }
 

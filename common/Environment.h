@@ -3,6 +3,7 @@
 // effect in every path built from it.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,11 @@
 class Environment
 {
 public:
+    // The longest text an expansion grows to, the longest path the host's
+    // file functions take: a reference that would carry it further stays as
+    // it is written.
+    static constexpr std::size_t kMaxExpandedLength = 32767;
+
     Environment() = default;
 
     // Sets the macros from the process's command line and the system.
@@ -37,6 +43,8 @@ private:
     // its all-defined answer to itself instead of in a shared member, so one
     // thread's undefined name never answers another thread's question.
     std::wstring Expand(const std::wstring& name, bool& allDefined) const;
+    // One pass: every %NAME% in the text replaced once.
+    std::wstring ExpandReferences(const std::wstring& text, bool& allDefined) const;
 
     std::map<std::wstring, std::wstring> table_;
 };

@@ -222,6 +222,21 @@ TEST_F(HidTransportTest, ShortChunkReplyIsAnErrorAndShowsNoStaleBytes)
     EXPECT_EQ(transport.isUnlocked(session), -1);
 }
 
+TEST_F(HidTransportTest, ReadOfNoBytesNeedsNoBuffer)
+{
+    // The drive answers with data anyway; none of it has anywhere to go.
+    scope.bus->controller = [](std::uint8_t, std::uint8_t, const std::vector<std::uint8_t>&)
+    {
+        Answer a;
+        a.reply.assign(64, 0xAB);
+        return a;
+    };
+    int readLen = 0;
+    EXPECT_EQ(transport.transact(session, 0x30, 0x20, 0, nullptr, &readLen, nullptr), TOV_OK);
+    EXPECT_EQ(transport.readAndDrop(session, 0x30, 0x20, 0), TOV_OK);
+    EXPECT_EQ(scope.bus->written.size(), 2u);
+}
+
 TEST_F(HidTransportTest, LockStateIsByteTwentyOfTheReply)
 {
     const std::pair<std::uint8_t, int> cases[] = {{3, 1},  {4, 0},  {0, -1},   {1, -1},

@@ -237,9 +237,12 @@ int HidTransport::transact(int session, std::uint8_t client, std::uint8_t index,
         }
         else
         {
-            // Only bytes the drive sent; the rest keeps the 0x55 filler.
+            // Only bytes the drive sent; the rest keeps the 0x55 filler. A
+            // read of no bytes may come without a buffer at all.
             const int available = std::max(0, std::min(received, capacity) - from);
-            std::memcpy(data, reply + from, static_cast<std::size_t>(std::min(n, available)));
+            const int count = std::min(n, available);
+            if (count > 0)
+                std::memcpy(data, reply + from, static_cast<std::size_t>(count));
         }
     }
     yieldProcessor();

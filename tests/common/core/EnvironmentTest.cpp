@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -115,6 +116,85 @@ TEST(Environment, ExpansionEnds)
     EXPECT_EQ(env.Expand(L"NEST"), L"C:\\100% sure\\<undefined MISSING>");
     EXPECT_FALSE(env.IsDefined(L"NEST"));
     EXPECT_TRUE(env.IsDefined(L"LONE"));
+}
+
+// True when the text is made of the given references (all of one length)
+// and fills the cap but for less than one more reference.
+bool FillsTheCapWith(const std::wstring& text, const std::vector<std::wstring>& references)
+{
+    const std::size_t step = references.front().size();
+    if (text.size() > Environment::kMaxExpandedLength ||
+        text.size() + step <= Environment::kMaxExpandedLength || text.size() % step != 0)
+        return false;
+    for (std::size_t at = 0; at < text.size(); at += step)
+    {
+        if (std::none_of(references.begin(), references.end(),
+                         [&](const std::wstring& r) { return text.compare(at, step, r) == 0; }))
+            return false;
+    }
+    return true;
+}
+
+TEST(Environment, ExpansionStopsAtTheLengthCap)
+{
+    const std::wstring half(16000, L'a');
+    const std::wstring huge(Environment::kMaxExpandedLength + 100, L'b');
+    std::wstring many;
+    for (int i = 0; i < 20000; ++i)
+        many += L"%E%";
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<std::wstring, std::wstring>> table;
+        const wchar_t* name;
+        // The whole text expected, or (when empty) the references that fill
+        // the cap.
+        std::wstring expected;
+        std::vector<std::wstring> fill;
+    } cases[] = {
+        {"a macro naming itself twice", {{L"A", L"%A%%A%"}}, L"A", L"", {L"%A%"}},
+        {"two macros naming each other twice",
+         {{L"P", L"%Q%%Q%"}, {L"Q", L"%P%%P%"}},
+         L"P",
+         L"",
+         {L"%P%", L"%Q%"}},
+        {"a long value within the cap expands fully",
+         {{L"HALF", half}, {L"TWO", L"%HALF%%HALF%"}},
+         L"TWO",
+         half + half,
+         {}},
+        {"the reference past the cap stays as written",
+         {{L"HALF", half}, {L"THREE", L"%HALF%%HALF%%HALF%"}},
+         L"THREE",
+         half + half + L"%HALF%",
+         {}},
+        {"a value longer than the cap shrinks but never grows",
+         {{L"ONE", L"x"}, {L"TEN", L"0123456789"}, {L"HUGE", huge + L"%ONE%%TEN%"}},
+         L"HUGE",
+         huge + L"x%TEN%",
+         {}},
+        {"many references in one value", {{L"E", L""}, {L"MANY", many + L"end"}}, L"MANY", L"end", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Environment env;
+        for (const auto& row : c.table)
+            env.SetValue(row.first, row.second);
+        const std::wstring text = env.Expand(c.name);
+        if (c.expected.empty())
+            EXPECT_TRUE(FillsTheCapWith(text, c.fill)) << text.size();
+        else
+            EXPECT_TRUE(text == c.expected) << text.size();
+    }
+}
+
+TEST(Environment, LaunchPathNamingItselfTwiceEnds)
+{
+    Environment env;
+    env.Initialize(L"prog -l=%TBL_DEVICE_LAUNCH_PATH%%TBL_DEVICE_LAUNCH_PATH%");
+    EXPECT_TRUE(FillsTheCapWith(env.Expand(L"TBL_DEVICE_LAUNCH_PATH"), {L"%TBL_DEVICE_LAUNCH_PATH%"}));
+    EXPECT_TRUE(env.IsDefined(L"TBL_DEVICE_LAUNCH_PATH"));
 }
 
 TEST(Environment, ExpansionsOnWorkersDoNotAnswerTheGuiThreadsQuestion)

@@ -29,7 +29,7 @@ namespace
 
 // Writes what it hears into a shared log ("A+E" arrival, "A-E" removal,
 // "A?E" query) and can refuse removals or run code while it is called.
-class Listener : public ISimpleDeviceNotification
+class Listener final : public ISimpleDeviceNotification
 {
 public:
     Listener(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
