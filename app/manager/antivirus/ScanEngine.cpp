@@ -245,16 +245,17 @@ std::uint32_t ScanEngine::ScanObject(const QString& path, bool* keepGoing)
         return 0;
     }
     ErrorLogging::Log(Log(), L"Scan path error: %d [0x%08X] at %s", static_cast<int>(e), e, m_programPath);
-    if (HandleArchiveLimit(path, e))
+    // An archive bomb at a limit was handled by its answer: no error for it.
+    if (!HandleArchiveLimit(path, e))
     {
+        if (e == TS_E_FILE_NOT_ACCESSIBLE)
+        {
+            ErrorLogging::Log(Log(), L"ScanEngine skiping non-accesible file: %s", m_programPath);
+            e = 0;
+        }
+        else
+            ReportScanError(e, keepGoing);
     }
-    else if (e == TS_E_FILE_NOT_ACCESSIBLE)
-    {
-        ErrorLogging::Log(Log(), L"ScanEngine skiping non-accesible file: %s", m_programPath);
-        e = 0;
-    }
-    else
-        ReportScanError(e, keepGoing);
     if (!m_progressSent && !m_objectName.empty())
         EmitProgress();
     return e;
