@@ -23,9 +23,10 @@ endif()
 add_library(tbmcommon STATIC ${COMMON_CORE_SOURCES} ${COMMON_CORE_HEADERS})
 set_target_properties(tbmcommon PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(tbmcommon PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-# Gui for the shell's "open", Widgets for the log's one failure box.
+# Gui for the shell's "open", Widgets for the log's one failure box, Network
+# for the single-instance socket.
 target_link_libraries(tbmcommon
-  PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets tbmplatform dwvega_interface
+  PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network tbmplatform dwvega_interface
   PRIVATE PkgConfig::CRYPTOPP)
 # Only the log's own source sees the passphrase.
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/ErrorLogging.cpp PROPERTIES

@@ -4,6 +4,22 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>Antivirus</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>Enable real-time scanning</source>
+        <translation>Echtzeitprüfung aktivieren</translation>
+    </message>
+    <message>
+        <source>Disable real-time scanning</source>
+        <translation>Echtzeitprüfung deaktivieren</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Konfiguration</translation>
+    </message>
+    <message>
         <source>UDW: Success</source>
         <translation>UDW: Erfolgreich</translation>
     </message>
@@ -372,6 +388,80 @@ Bitte wenden Sie sich für ein Upgrade an Ihren Administrator.</translation>
     <message>
         <source>Dialog</source>
         <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Tovarel Bastyn HDD Manager</source>
+        <translation>Über Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>About Dialog</source>
+        <translation>Info-Dialog</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Version %1.%2.%3.%4</source>
+        <translation>Version %1.%2.%3.%4</translation>
+    </message>
+</context>
+<context>
+    <name>ProxyLoginDlgClass</name>
+    <message>
+        <source>Configure connection settings</source>
+        <translation>Verbindungseinstellungen konfigurieren</translation>
+    </message>
+    <message>
+        <source>Set up your connection preferences.</source>
+        <translation>Legen Sie Ihre Verbindungseinstellungen fest.</translation>
+    </message>
+    <message>
+        <source>Proxy server needs authentication. Please provide your credentials :</source>
+        <translation>Der Proxyserver verlangt eine Anmeldung. Bitte geben Sie Ihre Anmeldedaten ein:</translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation>Adresse:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Typ:</translation>
+    </message>
+    <message>
+        <source>HTTP</source>
+        <translation>HTTP</translation>
+    </message>
+    <message>
+        <source>SOCKS4</source>
+        <translation>SOCKS4</translation>
+    </message>
+    <message>
+        <source>SOCKS5</source>
+        <translation>SOCKS5</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Kennwort:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,22 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>Antivirus</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>Enable real-time scanning</source>
+        <translation>Activer l'analyse en temps réel</translation>
+    </message>
+    <message>
+        <source>Disable real-time scanning</source>
+        <translation>Désactiver l'analyse en temps réel</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
         <source>UDW: Success</source>
         <translation>UDW : Succès</translation>
     </message>
@@ -372,6 +388,80 @@ Veuillez contacter votre administrateur pour une mise à niveau.</translation>
     <message>
         <source>Dialog</source>
         <translation>Dialogue</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Tovarel Bastyn HDD Manager</source>
+        <translation>À propos de Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>About Dialog</source>
+        <translation>Boîte de dialogue À propos</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Version %1.%2.%3.%4</source>
+        <translation>Version %1.%2.%3.%4</translation>
+    </message>
+</context>
+<context>
+    <name>ProxyLoginDlgClass</name>
+    <message>
+        <source>Configure connection settings</source>
+        <translation>Configurer les paramètres de connexion</translation>
+    </message>
+    <message>
+        <source>Set up your connection preferences.</source>
+        <translation>Définissez vos préférences de connexion.</translation>
+    </message>
+    <message>
+        <source>Proxy server needs authentication. Please provide your credentials :</source>
+        <translation>Le serveur proxy exige une authentification. Veuillez indiquer vos identifiants :</translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation>Adresse :</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Type :</translation>
+    </message>
+    <message>
+        <source>HTTP</source>
+        <translation>HTTP</translation>
+    </message>
+    <message>
+        <source>SOCKS4</source>
+        <translation>SOCKS4</translation>
+    </message>
+    <message>
+        <source>SOCKS5</source>
+        <translation>SOCKS5</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>Nom d'utilisateur :</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Mot de passe :</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
     </message>
 </context>
 </TS>

@@ -149,12 +149,12 @@ void drawEmblem(QPainter& p, const QRectF& box)
     p.drawRect(rect(48.5, 63, 3, 10));
 }
 
-QImage appIcon()
+QImage appIcon(int size)
 {
-    QImage image = canvas(64, 64);
+    QImage image = canvas(size, size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    drawEmblem(p, QRectF(0, -4, 64, 64));
+    drawEmblem(p, QRectF(0, -size / 16.0, size, size));
     return image;
 }
 
@@ -213,7 +213,9 @@ int main(int argc, char** argv)
     ok &= save(button(LightBlue.lighter(118), Blue.lighter(120)), folder, "activeBlueHover.png");
     ok &= save(closeButton(), folder, "closeButton.png");
     ok &= save(checkMark(), folder, "checkmarkGreen.png");
-    ok &= save(appIcon(), folder, "TBMH.png");
+    ok &= save(appIcon(64), folder, "TBMH.png");
+    // The windows' own icon, for the window manager and the task bar.
+    ok &= save(appIcon(256), folder, "TBMH_256x256x32.png");
     ok &= save(splash(), folder, "TBMH_splash.png");
     return ok ? 0 : 1;
 }

@@ -1,0 +1,108 @@
+// The notification-area icon and its balloons.
+#include "SysTray.h"
+
+#include "AppUtilMessageBox.h"
+#include "UiResources.h"
+
+#include <QEvent>
+#include <QMenu>
+
+SysTray::SysTray()
+{
+    // Queued even on the GUI thread: every request carries its own texts, so
+    // two requests made before the first is shown are both shown as asked.
+    connect(this, &SysTray::ShowBalloonTip_SI, this, &SysTray::ShowBalloonTip_SL, Qt::QueuedConnection);
+    connect(this, &SysTray::TriggerMenu, this, &SysTray::TriggerMenu_SL);
+}
+
+SysTray::~SysTray()
+{
+    Hide();
+}
+
+bool SysTray::Init(QMenu* menu, const QString& iconPath, const std::wstring& toolTip)
+{
+    Hide();
+    icon_.reset();
+    setContextMenu(menu);
+    SetTrayIcon(iconPath);
+    setToolTip(QString::fromStdWString(toolTip));
+    return true;
+}
+
+bool SysTray::Show()
+{
+    if (!visible_)
+    {
+        visible_ = true;
+        setVisible(true);
+    }
+    return true;
+}
+
+bool SysTray::Hide()
+{
+    if (visible_)
+    {
+        visible_ = false;
+        setVisible(false);
+    }
+    return true;
+}
+
+void SysTray::SetTrayIcon(const QString& iconPath)
+{
+    UiResources::Init();
+    icon_ = std::make_unique<QIcon>(iconPath);
+    setIcon(*icon_);
+}
+
+void SysTray::ShowBalloon(const std::wstring& title, const std::wstring& text, int kind, int timeoutMs)
+{
+    emit ShowBalloonTip_SI(QString::fromStdWString(title), QString::fromStdWString(text), kind, timeoutMs);
+}
+
+bool SysTray::SupportsBalloons() const
+{
+    return QSystemTrayIcon::supportsMessages();
+}
+
+void SysTray::DisplayBalloon(const QString& title, const QString& text, int kind, int timeoutMs)
+{
+    const MessageIcon icon = kind >= Information && kind <= Critical ? MessageIcon(kind) : NoIcon;
+    showMessage(title, text, icon, timeoutMs);
+}
+
+void SysTray::ShowBalloonTip_SL(const QString& title, const QString& text, int kind, int timeoutMs)
+{
+    if (SupportsBalloons())
+    {
+        DisplayBalloon(title, text, kind, timeoutMs);
+        return;
+    }
+    const int icon = kind >= 1 && kind <= 3 ? kind : 0;
+    AppUtil::OpenMessageBox(nullptr, title, text, AppUtil::MbOk, icon);
+}
+
+bool SysTray::event(QEvent* event)
+{
+    switch (event->type())
+    {
+    case QEvent::MouseButtonRelease:
+        emit TriggerMenu(Trigger);
+        event->accept();
+        return true;
+    case QEvent::MouseButtonDblClick:
+        emit TriggerMenu(DoubleClick);
+        event->accept();
+        return true;
+    default:
+        return QSystemTrayIcon::event(event);
+    }
+}
+
+void SysTray::TriggerMenu_SL(QSystemTrayIcon::ActivationReason reason)
+{
+    // The main window handles clicks from both sources in one place.
+    emit activated(reason);
+}

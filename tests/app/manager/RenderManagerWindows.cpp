@@ -1,0 +1,62 @@
+// Renders the device manager's windows to PNG files under the headless
+// platform, so that a person can look at them without a display:
+//   manager_screenshots [folder]   (default: ./manager-screenshots)
+#include "AboutDialog.h"
+#include "ProxyLoginDlg.h"
+#include "WideScreen.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+QString g_folder;
+int g_failures = 0;
+
+void shoot(QWidget& window, const QString& name)
+{
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    const QString path = g_folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!window.grab().save(path))
+    {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ++g_failures;
+    }
+    else
+    {
+        std::printf("%s\n", qPrintable(path));
+    }
+    window.hide();
+}
+
+void renderAll(const QString& suffix)
+{
+    AboutDialog about;
+    shoot(about, QStringLiteral("AboutDialog") + suffix);
+
+    ProxyLoginDlg* proxy = ProxyLoginDlg::Instance();
+    shoot(*proxy, QStringLiteral("ProxyLoginDlg") + suffix);
+    proxy->SetProxySettings("gate.example:1080", ProxyLoginDlg::kSocks5Index);
+    shoot(*proxy, QStringLiteral("ProxyLoginDlgAuthentication") + suffix);
+    // A fresh one for the next screen width.
+    delete proxy;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("manager-screenshots");
+    QDir().mkpath(g_folder);
+
+    renderAll(QString());
+    WideScreen::SetScreenWidthOverride(3840);
+    renderAll(QStringLiteral("_uhd"));
+    return g_failures == 0 ? 0 : 1;
+}
