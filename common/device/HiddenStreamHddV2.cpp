@@ -378,6 +378,13 @@ HRESULT HiddenStreamHddV2::SetAutoFlush(bool on)
     return S_OK;
 }
 
+void HiddenStreamHddV2::Abandon()
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    working_ = device_;
+    initialised_ = false;
+}
+
 bool HiddenStreamHddV2::DWErase(unsigned firstBlock, unsigned count)
 {
     if (count == 0)

@@ -61,6 +61,10 @@ public:
     bool IsAutoFlush() const { return autoFlush_; }
     bool IsInitialised() const { return initialised_; }
 
+    // Drops every change the drive has not taken and lets go of the drive:
+    // nothing more is written, not even by the destructor.
+    void Abandon();
+
     // The two device steps of a flush.
     bool DWErase(unsigned firstBlock, unsigned count);
     bool DWWrite(unsigned firstChunk, unsigned count);

@@ -43,6 +43,9 @@ public:
     // the updater can rewrite a store of an older version.
     void MarkInitialised() { initialised_ = true; }
     bool IsInitialised() const { return initialised_; }
+    // Drops every pending change and writes nothing more (the updater, after
+    // a conversion the drive did not take).
+    void AbandonChanges() { stream_.Abandon(); }
     HRESULT SetAutoFlush(bool on) { return stream_.SetAutoFlush(on); }
     bool IsAutoFlush() const { return stream_.IsAutoFlush(); }
 

@@ -33,7 +33,16 @@ constexpr std::uint32_t kOperationAborted = 995;
 constexpr std::uint32_t kIoPending = 997;
 constexpr std::uint32_t kDeviceNotConnected = 1167;
 constexpr std::uint32_t kNotFound = 1168;
+constexpr std::uint32_t kHandleEof = 38;
+constexpr std::uint32_t kDiskFull = 112;
+constexpr std::uint32_t kDirNotEmpty = 145;
+constexpr std::uint32_t kAlreadyExists = 183;
+constexpr std::uint32_t kFilenameTooLong = 206;
 } // namespace error
+
+// The system error code that stands for a Linux errno value; a missing name
+// is a missing folder when `folderExpected`.
+TBM_PLATFORM_API std::uint32_t errorFromErrno(int errnoValue, bool folderExpected = false);
 
 // Last error of the calling thread.
 TBM_PLATFORM_API std::uint32_t lastError();
