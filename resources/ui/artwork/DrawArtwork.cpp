@@ -89,16 +89,17 @@ QImage closeButton()
     return image;
 }
 
-QImage checkMark()
+// A rule not met yet shows the same mark in grey.
+QImage checkMark(const QColor& colour)
 {
     QImage image = canvas(32, 32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QRadialGradient fill(QPointF(12, 10), 22);
-    fill.setColorAt(0, Green.lighter(130));
-    fill.setColorAt(1, Green.darker(115));
+    fill.setColorAt(0, colour.lighter(130));
+    fill.setColorAt(1, colour.darker(115));
     p.setBrush(fill);
-    p.setPen(QPen(Green.darker(150), 1.5));
+    p.setPen(QPen(colour.darker(150), 1.5));
     p.drawEllipse(QRectF(1, 1, 30, 30));
     QPainterPath tick;
     tick.moveTo(8.5, 16.5);
@@ -147,6 +148,38 @@ void drawEmblem(QPainter& p, const QRectF& box)
     p.setPen(Qt::NoPen);
     p.drawEllipse(rect(46, 58, 8, 8));
     p.drawRect(rect(48.5, 63, 3, 10));
+}
+
+// The wizard's pictures: the emblem with the product's initials under it
+// (the Password page), and the emblem on a round badge (the cloud page).
+QImage productMark()
+{
+    QImage image = canvas(200, 200);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawEmblem(p, QRectF(25, 0, 150, 150));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(44);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Blue.darker(120));
+    p.drawText(QRectF(0, 145, 200, 55), Qt::AlignCenter, QStringLiteral("TBM"));
+    return image;
+}
+
+QImage badgeIcon()
+{
+    QImage image = canvas(200, 200);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient fill(QPointF(80, 70), 130);
+    fill.setColorAt(0, LightBlue.lighter(140));
+    fill.setColorAt(1, Blue);
+    p.setBrush(fill);
+    p.setPen(QPen(Blue.darker(140), 4));
+    p.drawEllipse(QRectF(4, 4, 192, 192));
+    drawEmblem(p, QRectF(30, 30, 140, 140));
+    return image;
 }
 
 QImage appIcon(int size)
@@ -212,7 +245,10 @@ int main(int argc, char** argv)
     ok &= save(button(LightBlue, Blue), folder, "activeBlue.png");
     ok &= save(button(LightBlue.lighter(118), Blue.lighter(120)), folder, "activeBlueHover.png");
     ok &= save(closeButton(), folder, "closeButton.png");
-    ok &= save(checkMark(), folder, "checkmarkGreen.png");
+    ok &= save(checkMark(Green), folder, "checkmarkGreen.png");
+    ok &= save(checkMark(QColor(0x9a, 0x9a, 0x9a)), folder, "checkmarkGrey.png");
+    ok &= save(productMark(), folder, "TBM.png");
+    ok &= save(badgeIcon(), folder, "TBMH_Icon.png");
     ok &= save(appIcon(64), folder, "TBMH.png");
     // The windows' own icon, for the window manager and the task bar.
     ok &= save(appIcon(256), folder, "TBMH_256x256x32.png");
