@@ -2,6 +2,7 @@
 // platform, so that a person can look at them without a display:
 //   manager_screenshots [folder]   (default: ./manager-screenshots)
 #include "AboutDialog.h"
+#include "CSetupWizzard.h"
 #include "ManagerMain.h"
 #include "PlainMessageBox.h"
 #include "ProxyLoginDlg.h"
@@ -36,6 +37,19 @@ void shoot(QWidget& window, const QString& name)
     window.hide();
 }
 
+// The setup wizard on each of its pages, moved on as a completed page would.
+void renderWizard(const QString& suffix)
+{
+    CSetupWizzard wizard(nullptr);
+    const char* const names[] = {"Start", "Cloud", "ContactInfo", "Password", "Finish"};
+    for (int page = 0; page < wizard.PageCount() && page < 5; ++page)
+    {
+        shoot(wizard, QStringLiteral("SetupWizzard") + QString::fromLatin1(names[page]) + suffix);
+        wizard.OnWndMsg(WM_PAGE_APPLIED, kPageComplete, 0, nullptr);
+        wizard.OnBnClickedBtnNext();
+    }
+}
+
 void renderAll(const QString& suffix)
 {
     AboutDialog about;
@@ -47,6 +61,8 @@ void renderAll(const QString& suffix)
     shoot(*proxy, QStringLiteral("ProxyLoginDlgAuthentication") + suffix);
     // A fresh one for the next screen width.
     delete proxy;
+
+    renderWizard(suffix);
 }
 
 // The toolkit's own boxes of the entry point and the launcher, which show
