@@ -69,8 +69,8 @@ int BurningProcess::BurnIso(const std::uint8_t* image, std::uint32_t size)
     if (progress_)
         progress_->SetText(L"Updating Bastyn Software, Please Wait...");
     ErrorLogging::Write(ErrorLogging::GetInstance(), L"BurningProcess::BurnIso Start", 2);
-    const DWStatusPtr status =
-        DeviceWrapper::Instance()->BurnCdImage(image, size, 0, 0, &BurningProcess::BurnProgressCallback, this);
+    const DWStatusPtr status = DeviceWrapper::Instance()->BurnCdImage(
+        image, size, 0, 0, &BurningProcess::BurnProgressCallback, this);
     ErrorLogging::Write(ErrorLogging::GetInstance(), L"BurningProcess::BurnIso End", 2);
     if (status && status->IsOk())
         return Written;

@@ -29,10 +29,11 @@ std::wstring TbmUpdaterApp::GetAppDir()
 
 void TbmUpdaterApp::ShowAlreadyRunning()
 {
-    AppUtil::ShowMessageBox(nullptr, TranslateQ("Attention!"),
-                            TranslateQ("Please close all Tovarel Bastyn HDD or Tovarel Updater applications before "
-                                       "running the Tovarel Updater"),
-                            true, AppUtil::MbOk, 1);
+    AppUtil::ShowMessageBox(
+        nullptr, TranslateQ("Attention!"),
+        TranslateQ("Please close all Tovarel Bastyn HDD or Tovarel Updater applications before "
+                   "running the Tovarel Updater"),
+        true, AppUtil::MbOk, 1);
 }
 
 bool TbmUpdaterApp::CheckSingleInstance()

@@ -65,9 +65,8 @@ void UpdatePageConfirm::LoadDevices_SL()
         progress.SetText(QStringLiteral("Getting a list of the connected devices..."));
         LoadArguments arguments{&mountPoints, &progress};
         StepsGenerator generator(100);
-        WorkerThread* thread =
-            generator.Run(&UpdatePageConfirm::LoadDevicesThreadProc, &arguments, &progress,
-                          QStringLiteral("***LoadDevicesThreadProc"));
+        WorkerThread* thread = generator.Run(&UpdatePageConfirm::LoadDevicesThreadProc, &arguments, &progress,
+                                             QStringLiteral("***LoadDevicesThreadProc"));
         progress.Exec();
         if (thread)
         {
@@ -78,14 +77,16 @@ void UpdatePageConfirm::LoadDevices_SL()
     if (!mountPoints.empty())
     {
         const std::wstring target = session ? session->GetManager()->DisplayTargetVersion() : std::wstring();
-        text += FormatText("The following Tovarel Bastyn HDD devices are connected to your computer:\n\n%s\n\nPlease "
-                           "push <Next> to update the application on these devices to version %s or <Cancel> to exit.",
-                           {QString::fromStdWString(mountPoints), QString::fromStdWString(target)});
+        text += FormatText(
+            "The following Tovarel Bastyn HDD devices are connected to your computer:\n\n%s\n\nPlease "
+            "push <Next> to update the application on these devices to version %s or <Cancel> to exit.",
+            {QString::fromStdWString(mountPoints), QString::fromStdWString(target)});
     }
     else
     {
-        text += TranslateQ("No known-updateable devices are connected to the computer\n\n\nYou can plug-in some "
-                           "devices, click <Back> and try again or click <Cancel>");
+        text +=
+            TranslateQ("No known-updateable devices are connected to the computer\n\n\nYou can plug-in some "
+                       "devices, click <Back> and try again or click <Cancel>");
     }
     ui->m_lblStartText->setText(text);
     if (!mountPoints.empty())

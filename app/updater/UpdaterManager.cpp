@@ -8,6 +8,7 @@
 #include "IProgressDlg.h"
 #include "PropertyBagHddV2.h"
 #include "PropertyIndex.h"
+#include "Quor.h"
 #include "SlotTable.h"
 #include "StoreResults.h"
 #include "UpdaterText.h"
@@ -114,7 +115,7 @@ HRESULT UpdaterManager::LoadDeviceLibrary()
 {
     const std::wstring folder = tempFolder_;
     return DeviceWrapper::Instance()->Initialize(folder.empty() ? nullptr : folder.c_str(), nullptr) ? S_OK
-                                                                                                      : E_FAIL;
+                                                                                                     : E_FAIL;
 }
 
 HRESULT UpdaterManager::BuildDeviceList(IProgressDlg* progress)
@@ -139,15 +140,16 @@ HRESULT UpdaterManager::BuildDeviceList(IProgressDlg* progress)
         // One drive that cannot be reached is left out; the others are still listed.
         if (letters.empty() || !Ok(wrapper->SetActiveDevice(letters[0])))
         {
-            ErrorLogging::Log(Log(), L"UpdaterManager::BuildDeviceList - device %s cannot be activated; left out",
-                              letters);
+            ErrorLogging::Log(
+                Log(), L"UpdaterManager::BuildDeviceList - device %s cannot be activated; left out", letters);
             continue;
         }
         char mountPoint[100] = {};
         int length = sizeof(mountPoint);
         if (!Ok(wrapper->GetPublicMountPoint(mountPoint, &length)))
         {
-            ErrorLogging::Log(Log(), L"UpdaterManager::BuildDeviceList - device %s has no CD mount point; left out",
+            ErrorLogging::Log(Log(),
+                              L"UpdaterManager::BuildDeviceList - device %s has no CD mount point; left out",
                               letters);
             continue;
         }
@@ -304,8 +306,8 @@ int UpdaterManager::KindCompatibility(int driveKind, int targetKind)
         int count;
     };
     static const Row kRows[] = {
-        {1, {1}, 1},   {4, {4}, 1},          {2, {2, 3, 5, 12, 13}, 5}, {3, {3, 5, 13}, 3},
-        {5, {5, 3}, 2}, {6, {6}, 1},         {12, {12, 13}, 2},         {13, {13}, 1},
+        {1, {1}, 1},    {4, {4}, 1}, {2, {2, 3, 5, 12, 13}, 5}, {3, {3, 5, 13}, 3},
+        {5, {5, 3}, 2}, {6, {6}, 1}, {12, {12, 13}, 2},         {13, {13}, 1},
     };
     for (const Row& row : kRows)
     {
@@ -377,19 +379,22 @@ void UpdaterManager::CheckApplicationKind(UpdateDeviceRecord& record)
     case 2:
         // Changing kind drops the drive's enrolment: only an explicit Yes goes on.
         record.selected =
-            Ask(FormatText("The application on Bastyn device %s is compatible, but of a different kind.\nDo you "
-                           "want to upgrade from %s to %s?",
-                           {mount, driveKind, targetKind}),
+            Ask(FormatText(
+                    "The application on Bastyn device %s is compatible, but of a different kind.\nDo you "
+                    "want to upgrade from %s to %s?",
+                    {mount, driveKind, targetKind}),
                 AppUtil::MbYes | AppUtil::MbNo, kQuestionIcon) == AppUtil::MbYes;
         break;
     case 3:
-        Ask(FormatText("The application on the device %s is of a different kind. Will not upgrade from %s to %s.",
-                       {mount, driveKind, targetKind}),
+        Ask(FormatText(
+                "The application on the device %s is of a different kind. Will not upgrade from %s to %s.",
+                {mount, driveKind, targetKind}),
             AppUtil::MbOk, kInformationIcon);
         record.selected = false;
         break;
     default:
-        Ask(FormatText("Can not determine the application type on Bastyn device %s .\nWill not upgrade.", {mount}),
+        Ask(FormatText("Can not determine the application type on Bastyn device %s .\nWill not upgrade.",
+                       {mount}),
             AppUtil::MbOk, kInformationIcon);
         record.selected = false;
         break;
@@ -401,8 +406,9 @@ void UpdaterManager::CheckVersion(UpdateDeviceRecord& record)
     const QString mount = QString::fromLocal8Bit(record.cdMountPoint.c_str());
     auto askCommonCriteria = [this]()
     {
-        return Ask(TranslateQ("You are attempting to update to a version which has not been evaluated by Common "
-                              "Criteria.  Do you wish to continue?"),
+        return Ask(TranslateQ(
+                       "You are attempting to update to a version which has not been evaluated by Common "
+                       "Criteria.  Do you wish to continue?"),
                    AppUtil::MbYes | AppUtil::MbNo, kWarningIcon) == AppUtil::MbYes;
     };
     switch (record.versionRelation)
@@ -410,15 +416,17 @@ void UpdaterManager::CheckVersion(UpdateDeviceRecord& record)
     case 2:
         break;
     case 3:
-        record.selected = Ask(FormatText("The application on Bastyn device %s, is up to date.\nDo you still want "
-                                         "to update it anyway?",
-                                         {mount}),
-                              AppUtil::MbYes | AppUtil::MbNo, kQuestionIcon) == AppUtil::MbYes;
+        record.selected =
+            Ask(FormatText("The application on Bastyn device %s, is up to date.\nDo you still want "
+                           "to update it anyway?",
+                           {mount}),
+                AppUtil::MbYes | AppUtil::MbNo, kQuestionIcon) == AppUtil::MbYes;
         if (record.selected && record.ccVersion == L"Yes")
             record.selected = askCommonCriteria();
         break;
     case 4:
-        Ask(FormatText("The application on Bastyn device %s, has version %s, newer than the update version.\nUpgrade "
+        Ask(FormatText("The application on Bastyn device %s, has version %s, newer than the update "
+                       "version.\nUpgrade "
                        "will not be performed for this device.",
                        {mount, QString::fromStdWString(record.installedVersion)}),
             AppUtil::MbOk, kInformationIcon);
@@ -454,8 +462,8 @@ HRESULT UpdaterManager::UpdateDevices(IProgressDlg* progress, int& updatedCount)
 HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
 {
     updatedCount = 0;
-    const int selectedCount =
-        static_cast<int>(std::count_if(devices_.begin(), devices_.end(), [](const auto& r) { return r.selected; }));
+    const int selectedCount = static_cast<int>(
+        std::count_if(devices_.begin(), devices_.end(), [](const auto& r) { return r.selected; }));
     auto steps = [progress](int n)
     {
         if (progress)
@@ -478,11 +486,12 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
         imagePath = config_.GetIsoPath();
         config_.GetExtraValues(values.a, values.b, values.c);
     }
-    if (!QFileInfo::exists(QString::fromStdWString(imagePath)))
+    if (!quor::FileExists(imagePath))
         return E_FAIL;
     BurningProcess::ImageCheck check;
     if (config_.IsPresent())
-        check = [this](const std::uint8_t* data, std::size_t size) { return config_.VerifyIsoBytes(data, size); };
+        check = [this](const std::uint8_t* data, std::size_t size)
+        { return config_.VerifyIsoBytes(data, size); };
 
     DeviceWrapper* wrapper = DeviceWrapper::Instance();
     HRESULT last = S_OK;
@@ -522,7 +531,8 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
         const QString updating =
             wrapper->IsAdminUser()
                 ? FormatText("Updating application on the device %s", {mount})
-                : FormatText("Updating application on the device %s\nThis may take 15 minutes or more.", {mount});
+                : FormatText("Updating application on the device %s\nThis may take 15 minutes or more.",
+                             {mount});
         text(updating);
         steps(5);
         HRESULT hr = S_OK;
@@ -572,9 +582,11 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
             if (successCount == selectedCount)
                 AppUtil::ShowMessageBox(
                     nullptr, TranslateQ("Success"),
-                    FormatText("Successfully updated application on Bastyn device(s) %s to version %s.\nYou need to "
-                               "replug the device(s) for the changes to take effect.",
-                               {updatedMounts.join(QLatin1Char(',')), QString::fromStdWString(DisplayTargetVersion())}),
+                    FormatText(
+                        "Successfully updated application on Bastyn device(s) %s to version %s.\nYou need to "
+                        "replug the device(s) for the changes to take effect.",
+                        {updatedMounts.join(QLatin1Char(',')),
+                         QString::fromStdWString(DisplayTargetVersion())}),
                     true, AppUtil::MbOk, kInformationIcon);
         }
         else
@@ -614,16 +626,16 @@ HRESULT UpdaterManager::UpdateDeviceProperties(UpdateDeviceRecord& record, bool 
     if (hr == E_STORE_VERSION_OLDER || (stored == StoredVersion::Older && SUCCEEDED(hr)))
     {
         bag->MarkInitialised();
-        ErrorLogging::Write(Log(),
-                            L"UpdaterManager::UpdateDeviceProperties hidden version on device is older. need upgrade!",
-                            2);
+        ErrorLogging::Write(
+            Log(), L"UpdaterManager::UpdateDeviceProperties hidden version on device is older. need upgrade!",
+            2);
         hr = UpgradeToPropertyBagHddV2(*bag);
     }
     else if (legacyByVersionFile && SUCCEEDED(hr))
     {
         bag->MarkInitialised();
-        ErrorLogging::Write(Log(), L"UpdaterManager::UpdateDeviceProperties tbm version has hidden v3. need upgrade!",
-                            2);
+        ErrorLogging::Write(
+            Log(), L"UpdaterManager::UpdateDeviceProperties tbm version has hidden v3. need upgrade!", 2);
         hr = UpgradeToPropertyBagHddV2(*bag);
     }
     if (FAILED(hr))
@@ -650,7 +662,8 @@ void UpdaterManager::MarkLiveUpdateApplied(PropertyBagHddV2& store, const Update
     if (!arguments_.contains(QStringLiteral("-LiveUpdate"), Qt::CaseSensitive))
         return;
     std::wstring value;
-    if (FAILED(store.GetStringProperty(LIVE_UPDATE_STATE, value)) || value.compare(0, 12, L"pak_received") != 0)
+    if (FAILED(store.GetStringProperty(LIVE_UPDATE_STATE, value)) ||
+        value.compare(0, 12, L"pak_received") != 0)
         return;
     value.replace(0, 12, L"live_update_applied");
     store.SetStringProperty(LIVE_UPDATE_STATE, value);
@@ -676,7 +689,8 @@ void UpdaterManager::EraseSecurity()
     password.fill('\0');
     if (!Ok(set))
     {
-        ErrorLogging::Log(Log(), L"UpdaterManager::Detail_Burn - set pwd for factory new device failed: 0x%08X",
+        ErrorLogging::Log(Log(),
+                          L"UpdaterManager::Detail_Burn - set pwd for factory new device failed: 0x%08X",
                           StatusCode(set));
         return;
     }
@@ -693,7 +707,8 @@ void UpdaterManager::EraseHidden()
     const DWStatusPtr clean = wrapper->CleanHiddenPassword(0, 250, 1);
     if (!Ok(clean))
     {
-        ErrorLogging::Log(Log(), L"UpdaterManager::Detail_Burn - clean hidden pwd failed: 0x%08X", StatusCode(clean));
+        ErrorLogging::Log(Log(), L"UpdaterManager::Detail_Burn - clean hidden pwd failed: 0x%08X",
+                          StatusCode(clean));
         return;
     }
     ErrorLogging::Write(Log(), L"UpdaterManager::Detail_Burn - set hidden pwd fast", 2);

@@ -15,7 +15,8 @@ UpdaterPageEnd::UpdaterPageEnd(QWidget* parent)
 {
     ui->setupUi(this);
     setStyleSheet(UiResources::StyleSheet(QStringLiteral("FinishPage")));
-    connect(this, &UpdaterPageEnd::UpdateDevices_SI, this, &UpdaterPageEnd::UpdateDevices_SL, Qt::QueuedConnection);
+    connect(this, &UpdaterPageEnd::UpdateDevices_SI, this, &UpdaterPageEnd::UpdateDevices_SL,
+            Qt::QueuedConnection);
     if (UpdaterSession* session = UpdaterSession::Current())
         session->GetLanguageManager()->RegisterListener(this);
 }
@@ -60,12 +61,14 @@ QString UpdaterPageEnd::ResultText(int updatedCount)
     if (updatedCount <= 0)
         text = TranslateQ("No application was updated.\n\n\n");
     else if (updatedCount == 1)
-        text = TranslateQ("One application was updated.\nPlease safely remove the device before using it again.\n\n");
+        text = TranslateQ(
+            "One application was updated.\nPlease safely remove the device before using it again.\n\n");
     else
         text = FormatText(
             "%d applications were updated.\nPlease safely remove the devices before using them again.\n\n",
             {QString::number(updatedCount)});
-    return text + TranslateQ("To complete, please press the <Finish> button below.\n\n\nThank You,\n-Team Tovarel");
+    return text +
+           TranslateQ("To complete, please press the <Finish> button below.\n\n\nThank You,\n-Team Tovarel");
 }
 
 void UpdaterPageEnd::UpdateDevices_SL()

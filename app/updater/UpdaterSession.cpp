@@ -80,8 +80,9 @@ bool UpdaterSession::WaitForManagers()
         }
         const int answer = AppUtil::ShowMessageBox(
             nullptr, TranslateQ("Attention!"),
-            TranslateQ("The Tovarel Bastyn HDD Manager is still running.\nPlease close it and press <Retry>, or "
-                       "press <Cancel> to quit the updater."),
+            TranslateQ(
+                "The Tovarel Bastyn HDD Manager is still running.\nPlease close it and press <Retry>, or "
+                "press <Cancel> to quit the updater."),
             true, AppUtil::MbRetry | AppUtil::MbCancel, 2);
         if (answer != AppUtil::MbRetry)
         {

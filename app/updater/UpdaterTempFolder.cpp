@@ -139,9 +139,10 @@ bool UpdaterTempFolder::SelectTempFolder(QString& path)
                           path.toStdWString());
     }
     path.clear();
-    AppUtil::ShowMessageBox(nullptr, TranslateQ("Error"),
-                            TranslateQ("Not enough permissions to extract application data on temporary folder!"),
-                            true, AppUtil::MbOk, 3);
+    AppUtil::ShowMessageBox(
+        nullptr, TranslateQ("Error"),
+        TranslateQ("Not enough permissions to extract application data on temporary folder!"), true,
+        AppUtil::MbOk, 3);
     return false;
 }
 
@@ -222,8 +223,9 @@ bool UpdaterTempFolder::InflateZip(const QString& archivePath, const QString& fo
         const std::string name = stat.name;
         if (!SafeEntryName(name))
         {
-            ErrorLogging::Log(Log(), L"Failed to open file %s", (folder + QLatin1Char('/')).toStdWString() +
-                                                                    QString::fromLatin1(name.c_str()).toStdWString());
+            ErrorLogging::Log(Log(), L"Failed to open file %s",
+                              (folder + QLatin1Char('/')).toStdWString() +
+                                  QString::fromLatin1(name.c_str()).toStdWString());
             zip_close(archive);
             return false;
         }

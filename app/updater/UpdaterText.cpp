@@ -51,6 +51,8 @@ QString FormatText(const char* format, const QStringList& args)
 
 QString HexText(long value, int width)
 {
-    return QStringLiteral("%1").arg(static_cast<qulonglong>(static_cast<unsigned long>(value) & 0xFFFFFFFFul), width,
-                                    16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1")
+        .arg(static_cast<qulonglong>(static_cast<unsigned long>(value) & 0xFFFFFFFFul), width, 16,
+             QLatin1Char('0'))
+        .toUpper();
 }

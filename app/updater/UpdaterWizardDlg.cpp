@@ -14,7 +14,8 @@
 #include <QIcon>
 #include <QListWidgetItem>
 
-UpdaterWizardDlg::UpdaterWizardDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::UpdaterWizardDlg>())
+UpdaterWizardDlg::UpdaterWizardDlg(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::UpdaterWizardDlg>())
 {
     UiResources::Init();
     ui->setupUi(this);
@@ -44,14 +45,18 @@ UpdaterWizardDlg::UpdaterWizardDlg(QWidget* parent) : QDialog(parent), ui(std::m
     m_lastPageShown = false;
     m_pageChangeRunning = false;
     OnInitDialog();
+    // The pages came after the first marking; on a wide screen they are children too.
+    if (WideScreen::IsWide())
+        SetChildrenProperty(this, "uhd", true);
 }
 
 UpdaterWizardDlg::~UpdaterWizardDlg() = default;
 
 void UpdaterWizardDlg::OnInitDialog()
 {
-    for (QWidget* button : {static_cast<QWidget*>(ui->prevPushButton), static_cast<QWidget*>(ui->nextPushButton),
-                            static_cast<QWidget*>(ui->cancelPushButton)})
+    for (QWidget* button :
+         {static_cast<QWidget*>(ui->prevPushButton), static_cast<QWidget*>(ui->nextPushButton),
+          static_cast<QWidget*>(ui->cancelPushButton)})
         ClassicStyle::Apply(button);
     setEnabled(false);
     FillTaskList();
@@ -63,7 +68,8 @@ void UpdaterWizardDlg::OnInitDialog()
     connect(ui->nextPushButton, &QPushButton::clicked, this, &UpdaterWizardDlg::OnBnClickedBtnNext);
     connect(ui->prevPushButton, &QPushButton::clicked, this, &UpdaterWizardDlg::OnBnClickedBtnPrev);
     connect(ui->cancelPushButton, &QPushButton::clicked, this, &UpdaterWizardDlg::OnBnClickedCancel);
-    connect(ui->mainListWidget, &QListWidget::currentRowChanged, this, &UpdaterWizardDlg::OnLbnSelchangeLstTask);
+    connect(ui->mainListWidget, &QListWidget::currentRowChanged, this,
+            &UpdaterWizardDlg::OnLbnSelchangeLstTask);
 }
 
 void UpdaterWizardDlg::FillTaskList()

@@ -336,8 +336,8 @@ bool refreshCdFolder(const std::string& serial)
         if (name.rfind("./", 0) == 0)
             name.erase(0, 2);
         // Root files only; a name with a folder part or ".." never leaves the volume.
-        if (archive_entry_filetype(entry) != AE_IFREG || name.empty() || name.find('/') != std::string::npos ||
-            name == "." || name == "..")
+        if (archive_entry_filetype(entry) != AE_IFREG || name.empty() ||
+            name.find('/') != std::string::npos || name == "." || name == "..")
             continue;
         std::ofstream out(fresh / name, std::ios::binary | std::ios::trunc);
         const void* block = nullptr;
