@@ -7,7 +7,12 @@
 #include <QString>
 #include <QTextCodec>
 
+#include <climits>
+#include <clocale>
+#include <cwchar>
 #include <cwctype>
+
+#include <locale.h>
 
 namespace quor
 {
@@ -84,6 +89,38 @@ std::wstring StringToWString(const std::string& text, const std::locale& locale)
 
 std::string WStringToString(const std::wstring& text, const std::locale& locale)
 {
+    // glibc's facet aborts the process when a piece of text converts to no
+    // bytes at all, which the C locale does with characters it drops (U+E0000
+    // and its tag neighbours). A named locale converts one character at a time
+    // through the C library under that same locale instead, with the facet's
+    // results: a character the locale cannot hold throws.
+    if (const std::string name = locale.name(); name != "*")
+    {
+        const locale_t c = newlocale(LC_CTYPE_MASK, name.c_str(), locale_t(nullptr));
+        if (c != locale_t(nullptr))
+        {
+            const locale_t previous = uselocale(c);
+            std::string output;
+            std::mbstate_t state{};
+            char bytes[MB_LEN_MAX];
+            bool failed = false;
+            for (const wchar_t character : text)
+            {
+                const std::size_t n = std::wcrtomb(bytes, character, &state);
+                if (n == static_cast<std::size_t>(-1))
+                {
+                    failed = true;
+                    break;
+                }
+                output.append(bytes, n);
+            }
+            uselocale(previous);
+            freelocale(c);
+            if (failed)
+                throw SWSConversionFailedException();
+            return output;
+        }
+    }
     const Facet& facet = std::use_facet<Facet>(locale);
     return convertThrough<wchar_t, char>(
         text, [&](std::mbstate_t& state, const wchar_t* from, const wchar_t* fromEnd,

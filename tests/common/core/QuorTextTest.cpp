@@ -105,6 +105,29 @@ TEST(QuorLocaleConversion, RoundTripsThroughTheFacet)
     EXPECT_EQ(quor::WStringToString(L"Hello, drive"), std::string("Hello, drive"));
 }
 
+// The C locale drops some characters altogether; text made of them alone
+// once aborted the process inside the C library.
+TEST(QuorLocaleConversion, NarrowsCharactersTheLocaleDropsOrCannotHold)
+{
+    const std::locale c = std::locale::classic();
+    EXPECT_NO_THROW(quor::WStringToString(L"\U000E0000", c));
+    EXPECT_NO_THROW(quor::WStringToString(L"\U000E0001\U000E0041", c));
+    EXPECT_EQ(quor::WStringToString(L"a\U000E0000b", c).find('a'), 0u);
+    EXPECT_THROW(quor::WStringToString(L"caf\u00e9", c), quor::SWSConversionFailedException);
+
+    std::locale utf8;
+    try
+    {
+        utf8 = std::locale("en_US.UTF-8");
+    }
+    catch (const std::runtime_error&)
+    {
+        GTEST_SKIP() << "no en_US.UTF-8 locale on this host";
+    }
+    EXPECT_EQ(quor::WStringToString(L"caf\u00e9", utf8), std::string("caf\xc3\xa9"));
+    EXPECT_EQ(quor::StringToWString("caf\xc3\xa9", utf8), std::wstring(L"caf\u00e9"));
+}
+
 TEST(QuorBytesToHex, LowerCaseHighDigitFirst)
 {
     const std::uint8_t bytes[] = {0x00, 0xAB, 0x7F, 0x10};
