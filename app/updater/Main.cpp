@@ -1,6 +1,7 @@
 // Entry point of TbmUpdater.
 #include "TbmUpdaterApp.h"
 #include "UiResources.h"
+#include "UpdaterWizardDlg.h"
 
 #include <QFile>
 
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
     TbmUpdaterApp app(QString::fromLatin1(TbmUpdaterApp::kInstanceId), argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tovarel Bastyn HDD Manager"));
     UiResources::Init();
+    InitUpdaterResources();
     QFile styleSheet(QStringLiteral(":/qss/ApplicationStyleSheet.qss"));
     if (styleSheet.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));

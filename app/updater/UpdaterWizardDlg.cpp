@@ -14,10 +14,16 @@
 #include <QIcon>
 #include <QListWidgetItem>
 
+void InitUpdaterResources()
+{
+    Q_INIT_RESOURCE(updater);
+}
+
 UpdaterWizardDlg::UpdaterWizardDlg(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::UpdaterWizardDlg>())
 {
     UiResources::Init();
+    InitUpdaterResources();
     ui->setupUi(this);
     if (WideScreen::IsWide())
     {

@@ -20,6 +20,9 @@ namespace Ui
 class UpdaterWizardDlg;
 }
 
+// Registers the updater's style sheets and icon, which live in its static library.
+void InitUpdaterResources();
+
 class UpdaterWizardDlg : public QDialog
 {
     Q_OBJECT
