@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     VersionInfo info;
-    info.Parse(QString::fromLocal8Bit(QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size))));
+    info.Parse(
+        QString::fromLocal8Bit(QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size))));
     const std::wstring version = info.GetVersionNumber();
     const int kind = info.GetSpecialBuildNo();
     info.GetCCVersion();

@@ -2,7 +2,9 @@
 // payload: the search, the settings, the image, a result per drive, and the
 // whole wizard driven by clicks.
 #include "AppUtilMessageBox.h"
+#include "BurningProcess.h"
 #include "CryptFile.h"
+#include "NewProgressDlg.h"
 #include "DeviceWrapper.h"
 #include "LegacyArea.h"
 #include "LegacyPropertyLayout.h"
@@ -31,6 +33,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -496,6 +499,39 @@ TEST_F(DriveUpdate, OnAWideScreenTheWizardDoublesAndMarksEveryChild)
     EXPECT_EQ(normal.findChild<QLabel*>("iconLabel")->size(), QSize(100, 100));
 }
 
+// A current store is never taken for an older one because the version file
+// is old: the drive converted by an earlier run whose write failed, say.
+TEST_F(DriveUpdate, ACurrentStoreBehindAnOldVersionFileIsNotConvertedAgain)
+{
+    AddDrive("UPDOLDFILE", "1.0.7.3");
+    LayCurrentStore("UPDOLDFILE");
+    UpdaterManager& manager = Start();
+    boxes.Answer(AppUtil::MbOk);
+    EXPECT_EQ(Update(manager), 1);
+    const ReadBack store = ReadBackElsewhere("UPDOLDFILE");
+    EXPECT_EQ(store.init, 0u);
+    EXPECT_EQ(store.trmc, "trmc.example:443");
+    EXPECT_EQ(store.live, "live_update_applied uniqueId=77");
+}
+
+TEST(BurningProgress, CountsEightyStepsIn64BitsAndStopsAfterACancel)
+{
+    NewProgressDlg progress(nullptr, nullptr);
+    progress.JobIoBegin(100);
+    BurningProcess burning;
+    EXPECT_FALSE(burning.Init(L"/nowhere.iso", 'Z', &progress));
+    EXPECT_EQ(burning.Run(), BurningProcess::NotActive);
+    // 60 of 64 MiB: done x 80 does not fit 32 bits.
+    EXPECT_TRUE(burning.OnBurnProgress(60u << 20, 64u << 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(progress.MainBar()->value(), 75);
+    EXPECT_TRUE(burning.OnBurnProgress(64u << 20, 64u << 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(progress.MainBar()->value(), 80);
+    QMetaObject::invokeMethod(&progress, "on_btnCancel_clicked");
+    EXPECT_FALSE(burning.OnBurnProgress(64u << 20, 64u << 20));
+}
+
 TEST(RepairSwitches, ParseTheirWordsInAnyCaseAndIgnoreOthers)
 {
     const RepairSwitches none = UpdaterSettings::ParseRepairSwitches("");
@@ -552,6 +588,19 @@ TEST_F(ConfiguredImage, MissingUpdatesNothingAndTouchesNoDrive)
     boxes.Answer(AppUtil::MbYes);
     EXPECT_EQ(Update(manager), 0);
     EXPECT_FALSE(HoldsImage("UPDCONF", Image()));
+}
+
+TEST_F(ConfiguredImage, AnEmptyImageIsRefusedNotCountedAsWritten)
+{
+    AddDrive("UPDCONF", "1.1.1.6");
+    ASSERT_TRUE(WriteFile(appDir + "/TBMH_updater.iso", QByteArray()));
+    WriteConfig(QByteArray(), false);
+    UpdaterManager& manager = Start();
+    boxes.Answer(AppUtil::MbYes).Answer(AppUtil::MbOk);
+    EXPECT_EQ(Update(manager), 0);
+    const auto asked = boxes.Asked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].text.endsWith("0x80004005"));
 }
 
 TEST_F(ConfiguredImage, ReplacedAfterStartIsRefusedByItsDigest)
