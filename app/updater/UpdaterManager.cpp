@@ -47,7 +47,6 @@ constexpr int kQuestionIcon = 4;
 constexpr int kInformationIcon = 1;
 constexpr int kWarningIcon = 2;
 constexpr int kCriticalIcon = 3;
-constexpr unsigned kHiddenChunks = 48;
 constexpr unsigned kChunkSize = 256;
 
 // What the drive's settings area holds in the current store's version slot,
@@ -61,12 +60,30 @@ enum class StoredVersion
     Damaged
 };
 
+// The chunks that hold the version slot, as the drive has them.
+struct VersionChunks
+{
+    unsigned first = 0;
+    unsigned count = 0;
+};
+
+VersionChunks VersionSlotChunks()
+{
+    const SlotDescriptor& slot = SlotTable().Find(VERSION);
+    VersionChunks chunks;
+    chunks.first = slot.offset / kChunkSize;
+    chunks.count = (slot.offset + slot.size + kChunkSize - 1) / kChunkSize - chunks.first;
+    return chunks;
+}
+
+// `area` holds the chunks VersionSlotChunks names.
 StoredVersion ClassifyStoredVersion(const std::uint8_t* area, std::size_t size)
 {
     const SlotDescriptor& slot = SlotTable().Find(VERSION);
-    if (!SlotTable::HasSlot(slot) || std::size_t(slot.offset) + slot.size > size)
+    const std::size_t start = slot.offset - VersionSlotChunks().first * kChunkSize;
+    if (!SlotTable::HasSlot(slot) || start + slot.size > size)
         return StoredVersion::Damaged;
-    const std::uint8_t* value = area + slot.offset + 1;
+    const std::uint8_t* value = area + start + 1;
     const std::uint16_t length = static_cast<std::uint16_t>(value[0] | (value[1] << 8));
     if (length == 0 || length == 0xFFFF)
         return StoredVersion::Absent;
@@ -606,9 +623,11 @@ HRESULT UpdaterManager::UpdateDeviceProperties(UpdateDeviceRecord& record, bool 
     DeviceWrapper* wrapper = DeviceWrapper::Instance();
     if (record.driveLetters.empty() || !Ok(wrapper->SetActiveDevice(record.driveLetters[0])))
         return E_FAIL;
-    // The area is judged as it lies on the drive, before anything writes to it.
-    std::vector<std::uint8_t> area(kHiddenChunks * kChunkSize);
-    if (!Ok(wrapper->ReadHidden(area.data(), kHiddenChunks, 0)))
+    // The area is judged as it lies on the drive, before anything writes to it:
+    // the chunks of its version slot are enough.
+    const VersionChunks chunks = VersionSlotChunks();
+    std::vector<std::uint8_t> area(chunks.count * kChunkSize);
+    if (!Ok(wrapper->ReadHidden(area.data(), chunks.count, chunks.first)))
         return E_HIDDENSTREAM_READ;
     const StoredVersion stored = ClassifyStoredVersion(area.data(), area.size());
     std::fill(area.begin(), area.end(), 0);

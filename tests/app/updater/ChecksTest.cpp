@@ -7,8 +7,12 @@
 #include "VersionInfo.h"
 
 #include "DeviceWrapper.h"
+#include "PropertyBagHddV2.h"
 #include "FakeHiddenDevice.h"
 
+#include <QFile>
+
+#include <memory>
 #include <set>
 
 #include "CaseName.h"
@@ -296,6 +300,51 @@ TEST(SearchList, AFailedDeviceListListsNothing)
     UpdaterManager manager(appDir.path().toStdWString());
     EXPECT_EQ(manager.BuildDeviceList(nullptr), E_FAIL);
     EXPECT_TRUE(manager.Devices().empty());
+    DeviceWrapper::Instance()->Unload();
+}
+
+// ---- A drive that cannot be made active ----
+
+// After a failed activation every step would reach the drive active before:
+// that drive fails, and nothing touches any drive.
+TEST(Activation, AFailedOneTouchesNoDrive)
+{
+    auto* drives = new ListedDrives();
+    drives->devices = {"DE"};
+    drives->unreachable.insert('D');
+    DeviceWrapper::Instance()->AttachObject(drives, [](IDeviceWrapper* o) { delete o; });
+    QTemporaryDir folder;
+    QFile image(folder.filePath("TBMH_updater.iso"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(4096, 'x'));
+    image.close();
+    UpdaterManager manager(folder.path().toStdWString());
+    manager.SetTempFolder(folder.path().toStdWString());
+    UpdateDeviceRecord record;
+    record.driveLetters = "DE";
+    record.cdMountPoint = "D:";
+    std::unique_ptr<PropertyBagHddV2> store;
+    EXPECT_EQ(manager.UpdateDeviceProperties(record, false, store), E_FAIL);
+    EXPECT_FALSE(store);
+
+    for (const char* repair : {"", "erase-security erase-hidden"})
+    {
+        manager.Devices() = {record};
+        manager.SetRepairSwitches(UpdaterSettings::ParseRepairSwitches(repair));
+        Boxes boxes;
+        boxes.Answer(AppUtil::MbOk);
+        int updated = -1;
+        EXPECT_EQ(manager.Detail_Burn(nullptr, updated), E_FAIL) << repair;
+        EXPECT_EQ(updated, 0);
+        const auto asked = boxes.Asked();
+        ASSERT_EQ(asked.size(), 1) << repair;
+        EXPECT_TRUE(asked[0].text.endsWith("0x80004005"));
+    }
+    EXPECT_EQ(drives->DeviceCalls(), 0);
+    for (const std::string& op : drives->otherOps)
+        EXPECT_TRUE(op != "SetPassword" && op != "Reset" && op != "CleanHiddenPassword" &&
+                    op != "SetHiddenPassword" && op != "BurnCdImage")
+            << op;
     DeviceWrapper::Instance()->Unload();
 }
 
