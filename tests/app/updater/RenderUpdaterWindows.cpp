@@ -43,6 +43,7 @@ void shoot(QWidget& window, const QString& name)
     else
     {
         std::printf("%s\n", qPrintable(path));
+        std::fflush(stdout);
     }
 }
 
