@@ -548,10 +548,12 @@ TEST(RepairSwitches, ParseTheirWordsInAnyCaseAndIgnoreOthers)
 class ConfiguredImage : public DriveUpdate
 {
 protected:
-    void WriteConfig(const QByteArray& image, bool checkDigest)
+    void WriteConfig(const QByteArray& image, bool checkDigest, char targetKind = 0)
     {
         QByteArray record(UpdaterConfigRecord::kSize, '\0');
         Put32(record, 0, 3);
+        // The target kind as UTF-16 text of one digit.
+        record[static_cast<int>(UpdaterConfigRecord::kTargetKindAt)] = targetKind;
         record[static_cast<int>(UpdaterConfigRecord::kImageCheckAt)] = checkDigest ? 1 : 0;
         const QByteArray digest = QCryptographicHash::hash(image, QCryptographicHash::Sha256);
         record.replace(UpdaterConfigRecord::kImageCheckAt + 1, 32, digest);
@@ -588,6 +590,27 @@ TEST_F(ConfiguredImage, MissingUpdatesNothingAndTouchesNoDrive)
     boxes.Answer(AppUtil::MbYes);
     EXPECT_EQ(Update(manager), 0);
     EXPECT_FALSE(HoldsImage("UPDCONF", Image()));
+}
+
+// A drive whose application changes to a compatible other kind leaves remote
+// management: its enrolment settings go, after the image is written.
+TEST_F(ConfiguredImage, AnotherCompatibleKindDropsTheEnrolmentSettings)
+{
+    AddDrive("UPDKIND", "1.1.1.6", 2);
+    LayCurrentStore("UPDKIND");
+    const QByteArray own = OwnImage();
+    ASSERT_TRUE(WriteFile(appDir + "/TBMH_updater.iso", own));
+    WriteConfig(own, false, '3');
+    UpdaterManager& manager = Start();
+    boxes.Answer(AppUtil::MbYes).Answer(AppUtil::MbYes).Answer(AppUtil::MbOk);
+    EXPECT_EQ(Update(manager), 1);
+    const auto asked = boxes.Asked();
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_TRUE(asked[0].text.contains("upgrade from cloud to enterprise")) << asked[0].text.toStdString();
+    EXPECT_TRUE(HoldsImage("UPDKIND", own));
+    const ReadBack store = ReadBackElsewhere("UPDKIND");
+    EXPECT_EQ(store.trmc, "");
+    EXPECT_EQ(store.live, "live_update_applied uniqueId=77");
 }
 
 TEST_F(ConfiguredImage, AnEmptyImageIsRefusedNotCountedAsWritten)
