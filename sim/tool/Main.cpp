@@ -1,6 +1,7 @@
 // tbm-sim: the command-line hand on the simulated world: creates drives,
 // plugs them in and out, shows their state, injects faults, sets the host's
-// Windows version, and formats volumes as the host's format command.
+// Windows version, formats volumes as the host's format command, and puts
+// new files on a drive's CD.
 #include "platform/SystemErrors.h"
 #include "platform/VolumeControl.h"
 #include "sim/Drive.h"
@@ -34,6 +35,7 @@ const char* kUsageText = "usage: tbm-sim COMMAND [ARGS]\n"
                          "  decoy VID PID          (hexadecimal ids)\n"
                          "  format [/q] [/x] [/FS:NAME] [/V:LABEL] DRIVE   (DRIVE as E:)\n"
                          "  windows-version [MAJOR.MINOR]   (none: show it)\n"
+                         "  cd-files SERIAL [--cd-from FOLDER] [FILE...]   (prints the CD's folder)\n"
                          "The world lives in $TBM_SIM_ROOT.\n";
 
 int usage(const std::string& problem)
@@ -159,6 +161,37 @@ int create(const std::vector<std::string>& args)
     std::string problem;
     if (!sim::drive::create(settings, &problem))
         return fail("cannot create drive " + settings.serial + ": " + problem);
+    return kOk;
+}
+
+// The CD shows anew the files of a folder and single files, as a drive whose
+// CD image was rewritten: what a program built since should run from.
+int cdFiles(const std::vector<std::string>& args)
+{
+    if (args.empty() || args[0].rfind("--", 0) == 0)
+        return usage("cd-files needs a serial");
+    const std::string& serial = args[0];
+    std::string source;
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < args.size(); ++i)
+    {
+        if (args[i] == "--cd-from")
+        {
+            if (i + 1 >= args.size())
+                return usage("--cd-from needs a folder");
+            source = args[++i];
+        }
+        else if (args[i].rfind("--", 0) == 0)
+            return usage("unknown option " + args[i]);
+        else
+            files.push_back(args[i]);
+    }
+    if (const std::string problem = unusable(serial); !problem.empty())
+        return fail(problem);
+    std::string problem;
+    if (!sim::drive::refreshCdFiles(serial, source, files, &problem))
+        return fail("cannot refresh the CD of " + serial + ": " + problem);
+    std::cout << sim::driveFolder(serial) << "/cd\n";
     return kOk;
 }
 
@@ -375,6 +408,8 @@ int main(int argc, char** argv)
         return format(args);
     if (command == "windows-version")
         return windowsVersion(args);
+    if (command == "cd-files")
+        return cdFiles(args);
     if (command == "decoy")
     {
         unsigned short vid = 0, pid = 0;

@@ -73,6 +73,13 @@ bool refreshCdFolder(const std::string& serial);
 // Empties the secure partition and sets its label (the format of the host).
 // False when the drive is unknown or locked.
 bool formatSecure(const std::string& serial, const std::string& label);
+// Makes the CD volume show anew the files of `source` (a folder; empty for
+// none) and `files` (regular files, copied to the CD's root with their
+// permissions), and nothing else. False, with nothing changed, for an unknown
+// drive, a source that is no folder or a file that is no regular file, with
+// the reason in `problem` when asked.
+bool refreshCdFiles(const std::string& serial, const std::string& source,
+                    const std::vector<std::string>& files, std::string* problem = nullptr);
 } // namespace drive
 
 } // namespace sim
