@@ -56,9 +56,9 @@ class StoreReadBack : public ::testing::Test
 public:
     void TestBody() override
     {
-        const QString spec = QString::fromLocal8Bit(std::getenv(kReadBackVariable));
-        const QString serial = spec.section(':', 0, 0);
-        std::ofstream out(spec.section(':', 1).toStdString());
+        const QString request = QString::fromLocal8Bit(std::getenv(kReadBackVariable));
+        const QString serial = request.section(':', 0, 0);
+        std::ofstream out(request.section(':', 1).toStdString());
         DeviceWrapper proxy;
         ASSERT_TRUE(proxy.Initialize(QString::fromUtf8(TBM_DWVEGA_MS_DIR).toStdWString().c_str(), nullptr));
         const auto status = sim::drive::status(serial.toStdString());
