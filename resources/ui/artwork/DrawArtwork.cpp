@@ -150,8 +150,7 @@ void drawEmblem(QPainter& p, const QRectF& box)
     p.drawRect(rect(48.5, 63, 3, 10));
 }
 
-// The wizard's pictures: the emblem with the product's initials under it
-// (the Password page), and the emblem on a round badge (the cloud page).
+// The Password page's picture: the emblem with the product's initials under it.
 QImage productMark()
 {
     QImage image = canvas(200, 200);
@@ -164,21 +163,6 @@ QImage productMark()
     p.setFont(font);
     p.setPen(Blue.darker(120));
     p.drawText(QRectF(0, 145, 200, 55), Qt::AlignCenter, QStringLiteral("TBM"));
-    return image;
-}
-
-QImage badgeIcon()
-{
-    QImage image = canvas(200, 200);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient fill(QPointF(80, 70), 130);
-    fill.setColorAt(0, LightBlue.lighter(140));
-    fill.setColorAt(1, Blue);
-    p.setBrush(fill);
-    p.setPen(QPen(Blue.darker(140), 4));
-    p.drawEllipse(QRectF(4, 4, 192, 192));
-    drawEmblem(p, QRectF(30, 30, 140, 140));
     return image;
 }
 
@@ -248,8 +232,9 @@ int main(int argc, char** argv)
     ok &= save(checkMark(Green), folder, "checkmarkGreen.png");
     ok &= save(checkMark(QColor(0x9a, 0x9a, 0x9a)), folder, "checkmarkGrey.png");
     ok &= save(productMark(), folder, "TBM.png");
-    ok &= save(badgeIcon(), folder, "TBMH_Icon.png");
     ok &= save(appIcon(64), folder, "TBMH.png");
+    // The updater's Start page shows it at 100 and 200 pixels.
+    ok &= save(appIcon(200), folder, "TBMH_Icon.png");
     // The windows' own icon, for the window manager and the task bar.
     ok &= save(appIcon(256), folder, "TBMH_256x256x32.png");
     ok &= save(splash(), folder, "TBMH_splash.png");
