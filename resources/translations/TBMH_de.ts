@@ -617,6 +617,46 @@ Möchten Sie das Gerät wirklich zurücksetzen?</translation>
         <source>Comments:</source>
         <translation>Kommentare:</translation>
     </message>
+    <message>
+        <source>Change Password</source>
+        <translation>Kennwort ändern</translation>
+    </message>
+    <message>
+        <source>Old Password:</source>
+        <translation>Altes Kennwort:</translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation>Neues Kennwort:</translation>
+    </message>
+    <message>
+        <source>Confirm New Password:</source>
+        <translation>Neues Kennwort bestätigen:</translation>
+    </message>
+    <message>
+        <source>Note: The password change process may interrupt active file transfers. Please allow any ongoing file transfers to complete
+before changing your password. Do you want to continue with the password change?</source>
+        <translation>Hinweis: Die Kennwortänderung kann laufende Dateiübertragungen unterbrechen. Bitte lassen Sie laufende Dateiübertragungen abschließen,
+bevor Sie Ihr Kennwort ändern. Möchten Sie mit der Kennwortänderung fortfahren?</translation>
+    </message>
+    <message>
+        <source>Your old password is incorrect.
+Passwords are case sensitive, please make sure Caps Lock is off and try again.</source>
+        <translation>Ihr altes Kennwort ist falsch.
+Bei Kennwörtern wird die Groß-/Kleinschreibung beachtet. Bitte stellen Sie sicher, dass die Feststelltaste nicht aktiv ist, und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>This password has already been used. Please try another password.</source>
+        <translation>Dieses Kennwort wurde bereits verwendet. Bitte wählen Sie ein anderes Kennwort.</translation>
+    </message>
+    <message>
+        <source>Password successfully changed.</source>
+        <translation>Das Kennwort wurde erfolgreich geändert.</translation>
+    </message>
+    <message>
+        <source>&amp;Password Settings</source>
+        <translation>&amp;Kennworteinstellungen</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
@@ -1004,6 +1044,52 @@ Vielen Dank,
     <message>
         <source>Apply</source>
         <translation>Übernehmen</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationPageUserInfo</name>
+    <message>
+        <source>Set Contact Information</source>
+        <translation>Kontaktinformationen festlegen</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Gerätename:</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>Mitarbeiter-ID:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Telefonnummer:</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>E-Mail-Adresse:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Abteilung:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Kommentare:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationDlg</name>
+    <message>
+        <source>Configuration</source>
+        <translation>Konfiguration</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>

@@ -617,6 +617,46 @@ Are you sure you want to reset the device?</translation>
         <source>Comments:</source>
         <translation>Comments:</translation>
     </message>
+    <message>
+        <source>Change Password</source>
+        <translation>Change Password</translation>
+    </message>
+    <message>
+        <source>Old Password:</source>
+        <translation>Old Password:</translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation>New Password:</translation>
+    </message>
+    <message>
+        <source>Confirm New Password:</source>
+        <translation>Confirm New Password:</translation>
+    </message>
+    <message>
+        <source>Note: The password change process may interrupt active file transfers. Please allow any ongoing file transfers to complete
+before changing your password. Do you want to continue with the password change?</source>
+        <translation>Note: The password change process may interrupt active file transfers. Please allow any ongoing file transfers to complete
+before changing your password. Do you want to continue with the password change?</translation>
+    </message>
+    <message>
+        <source>Your old password is incorrect.
+Passwords are case sensitive, please make sure Caps Lock is off and try again.</source>
+        <translation>Your old password is incorrect.
+Passwords are case sensitive, please make sure Caps Lock is off and try again.</translation>
+    </message>
+    <message>
+        <source>This password has already been used. Please try another password.</source>
+        <translation>This password has already been used. Please try another password.</translation>
+    </message>
+    <message>
+        <source>Password successfully changed.</source>
+        <translation>Password successfully changed.</translation>
+    </message>
+    <message>
+        <source>&amp;Password Settings</source>
+        <translation>&amp;Password Settings</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
@@ -1004,6 +1044,52 @@ Thank You,
     <message>
         <source>Apply</source>
         <translation>Apply</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationPageUserInfo</name>
+    <message>
+        <source>Set Contact Information</source>
+        <translation>Set Contact Information</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Device Name:</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>Employee ID:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Phone Number:</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>E-mail address:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Department:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Comments:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationDlg</name>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>

@@ -617,6 +617,46 @@ Are you sure you want to reset the device?</source>
         <source>Comments:</source>
         <translation>Comentarios:</translation>
     </message>
+    <message>
+        <source>Change Password</source>
+        <translation>Cambiar contraseña</translation>
+    </message>
+    <message>
+        <source>Old Password:</source>
+        <translation>Contraseña anterior:</translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation>Nueva contraseña:</translation>
+    </message>
+    <message>
+        <source>Confirm New Password:</source>
+        <translation>Confirmar nueva contraseña:</translation>
+    </message>
+    <message>
+        <source>Note: The password change process may interrupt active file transfers. Please allow any ongoing file transfers to complete
+before changing your password. Do you want to continue with the password change?</source>
+        <translation>Nota: El cambio de contraseña puede interrumpir las transferencias de archivos activas. Deje que terminen las transferencias en curso
+antes de cambiar la contraseña. ¿Desea continuar con el cambio de contraseña?</translation>
+    </message>
+    <message>
+        <source>Your old password is incorrect.
+Passwords are case sensitive, please make sure Caps Lock is off and try again.</source>
+        <translation>La contraseña anterior es incorrecta.
+Las contraseñas distinguen entre mayúsculas y minúsculas; asegúrese de que Bloq Mayús esté desactivado e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>This password has already been used. Please try another password.</source>
+        <translation>Esta contraseña ya se ha utilizado. Pruebe con otra contraseña.</translation>
+    </message>
+    <message>
+        <source>Password successfully changed.</source>
+        <translation>La contraseña se cambió correctamente.</translation>
+    </message>
+    <message>
+        <source>&amp;Password Settings</source>
+        <translation>Configuración de &amp;contraseña</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
@@ -1004,6 +1044,52 @@ Gracias,
     <message>
         <source>Apply</source>
         <translation>Aplicar</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationPageUserInfo</name>
+    <message>
+        <source>Set Contact Information</source>
+        <translation>Establecer información de contacto</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Nombre del dispositivo:</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>ID de empleado:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Número de teléfono:</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>Dirección de correo electrónico:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Departamento:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Comentarios:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Aplicar</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationDlg</name>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuración</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
     </message>
 </context>
 </TS>

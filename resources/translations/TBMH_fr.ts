@@ -617,6 +617,46 @@ Voulez-vous vraiment réinitialiser le périphérique ?</translation>
         <source>Comments:</source>
         <translation>Commentaires :</translation>
     </message>
+    <message>
+        <source>Change Password</source>
+        <translation>Modifier le mot de passe</translation>
+    </message>
+    <message>
+        <source>Old Password:</source>
+        <translation>Ancien mot de passe :</translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation>Nouveau mot de passe :</translation>
+    </message>
+    <message>
+        <source>Confirm New Password:</source>
+        <translation>Confirmer le nouveau mot de passe :</translation>
+    </message>
+    <message>
+        <source>Note: The password change process may interrupt active file transfers. Please allow any ongoing file transfers to complete
+before changing your password. Do you want to continue with the password change?</source>
+        <translation>Remarque : la modification du mot de passe peut interrompre les transferts de fichiers en cours. Veuillez laisser les transferts en cours se terminer
+avant de modifier votre mot de passe. Voulez-vous continuer la modification du mot de passe ?</translation>
+    </message>
+    <message>
+        <source>Your old password is incorrect.
+Passwords are case sensitive, please make sure Caps Lock is off and try again.</source>
+        <translation>Votre ancien mot de passe est incorrect.
+Les mots de passe respectent la casse ; vérifiez que la touche Verr. Maj est désactivée et réessayez.</translation>
+    </message>
+    <message>
+        <source>This password has already been used. Please try another password.</source>
+        <translation>Ce mot de passe a déjà été utilisé. Veuillez en choisir un autre.</translation>
+    </message>
+    <message>
+        <source>Password successfully changed.</source>
+        <translation>Le mot de passe a été modifié avec succès.</translation>
+    </message>
+    <message>
+        <source>&amp;Password Settings</source>
+        <translation>Paramètres du mot de &amp;passe</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
@@ -1004,6 +1044,52 @@ Merci,
     <message>
         <source>Apply</source>
         <translation>Appliquer</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationPageUserInfo</name>
+    <message>
+        <source>Set Contact Information</source>
+        <translation>Définir les coordonnées</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Nom du périphérique :</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>ID d&apos;employé :</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Numéro de téléphone :</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>Adresse e-mail :</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Service :</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Commentaires :</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationDlg</name>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,8 @@
 #include "ContactInfo.h"
 #include "FuzzText.h"
 
+#include <QStringList>
+
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -29,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int unfit = ContactInfo::FirstValueNotFitting(values);
     for (int i = 0; i < ContactInfo::FieldCount; ++i)
     {
-        const QString stored = i == ContactInfo::Comments ? ContactInfo::StoredComments(values[i]) : values[i];
+        const QString stored =
+            i == ContactInfo::Comments ? ContactInfo::StoredComments(values[i]) : values[i];
         bool fits = stored.size() <= ContactInfo::SlotCapacity(i);
         for (const QChar c : stored)
             fits = fits && c.unicode() <= 0xFF;

@@ -3,6 +3,8 @@
 //   manager_screenshots [folder]   (default: ./manager-screenshots)
 #include "AboutDialog.h"
 #include "CSetupWizzard.h"
+#include "ConfigurationDlg.h"
+#include "ConfigurationPageUserInfo.h"
 #include "ManagerMain.h"
 #include "PlainMessageBox.h"
 #include "ProxyLoginDlg.h"
@@ -63,6 +65,16 @@ void renderAll(const QString& suffix)
     delete proxy;
 
     renderWizard(suffix);
+
+    ConfigurationDlg configuration(true, true, nullptr);
+    shoot(configuration, QStringLiteral("ConfigurationDlg") + suffix);
+    ConfigurationDlg forced(false, false, nullptr);
+    shoot(forced, QStringLiteral("ConfigurationDlgForced") + suffix);
+    // The contact tab appears only while the drive says remote management
+    // was switched off; shown here on its own.
+    ConfigurationPageUserInfo contact(nullptr);
+    contact.resize(WideScreen::Scaled(QSize(490, 395)));
+    shoot(contact, QStringLiteral("ConfigurationPageUserInfo") + suffix);
 }
 
 // The toolkit's own boxes of the entry point and the launcher, which show

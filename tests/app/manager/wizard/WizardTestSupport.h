@@ -40,6 +40,8 @@ public:
     std::vector<std::string> calls;
     std::vector<std::uint8_t> loginPassword;
     std::vector<std::uint8_t> oldPassword;
+    std::vector<std::uint8_t> changeOld;
+    std::vector<std::uint8_t> changeNew;
     std::wstring enrolledId;
     bool enrolledOnGuiThread = true;
 
@@ -83,9 +85,11 @@ public:
     HRESULT SetLoginPassword(const std::vector<std::uint8_t>& password) override
     {
         record("SetLoginPassword");
-        if (SUCCEEDED(loginResult))
-            loginPassword = password;
-        return loginResult;
+        if (FAILED(loginResult))
+            return loginResult;
+        loginPassword = password;
+        // As the application does: the login buffer holds what was handed over.
+        return WizardServices::SetLoginPassword(password);
     }
     HRESULT SetOldPassword(const std::vector<std::uint8_t>& password) override
     {
@@ -93,18 +97,32 @@ public:
         oldPassword = password;
         return S_OK;
     }
+    HRESULT SetPasswordChange(bool, const std::vector<std::uint8_t>& oldOne,
+                              const std::vector<std::uint8_t>& newOne) override
+    {
+        record("SetPasswordChange");
+        changeOld = oldOne;
+        changeNew = newOne;
+        return S_OK;
+    }
+    // The wizard's save (mode 1) sets the login password; a change (mode 0) the changed one.
     HRESULT SaveSecurityParameters(QWidget*, int mode) override
     {
         record("SaveSecurityParameters(" + std::to_string(mode) + ")");
         const HRESULT result = take(saveResults, S_OK);
         if (FAILED(result) || !saveToDrive)
             return result;
+        const std::vector<std::uint8_t>& chosen = mode == 0 ? changeNew : loginPassword;
         DWStatusPtr status = DeviceWrapper::Instance()->ChangePassword(
-            drivePassword.data(), int(drivePassword.size()),
-            reinterpret_cast<const char*>(loginPassword.data()), int(loginPassword.size()));
+            drivePassword.data(), int(drivePassword.size()), reinterpret_cast<const char*>(chosen.data()),
+            int(chosen.size()));
         if (!status || !status->IsOk())
+        {
+            ADD_FAILURE() << "the drive refused the change: "
+                          << (status ? status->GetMessageText() : "no status");
             return E_FAIL;
-        drivePassword.assign(loginPassword.begin(), loginPassword.end());
+        }
+        drivePassword.assign(chosen.begin(), chosen.end());
         return S_OK;
     }
     HRESULT DeleteAllInfo(QWidget*, int mode) override

@@ -1,0 +1,55 @@
+// The configuration's "Password Settings" page: changes the password at
+// once, checks the old one and refuses passwords of the history.
+#pragma once
+
+#include "PasswordPolicy.h"
+#include "WizardPage.h"
+
+#include <memory>
+
+namespace Ui
+{
+class ConfigurationPagePassword;
+}
+class QLabel;
+class QLineEdit;
+
+class ConfigurationPagePassword : public WizardPage
+{
+    Q_OBJECT
+
+public:
+    ConfigurationPagePassword(QWidget* parent, bool askOld);
+    ~ConfigurationPagePassword() override;
+
+    void Retranslate() override;
+    bool IsChanged() const { return m_changed; }
+    const PasswordPolicy& Policy() const { return m_policy; }
+    // The open on-screen keyboard; none before the keyboard is part of the build.
+    QWidget* GetKeyboard() const { return nullptr; }
+
+public slots:
+    void OnEnChangeOldPassword();
+    void OnEnChangeNewPassword();
+    void OnEnChangeConfirmNewPassword();
+    void OnBnClickedSetPassword();
+    void OnBnClickedButtonKeyboard2();
+    void OnEnSetfocusOldPassword();
+    void OnEnSetfocusNewPassword();
+    void OnEnSetfocusConfirmNewPassword();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void EditChanged();
+    bool UpdateCheckMarks();
+    QWidget* Dialog() const;
+
+    std::unique_ptr<Ui::ConfigurationPagePassword> m_ui;
+    PasswordPolicy m_policy;
+    bool m_askOld = false;
+    bool m_changed = false;
+    QLineEdit* m_lastFocused = nullptr;
+};
