@@ -1092,4 +1092,35 @@ Thank You,
         <translation>OK</translation>
     </message>
 </context>
+<context>
+    <name>UserInfoDlg</name>
+    <message>
+        <source>Customer information</source>
+        <translation>Customer information</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Phone Number:</translation>
+    </message>
+    <message>
+        <source>E-Mail:</source>
+        <translation>E-Mail:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Department:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Comments:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
 </TS>

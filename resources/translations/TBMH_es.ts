@@ -1092,4 +1092,35 @@ Gracias,
         <translation>Aceptar</translation>
     </message>
 </context>
+<context>
+    <name>UserInfoDlg</name>
+    <message>
+        <source>Customer information</source>
+        <translation>Información del cliente</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nombre:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Número de teléfono:</translation>
+    </message>
+    <message>
+        <source>E-Mail:</source>
+        <translation>Correo electrónico:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Departamento:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Comentarios:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+</context>
 </TS>

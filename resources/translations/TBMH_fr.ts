@@ -1092,4 +1092,35 @@ Merci,
         <translation>OK</translation>
     </message>
 </context>
+<context>
+    <name>UserInfoDlg</name>
+    <message>
+        <source>Customer information</source>
+        <translation>Informations client</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nom :</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Numéro de téléphone :</translation>
+    </message>
+    <message>
+        <source>E-Mail:</source>
+        <translation>E-mail :</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Service :</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Commentaires :</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
 </TS>

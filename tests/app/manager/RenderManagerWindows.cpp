@@ -3,6 +3,7 @@
 //   manager_screenshots [folder]   (default: ./manager-screenshots)
 #include "AboutDialog.h"
 #include "CSetupWizzard.h"
+#include "CUserInfoDlg.h"
 #include "ConfigurationDlg.h"
 #include "ConfigurationPageUserInfo.h"
 #include "ManagerMain.h"
@@ -75,6 +76,14 @@ void renderAll(const QString& suffix)
     ConfigurationPageUserInfo contact(nullptr);
     contact.resize(WideScreen::Scaled(QSize(490, 395)));
     shoot(contact, QStringLiteral("ConfigurationPageUserInfo") + suffix);
+
+    const QString name = QStringLiteral("Ana Example");
+    const QString phone = QStringLiteral("+1 555 0100");
+    CUserInfoDlg limited(true, name, phone, QString(), QString(), QString(), nullptr);
+    shoot(limited, QStringLiteral("UserInfoDlgLimited") + suffix);
+    CUserInfoDlg full(false, name, phone, QStringLiteral("ana@example.org"), QStringLiteral("Sales"),
+                      QStringLiteral("Return to the front desk"), nullptr);
+    shoot(full, QStringLiteral("UserInfoDlg") + suffix);
 }
 
 // The toolkit's own boxes of the entry point and the launcher, which show

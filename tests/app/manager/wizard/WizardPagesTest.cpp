@@ -2,6 +2,7 @@
 // simulated drive: what they require, store and report to the wizard.
 #include "CSetupPageOnlineServices.h"
 #include "CSetupPageUserInfo.h"
+#include "CUserInfoDlg.h"
 #include "ContactInfo.h"
 #include "WizardTestSupport.h"
 #include "device/PropertyIndex.h"
@@ -282,6 +283,45 @@ TEST_F(CloudPageTest, AMasterPasswordFromTheServerKeepsDisableOff)
     fake->trmcMaster = true;
     make();
     EXPECT_FALSE(radio("m_btnDisableOSS")->isEnabled());
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace tbmtest;
+
+class UserInfoDlgTest : public WizardFixture
+{
+};
+
+TEST_F(UserInfoDlgTest, LimitedShowsNameAndPhoneOnly)
+{
+    makeApp();
+    const struct
+    {
+        bool limited;
+        QSize size;
+        bool emailShown;
+    } cases[] = {{true, QSize(325, 110), false}, {false, QSize(325, 243), true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.limited ? "limited" : "full");
+        CUserInfoDlg dialog(c.limited, QStringLiteral("Ana"), QStringLiteral("555"),
+                            QStringLiteral("a@b.org"), QStringLiteral("Sales"), QStringLiteral("Note"),
+                            nullptr);
+        dialog.show();
+        EXPECT_EQ(dialog.size(), c.size);
+        QLineEdit* email = dialog.findChild<QLineEdit*>(QStringLiteral("m_lineEditEmail"));
+        EXPECT_EQ(email->isVisible(), c.emailShown);
+        EXPECT_EQ(email->text(), c.emailShown ? QStringLiteral("a@b.org") : QString());
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("m_lineEditPhone"))->text(),
+                  QStringLiteral("555"));
+        EXPECT_TRUE(dialog.findChild<QLineEdit*>(QStringLiteral("m_lineEditName"))->isReadOnly());
+        dialog.findChild<QPushButton*>(QStringLiteral("m_btnOk"))->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
 }
 
 } // namespace
