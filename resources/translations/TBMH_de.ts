@@ -657,6 +657,42 @@ Bei Kennwörtern wird die Groß-/Kleinschreibung beachtet. Bitte stellen Sie sic
         <source>&amp;Password Settings</source>
         <translation>&amp;Kennworteinstellungen</translation>
     </message>
+    <message>
+        <source>TRMC Cloud is not initialized yet.</source>
+        <translation>TRMC Cloud ist noch nicht initialisiert.</translation>
+    </message>
+    <message>
+        <source>TRMC encountered an error and has stopped.</source>
+        <translation>TRMC hat einen Fehler festgestellt und wurde beendet.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is currently disabled.</source>
+        <translation>TRMC Cloud ist derzeit deaktiviert.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is waiting for server confirmation on registration.</source>
+        <translation>TRMC Cloud wartet auf die Bestätigung der Registrierung durch den Server.</translation>
+    </message>
+    <message>
+        <source>TRMC is up and running.</source>
+        <translation>TRMC ist aktiv.</translation>
+    </message>
+    <message>
+        <source>TRMC is idle.</source>
+        <translation>TRMC ist inaktiv.</translation>
+    </message>
+    <message>
+        <source>Enter TRMC Cloud Account ID:</source>
+        <translation>TRMC-Cloud-Konto-ID eingeben:</translation>
+    </message>
+    <message>
+        <source>Do you want to apply these changes to TRMC?</source>
+        <translation>Möchten Sie diese Änderungen auf TRMC anwenden?</translation>
+    </message>
+    <message>
+        <source>&amp;TRMC Cloud Settings</source>
+        <translation>&amp;TRMC-Cloud-Einstellungen</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

@@ -657,6 +657,42 @@ Passwords are case sensitive, please make sure Caps Lock is off and try again.</
         <source>&amp;Password Settings</source>
         <translation>&amp;Password Settings</translation>
     </message>
+    <message>
+        <source>TRMC Cloud is not initialized yet.</source>
+        <translation>TRMC Cloud is not initialized yet.</translation>
+    </message>
+    <message>
+        <source>TRMC encountered an error and has stopped.</source>
+        <translation>TRMC encountered an error and has stopped.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is currently disabled.</source>
+        <translation>TRMC Cloud is currently disabled.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is waiting for server confirmation on registration.</source>
+        <translation>TRMC Cloud is waiting for server confirmation on registration.</translation>
+    </message>
+    <message>
+        <source>TRMC is up and running.</source>
+        <translation>TRMC is up and running.</translation>
+    </message>
+    <message>
+        <source>TRMC is idle.</source>
+        <translation>TRMC is idle.</translation>
+    </message>
+    <message>
+        <source>Enter TRMC Cloud Account ID:</source>
+        <translation>Enter TRMC Cloud Account ID:</translation>
+    </message>
+    <message>
+        <source>Do you want to apply these changes to TRMC?</source>
+        <translation>Do you want to apply these changes to TRMC?</translation>
+    </message>
+    <message>
+        <source>&amp;TRMC Cloud Settings</source>
+        <translation>&amp;TRMC Cloud Settings</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

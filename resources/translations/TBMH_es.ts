@@ -657,6 +657,42 @@ Las contraseñas distinguen entre mayúsculas y minúsculas; asegúrese de que B
         <source>&amp;Password Settings</source>
         <translation>Configuración de &amp;contraseña</translation>
     </message>
+    <message>
+        <source>TRMC Cloud is not initialized yet.</source>
+        <translation>TRMC Cloud aún no se ha inicializado.</translation>
+    </message>
+    <message>
+        <source>TRMC encountered an error and has stopped.</source>
+        <translation>TRMC encontró un error y se detuvo.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is currently disabled.</source>
+        <translation>TRMC Cloud está desactivado actualmente.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is waiting for server confirmation on registration.</source>
+        <translation>TRMC Cloud está esperando la confirmación del registro por parte del servidor.</translation>
+    </message>
+    <message>
+        <source>TRMC is up and running.</source>
+        <translation>TRMC está en funcionamiento.</translation>
+    </message>
+    <message>
+        <source>TRMC is idle.</source>
+        <translation>TRMC está inactivo.</translation>
+    </message>
+    <message>
+        <source>Enter TRMC Cloud Account ID:</source>
+        <translation>Introduzca el ID de cuenta de TRMC Cloud:</translation>
+    </message>
+    <message>
+        <source>Do you want to apply these changes to TRMC?</source>
+        <translation>¿Desea aplicar estos cambios a TRMC?</translation>
+    </message>
+    <message>
+        <source>&amp;TRMC Cloud Settings</source>
+        <translation>Configuración de &amp;TRMC Cloud</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

@@ -657,6 +657,42 @@ Les mots de passe respectent la casse ; vérifiez que la touche Verr. Maj est d�
         <source>&amp;Password Settings</source>
         <translation>Paramètres du mot de &amp;passe</translation>
     </message>
+    <message>
+        <source>TRMC Cloud is not initialized yet.</source>
+        <translation>TRMC Cloud n&apos;est pas encore initialisé.</translation>
+    </message>
+    <message>
+        <source>TRMC encountered an error and has stopped.</source>
+        <translation>TRMC a rencontré une erreur et s&apos;est arrêté.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is currently disabled.</source>
+        <translation>TRMC Cloud est actuellement désactivé.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is waiting for server confirmation on registration.</source>
+        <translation>TRMC Cloud attend la confirmation de l&apos;enregistrement par le serveur.</translation>
+    </message>
+    <message>
+        <source>TRMC is up and running.</source>
+        <translation>TRMC est opérationnel.</translation>
+    </message>
+    <message>
+        <source>TRMC is idle.</source>
+        <translation>TRMC est inactif.</translation>
+    </message>
+    <message>
+        <source>Enter TRMC Cloud Account ID:</source>
+        <translation>Saisissez l&apos;ID de compte TRMC Cloud :</translation>
+    </message>
+    <message>
+        <source>Do you want to apply these changes to TRMC?</source>
+        <translation>Voulez-vous appliquer ces modifications à TRMC ?</translation>
+    </message>
+    <message>
+        <source>&amp;TRMC Cloud Settings</source>
+        <translation>Paramètres &amp;TRMC Cloud</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

@@ -1,5 +1,6 @@
 #include "ConfigurationDlg.h"
 
+#include "CConfigurationPageOnlineServices.h"
 #include "CTovarelBastynManagerApp.h"
 #include "ConfigurationPagePassword.h"
 #include "ConfigurationPageUserInfo.h"
@@ -8,6 +9,7 @@
 #include "UiResources.h"
 #include "WideScreen.h"
 #include "WizardPage.h"
+#include "WizardServices.h"
 #include "device/PropertyBagHddV2.h"
 #include "device/PropertyIndex.h"
 #include "ui_ConfigurationDlg.h"
@@ -77,6 +79,9 @@ void ConfigurationDlg::CreatePages()
     if (!m_showOtherPages)
         return;
     CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance();
+    if (CloudPageAllowed())
+        AddPage(new CConfigurationPageOnlineServices(m_ui->tabWidget),
+                WizardPage::Mt("&TRMC Cloud Settings"));
     if (!app)
         return;
     std::wstring enabled;
@@ -85,6 +90,14 @@ void ConfigurationDlg::CreatePages()
     app->GetPropertyBag()->GetStringProperty(OSS_SOURCE, source);
     if (enabledRead && enabled == L"false" && source == L"USER")
         AddPage(new ConfigurationPageUserInfo(m_ui->tabWidget), WizardPage::Mt("Contact Info"));
+}
+
+bool ConfigurationDlg::CloudPageAllowed()
+{
+    WizardServices& services = WizardServices::Instance();
+    CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance();
+    return !services.IsOssInCorporateMode() && !(app && app->IsNetworkDisabled()) &&
+           !services.HasTrmcMasterPassword() && !services.IssOssSetFromTLX();
 }
 
 bool ConfigurationDlg::IsOkEnabled() const
@@ -173,6 +186,8 @@ void ConfigurationDlg::Retranslate()
         QWidget* page = m_ui->tabWidget->widget(i);
         if (qobject_cast<ConfigurationPagePassword*>(page))
             m_ui->tabWidget->setTabText(i, WizardPage::Mt("&Password Settings"));
+        else if (qobject_cast<CConfigurationPageOnlineServices*>(page))
+            m_ui->tabWidget->setTabText(i, WizardPage::Mt("&TRMC Cloud Settings"));
         else if (qobject_cast<ConfigurationPageUserInfo*>(page))
             m_ui->tabWidget->setTabText(i, WizardPage::Mt("Contact Info"));
     }

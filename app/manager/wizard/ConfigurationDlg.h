@@ -1,5 +1,5 @@
-// The settings dialog after setup: the password page, and the contact page
-// while remote management was switched off by the user. In forced mode only
+// The settings dialog after setup: the password page, the cloud page, and
+// the contact page while remote management was switched off by the user. In forced mode only
 // a successful password change lets it close with OK.
 #pragma once
 
@@ -41,6 +41,9 @@ protected:
 
 private:
     void CreatePages();
+    // Corporate mode, a disabled network, a master password from the server or
+    // remote management imposed by the local administrator tool keep the cloud tab out.
+    static bool CloudPageAllowed();
     void AddPage(QWidget* page, const QString& title);
 
     std::unique_ptr<Ui::ConfigurationDlg> m_ui;

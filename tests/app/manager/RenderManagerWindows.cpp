@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTabWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,8 @@ void renderAll(const QString& suffix)
 
     ConfigurationDlg configuration(true, true, nullptr);
     shoot(configuration, QStringLiteral("ConfigurationDlg") + suffix);
+    configuration.findChild<QTabWidget*>()->setCurrentIndex(1);
+    shoot(configuration, QStringLiteral("ConfigurationDlgCloud") + suffix);
     ConfigurationDlg forced(false, false, nullptr);
     shoot(forced, QStringLiteral("ConfigurationDlgForced") + suffix);
     // The contact tab appears only while the drive says remote management

@@ -1,6 +1,7 @@
 // The configuration dialog and its pages on a simulated drive: which tabs it
 // has, the two modes, the password change with the history, and the contact
 // values written one by one.
+#include "CConfigurationPageOnlineServices.h"
 #include "ConfigurationDlg.h"
 #include "ConfigurationPagePassword.h"
 #include "ConfigurationPageUserInfo.h"
@@ -12,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -70,24 +72,40 @@ protected:
 TEST_F(ConfigurationDlgTest, TheContactTabNeedsRemoteManagementSwitchedOffByTheUser)
 {
     makeAppWithDrive();
+    const QString password = QStringLiteral("&Password Settings");
+    const QString cloud = QStringLiteral("&TRMC Cloud Settings");
+    const QString contact = QStringLiteral("Contact Info");
     const struct
     {
         const char* name;
         bool others;
         const wchar_t* enabled;
         const wchar_t* source;
+        bool corporate, master, tlx;
         QStringList tabs;
     } cases[] = {
-        {"switched off by the user", true, L"false", L"USER", {"&Password Settings", "Contact Info"}},
-        {"switched on", true, L"true", L"USER", {"&Password Settings"}},
-        {"never set", true, nullptr, nullptr, {"&Password Settings"}},
-        {"imposed locally", true, L"false", L"TLX", {"&Password Settings"}},
-        {"password alone", false, L"false", L"USER", {"&Password Settings"}},
+        {"switched off by the user",
+         true,
+         L"false",
+         L"USER",
+         false,
+         false,
+         false,
+         {password, cloud, contact}},
+        {"switched on", true, L"true", L"USER", false, false, false, {password, cloud}},
+        {"never set", true, nullptr, nullptr, false, false, false, {password, cloud}},
+        {"imposed locally", true, L"false", L"TLX", false, false, true, {password}},
+        {"corporate", true, L"false", L"USER", true, false, false, {password, contact}},
+        {"master password", true, L"false", L"USER", false, true, false, {password, contact}},
+        {"password alone", false, L"false", L"USER", false, false, false, {password}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         setCloud(c.enabled, c.source);
+        fake->corporate = c.corporate;
+        fake->trmcMaster = c.master;
+        fake->tlx = c.tlx;
         auto dialog = makeDialog(true, c.others);
         EXPECT_EQ(dialog->TabTitles(), c.tabs);
         // The page asks for the old password exactly when the others are shown.
@@ -210,7 +228,7 @@ TEST_F(ConfigurationDlgTest, TheContactTabStoresTheValuesAsTypedOrNothing)
     setCloud(L"false", L"USER");
     ASSERT_EQ(bag().SetStringProperty(DEVICE_ADMINISTRATOR, L"Old"), S_OK);
     auto dialog = makeDialog(true, true);
-    auto* page = qobject_cast<ConfigurationPageUserInfo*>(dialog->Page(1));
+    auto* page = qobject_cast<ConfigurationPageUserInfo*>(dialog->Page(2));
     ASSERT_TRUE(page);
     QLineEdit* name = page->findChild<QLineEdit*>(QStringLiteral("m_edtName"));
     QLineEdit* email = page->findChild<QLineEdit*>(QStringLiteral("m_edtEmail"));
@@ -241,6 +259,57 @@ TEST_F(ConfigurationDlgTest, TheContactTabStoresTheValuesAsTypedOrNothing)
     EXPECT_EQ(text, L"not-an-address");
     fresh.GetStringProperty(DEVICE_ADMINISTRATOR, text);
     EXPECT_EQ(text, L"New");
+}
+
+TEST_F(ConfigurationDlgTest, TheCloudTabShowsTheStatusAndAsksBeforeLeavingAnUnsavedChoice)
+{
+    makeAppWithDrive();
+    const struct
+    {
+        int status;
+        const char* text;
+        bool enableSelected;
+    } cases[] = {{0, "TRMC Cloud is not initialized yet.", false},
+                 {1, "TRMC encountered an error and has stopped.", false},
+                 {2, "TRMC Cloud is currently disabled.", false},
+                 {3, "TRMC Cloud is waiting for server confirmation on registration.", true},
+                 {4, "TRMC is up and running.", true},
+                 {9, "TRMC is idle.", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        fake->ossStatus = c.status;
+        CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+        CConfigurationPageOnlineServices page(nullptr);
+        page.show();
+        QApplication::processEvents();
+        EXPECT_EQ(page.StatusText().toStdString(), c.text);
+        EXPECT_EQ(page.findChild<QRadioButton*>(QStringLiteral("m_btnEnableOSS"))->isChecked(),
+                  c.enableSelected);
+        // Status 3 reminds the user to register each time the page shows.
+        EXPECT_EQ(CMessageBoxDlg::TakeAnsweredRequests().size(), c.status == 3 ? 1 : 0);
+        CMessageBoxDlg::ClearNextAnswers();
+    }
+
+    fake->ossStatus = 2;
+    fake->calls.clear();
+    CConfigurationPageOnlineServices page(nullptr);
+    page.show();
+    QApplication::processEvents();
+    page.findChild<QRadioButton*>(QStringLiteral("m_btnEnableOSS"))->click();
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbNo);
+    page.hide();
+    EXPECT_EQ(answeredTexts(), std::vector<std::string>{"Do you want to apply these changes to TRMC?"});
+    EXPECT_EQ(fake->count("SetOssEnabled(true)"), 0);
+    page.show();
+    QApplication::processEvents();
+    page.findChild<QRadioButton*>(QStringLiteral("m_btnEnableOSS"))->click();
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbYes);
+    fake->calls.clear();
+    page.hide();
+    // The worker is stopped before the store is written, and started again.
+    EXPECT_EQ(fake->calls,
+              (std::vector<std::string>{"StopOSS", "SetOssEnabled(true)", "StartOSS", "GetOssStatus"}));
 }
 
 } // namespace
