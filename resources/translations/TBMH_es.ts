@@ -375,6 +375,44 @@ Póngase en contacto con su administrador para obtener una actualización.</tran
         <source>Set configuration (property %1)...</source>
         <translation>Estableciendo la configuración (propiedad %1)...</translation>
     </message>
+    <message>
+        <source>Tovarel Bastyn HDD Manager</source>
+        <translation>Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>Switching partitions...</source>
+        <translation>Cambiando de partición...</translation>
+    </message>
+    <message>
+        <source>Mounting secure partition...</source>
+        <translation>Montando la partición segura...</translation>
+    </message>
+    <message>
+        <source>Unmounting secure partition...</source>
+        <translation>Desmontando la partición segura...</translation>
+    </message>
+    <message>
+        <source>Failed to properly close the secure partition.
+Please unplug and replug the device.</source>
+        <translation>No se pudo cerrar correctamente la partición segura.
+Desconecte el dispositivo y vuelva a conectarlo.</translation>
+    </message>
+    <message>
+        <source>Configuring your device ...</source>
+        <translation>Configurando su dispositivo ...</translation>
+    </message>
+    <message>
+        <source>Deleting security parameters...</source>
+        <translation>Eliminando los parámetros de seguridad...</translation>
+    </message>
+    <message>
+        <source>Deleting Properties...</source>
+        <translation>Eliminando las propiedades...</translation>
+    </message>
+    <message>
+        <source>Saving security parameters...</source>
+        <translation>Guardando los parámetros de seguridad...</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
