@@ -29,6 +29,7 @@ const char* kUsageText = "usage: tbm-sim COMMAND [ARGS]\n"
                          "  plug SERIAL            unplug SERIAL            eject SERIAL\n"
                          "  status [SERIAL]        reset SERIAL\n"
                          "  dump-hidden SERIAL [--out FILE]\n"
+                         "  load-hidden SERIAL FILE   (12,288 bytes)\n"
                          "  fault SERIAL [WORD...] (no words clears the faults)\n"
                          "  volumes\n"
                          "  decoy VID PID          (hexadecimal ids)\n"
@@ -219,6 +220,24 @@ int status(const std::vector<std::string>& args)
     return result;
 }
 
+int loadHidden(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return usage("load-hidden SERIAL FILE");
+    if (const std::string problem = unusable(args[0]); !problem.empty())
+        return fail(problem);
+    std::ifstream in(args[1], std::ios::binary);
+    if (!in)
+        return fail("cannot read " + args[1]);
+    // One byte more than the area, so that a longer file is seen and refused.
+    std::string area(12288 + 1, '\0');
+    in.read(area.data(), std::streamsize(area.size()));
+    area.resize(std::size_t(in.gcount()));
+    if (area.size() != 12288)
+        return fail(args[1] + " is not 12288 bytes long");
+    return sim::drive::loadHidden(args[0], area) ? kOk : fail("cannot write the hidden area of " + args[0]);
+}
+
 int dumpHidden(const std::vector<std::string>& args)
 {
     if (args.size() != 1 && !(args.size() == 3 && args[1] == "--out"))
@@ -383,6 +402,8 @@ int main(int argc, char** argv)
         return args.empty() ? volumes() : usage("volumes takes no arguments");
     if (command == "dump-hidden")
         return dumpHidden(args);
+    if (command == "load-hidden")
+        return loadHidden(args);
     if (command == "format")
         return format(args);
     if (command == "windows-version")

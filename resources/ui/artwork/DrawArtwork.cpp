@@ -231,6 +231,8 @@ int main(int argc, char** argv)
     ok &= save(closeButton(), folder, "closeButton.png");
     ok &= save(checkMark(), folder, "checkmarkGreen.png");
     ok &= save(appIcon(64), folder, "TBMH.png");
+    // The updater's Start page shows it at 100 and 200 pixels.
+    ok &= save(appIcon(200), folder, "TBMH_Icon.png");
     // The windows' own icon, for the window manager and the task bar.
     ok &= save(appIcon(256), folder, "TBMH_256x256x32.png");
     ok &= save(splash(), folder, "TBMH_splash.png");

@@ -263,6 +263,14 @@ std::optional<std::string> readHidden(const std::string& serial)
     return area;
 }
 
+bool loadHidden(const std::string& serial, const std::string& area)
+{
+    if (area.size() != kHiddenAreaSize)
+        return false;
+    LockedDrive drive(serial);
+    return drive.ok() && files::writeFileAtomic(files::hiddenBin(serial), area);
+}
+
 bool formatSecure(const std::string& serial, const std::string& label)
 {
     // The label is a line of drive.ini: a line break would write other keys.
