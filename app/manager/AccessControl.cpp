@@ -212,6 +212,9 @@ bool GetWorkgroupOrDomain(std::wstring& name, bool& isWorkgroup)
 
 QString WildcardToRegularExpression(const QString& pattern)
 {
+    // The expression engine refuses text that is not valid UTF-16.
+    if (!QStringView(pattern).isValidUtf16())
+        return QString();
     QString expression;
     for (int i = 0; i < pattern.size(); ++i)
     {
@@ -242,7 +245,10 @@ QString WildcardToRegularExpression(const QString& pattern)
         else
             expression += QRegularExpression::escape(c);
     }
-    return QRegularExpression::anchoredPattern(expression);
+    // Whatever the engine still refuses (characters outside Unicode) is
+    // malformed too.
+    const QString anchored = QRegularExpression::anchoredPattern(expression);
+    return QRegularExpression(anchored).isValid() ? anchored : QString();
 }
 
 bool MatchDomainList(const std::wstring& domainList, const std::wstring& hostDomain)

@@ -31,7 +31,8 @@ bool GetComputerNameNetBios(std::wstring& name);
 bool GetWorkgroupOrDomain(std::wstring& name, bool& isWorkgroup);
 // A wildcard pattern ('*' any text, '?' one character, "[...]" a set, "[!...]"
 // its complement) as an anchored regular expression; everything else stands
-// for itself. Empty for a malformed pattern (a set without its end).
+// for itself. Empty for a malformed pattern (a set without its end, text
+// that is not valid UTF-16 or not Unicode).
 QString WildcardToRegularExpression(const QString& pattern);
 // True when one item of the '|' list matches the whole domain name, ignoring case.
 bool MatchDomainList(const std::wstring& domainList, const std::wstring& hostDomain);

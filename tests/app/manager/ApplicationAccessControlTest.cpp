@@ -378,6 +378,8 @@ TEST(AccessControlText, WildcardsEscapeEverythingElse)
         EXPECT_EQ(re.match(QString::fromLatin1(c.text)).hasMatch(), c.match);
     }
     EXPECT_TRUE(WildcardToRegularExpression(QStringLiteral("[abc")).isEmpty());
+    EXPECT_TRUE(WildcardToRegularExpression(QString(QChar(0xD800)) + QStringLiteral("*")).isEmpty())
+        << "a lone surrogate";
 }
 
 TEST(HostIdentityTest, TheRealMachineListsNoLoopbackAndWritesAddressesItsWay)
