@@ -69,7 +69,7 @@ CSetupPagePassword::CSetupPagePassword(QWidget* parent) : WizardPage(parent), m_
     if (WideScreen::IsWide())
         m_ui->bottomSpacer->changeSize(20, 40);
     ApplyLook(QStringLiteral("SetupPagePassword"));
-    // The on-screen keyboard is not part of this build yet.
+    // The pages do not open the on-screen keyboard yet.
     m_ui->m_keyboardButton->setVisible(false);
 
     if (CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance())

@@ -29,7 +29,7 @@ public:
     void ClearPasswordPending() { m_pending = false; }
     bool IsApplied() const { return m_applied; }
     const PasswordPolicy& Policy() const { return m_policy; }
-    // The keyboard's window while it is open; none before the on-screen keyboard comes.
+    // The keyboard's window while it is open; none while the pages do not open it.
     QWidget* GetKeyboard() const { return nullptr; }
 
 public slots:

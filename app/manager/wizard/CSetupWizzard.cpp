@@ -421,7 +421,7 @@ LRESULT CSetupWizzard::OnWndMsg(UINT message, WPARAM wParam, LPARAM, LRESULT*)
 void CSetupWizzard::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    // The on-screen keyboard follows the wizard once it is part of the build.
+    // The on-screen keyboard will follow the wizard once the pages open it.
 }
 
 void CSetupWizzard::changeEvent(QEvent* event)

@@ -156,7 +156,7 @@ bool ConfigurationDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRES
 void ConfigurationDlg::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    // The on-screen keyboard follows the dialog once it is part of the build.
+    // The on-screen keyboard will follow the dialog once the pages open it.
 }
 
 void ConfigurationDlg::closeEvent(QCloseEvent* event)

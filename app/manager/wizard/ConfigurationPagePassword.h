@@ -25,7 +25,7 @@ public:
     void Retranslate() override;
     bool IsChanged() const { return m_changed; }
     const PasswordPolicy& Policy() const { return m_policy; }
-    // The open on-screen keyboard; none before the keyboard is part of the build.
+    // The open on-screen keyboard; none while the pages do not open it.
     QWidget* GetKeyboard() const { return nullptr; }
 
 public slots:

@@ -91,19 +91,37 @@ bool WizardServices::IssOssSetFromTLX()
     return app && app->IssOssSetFromTLX();
 }
 
-// The master-password services come with the secure-partition work.
 bool WizardServices::HasTrmcMasterPassword()
 {
-    return false;
+    CTovarelBastynManagerApp* app = App();
+    if (!app)
+        return false;
+    bool has = false;
+    int type = 0;
+    std::wstring source;
+    // A failed answer counts as no master password.
+    if (FAILED(app->HasMasterPassword(&has, &type, &source)))
+        return false;
+    return has && source == L"TRMC";
 }
+
+namespace
+{
+// A buffer the application takes over, wipes and frees.
+PasswordBuffer* Handed(const std::vector<std::uint8_t>& password, PasswordBuffer& block)
+{
+    block.Set(password.data(), static_cast<std::uint32_t>(password.size()));
+    return &block;
+}
+} // namespace
 
 HRESULT WizardServices::SetLoginPassword(const std::vector<std::uint8_t>& password)
 {
     CTovarelBastynManagerApp* app = App();
     if (!app)
         return E_UNEXPECTED;
-    app->GetLoginPassword().Set(password.data(), static_cast<std::uint32_t>(password.size()));
-    return S_OK;
+    PasswordBuffer block;
+    return app->SetLoginPassword(Handed(password, block));
 }
 
 HRESULT WizardServices::SetOldPassword(const std::vector<std::uint8_t>& password)
@@ -111,29 +129,29 @@ HRESULT WizardServices::SetOldPassword(const std::vector<std::uint8_t>& password
     CTovarelBastynManagerApp* app = App();
     if (!app)
         return E_UNEXPECTED;
-    app->GetOldPassword().Set(password.data(), static_cast<std::uint32_t>(password.size()));
-    return S_OK;
+    PasswordBuffer block;
+    return app->SetOldPassword(Handed(password, block));
 }
 
-HRESULT WizardServices::SetPasswordChange(bool, const std::vector<std::uint8_t>& oldPassword,
+HRESULT WizardServices::SetPasswordChange(bool askOld, const std::vector<std::uint8_t>& oldPassword,
                                           const std::vector<std::uint8_t>& newPassword)
 {
     CTovarelBastynManagerApp* app = App();
     if (!app)
         return E_UNEXPECTED;
-    app->GetOldPassword().Set(oldPassword.data(), static_cast<std::uint32_t>(oldPassword.size()));
-    app->GetNewPassword().Set(newPassword.data(), static_cast<std::uint32_t>(newPassword.size()));
-    return S_OK;
+    PasswordBuffer oldBlock;
+    PasswordBuffer newBlock;
+    return app->SetPasswordChange(askOld, Handed(oldPassword, oldBlock), Handed(newPassword, newBlock));
 }
 
-// The secure-partition work brings the saving and the erasing; until then
-// they refuse, so no setup claims a password the drive never got.
-HRESULT WizardServices::SaveSecurityParameters(QWidget*, int)
+HRESULT WizardServices::SaveSecurityParameters(QWidget* parent, int mode)
 {
-    return E_FAIL;
+    CTovarelBastynManagerApp* app = App();
+    return app ? app->SaveSecurityParameters(parent, mode != 0) : E_UNEXPECTED;
 }
 
-HRESULT WizardServices::DeleteAllInfo(QWidget*, int)
+HRESULT WizardServices::DeleteAllInfo(QWidget* parent, int mode)
 {
-    return E_FAIL;
+    CTovarelBastynManagerApp* app = App();
+    return app ? app->DeleteAllInfo(parent, mode != 0) : E_UNEXPECTED;
 }
