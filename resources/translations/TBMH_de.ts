@@ -731,6 +731,10 @@ Bei Kennwörtern wird die Groß-/Kleinschreibung beachtet. Bitte stellen Sie sic
         <source>&amp;TRMC Cloud Settings</source>
         <translation>&amp;TRMC-Cloud-Einstellungen</translation>
     </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Tastatur</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

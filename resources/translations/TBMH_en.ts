@@ -731,6 +731,10 @@ Passwords are case sensitive, please make sure Caps Lock is off and try again.</
         <source>&amp;TRMC Cloud Settings</source>
         <translation>&amp;TRMC Cloud Settings</translation>
     </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Keyboard</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

@@ -731,6 +731,10 @@ Las contraseñas distinguen entre mayúsculas y minúsculas; asegúrese de que B
         <source>&amp;TRMC Cloud Settings</source>
         <translation>Configuración de &amp;TRMC Cloud</translation>
     </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Teclado</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

@@ -731,6 +731,10 @@ Les mots de passe respectent la casse ; vérifiez que la touche Verr. Maj est d�
         <source>&amp;TRMC Cloud Settings</source>
         <translation>Paramètres &amp;TRMC Cloud</translation>
     </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Clavier</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

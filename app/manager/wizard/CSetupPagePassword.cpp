@@ -69,8 +69,7 @@ CSetupPagePassword::CSetupPagePassword(QWidget* parent) : WizardPage(parent), m_
     if (WideScreen::IsWide())
         m_ui->bottomSpacer->changeSize(20, 40);
     ApplyLook(QStringLiteral("SetupPagePassword"));
-    // The pages do not open the on-screen keyboard yet.
-    m_ui->m_keyboardButton->setVisible(false);
+    m_ui->m_keyboardButton->setText(Mt("Keyboard"));
 
     if (CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance())
         m_policy.Load(*app->GetPropertyBag(), L"CSetupPagePassword");
@@ -183,18 +182,24 @@ void CSetupPagePassword::OnEnChangeConfirmPassword()
 void CSetupPagePassword::OnEnSetfocusPassword()
 {
     m_lastFocused = m_ui->m_edtPassword;
+    m_keyboard.SetTarget(m_lastFocused);
 }
 
 void CSetupPagePassword::OnEnSetfocusConfirmPassword()
 {
     m_lastFocused = m_ui->m_edtConfirmPassword;
+    m_keyboard.SetTarget(m_lastFocused);
 }
 
 void CSetupPagePassword::OnBnClickedButtonKeyboard3()
 {
-    QLineEdit* target = m_lastFocused ? m_lastFocused : m_ui->m_edtPassword;
-    activateWindow();
-    target->setFocus();
+    m_keyboard.Toggle(window(), m_lastFocused ? m_lastFocused : m_ui->m_edtPassword, this);
+}
+
+void CSetupPagePassword::hideEvent(QHideEvent* event)
+{
+    WizardPage::hideEvent(event);
+    m_keyboard.PageHidden();
 }
 
 void CSetupPagePassword::showEvent(QShowEvent* event)
@@ -210,6 +215,7 @@ void CSetupPagePassword::showEvent(QShowEvent* event)
     const bool valid = UpdateCheckMarks();
     if (valid && m_applied)
     {
+        m_keyboard.Close();
         SendApplied(kPageComplete);
         m_ui->m_btnApply->setEnabled(false);
     }
@@ -271,6 +277,7 @@ void CSetupPagePassword::OnBnClickedSetPassword()
     }
     m_applied = true;
     m_ui->m_btnApply->setEnabled(false);
+    m_keyboard.Close();
     SendApplied(kPageComplete);
     if (CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance())
         PasswordHistory::StoreFirstHistoryEntry(*app->GetPropertyBag(),

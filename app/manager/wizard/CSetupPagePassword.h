@@ -2,6 +2,7 @@
 // the drive's password rules; the Finish page saves it.
 #pragma once
 
+#include "PasswordKeyboard.h"
 #include "PasswordPolicy.h"
 #include "WizardPage.h"
 
@@ -11,6 +12,7 @@ namespace Ui
 {
 class SetupPagePassword;
 }
+class KeyboardDlg;
 class QLabel;
 class QLineEdit;
 
@@ -29,8 +31,8 @@ public:
     void ClearPasswordPending() { m_pending = false; }
     bool IsApplied() const { return m_applied; }
     const PasswordPolicy& Policy() const { return m_policy; }
-    // The keyboard's window while it is open; none while the pages do not open it.
-    QWidget* GetKeyboard() const { return nullptr; }
+    // The on-screen keyboard while it is open.
+    KeyboardDlg* GetKeyboard() const { return m_keyboard.Open(); }
 
 public slots:
     void OnEnChangePassword();
@@ -43,6 +45,7 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void EditChanged();
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<Ui::SetupPagePassword> m_ui;
     PasswordPolicy m_policy;
     QLineEdit* m_lastFocused = nullptr;
+    PasswordKeyboard m_keyboard;
     bool m_applied = false;
     bool m_pending = false;
 };

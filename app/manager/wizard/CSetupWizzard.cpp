@@ -7,6 +7,7 @@
 #include "CSetupPageUserInfo.h"
 #include "CTovarelBastynManagerApp.h"
 #include "ErrorLogging.h"
+#include "KeyboardDlg.h"
 #include "LanguageManager.h"
 #include "NewProgressDlg.h"
 #include "SplashScreen.h"
@@ -421,7 +422,9 @@ LRESULT CSetupWizzard::OnWndMsg(UINT message, WPARAM wParam, LPARAM, LRESULT*)
 void CSetupWizzard::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    // The on-screen keyboard will follow the wizard once the pages open it.
+    if (CSetupPagePassword* page = PasswordPage())
+        if (KeyboardDlg* keyboard = page->GetKeyboard())
+            keyboard->MoveBelowParent();
 }
 
 void CSetupWizzard::changeEvent(QEvent* event)

@@ -4,6 +4,7 @@
 #include "CTovarelBastynManagerApp.h"
 #include "ConfigurationPagePassword.h"
 #include "ConfigurationPageUserInfo.h"
+#include "KeyboardDlg.h"
 #include "LanguageManager.h"
 #include "TTitleBar.h"
 #include "UiResources.h"
@@ -156,7 +157,9 @@ bool ConfigurationDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRES
 void ConfigurationDlg::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    // The on-screen keyboard will follow the dialog once the pages open it.
+    if (auto* page = qobject_cast<ConfigurationPagePassword*>(m_ui->tabWidget->widget(0)))
+        if (KeyboardDlg* keyboard = page->GetKeyboard())
+            keyboard->MoveBelowParent();
 }
 
 void ConfigurationDlg::closeEvent(QCloseEvent* event)

@@ -60,7 +60,7 @@ ConfigurationPagePassword::ConfigurationPagePassword(QWidget* parent, bool askOl
     m_ui->setupUi(this);
     WizardStyle::ApplyCleanlooks(m_ui->m_btnApply);
     ApplyLook(QStringLiteral("ConfigurationPagePassword"));
-    m_ui->m_keyboardButton->setVisible(false);
+    m_ui->m_keyboardButton->setText(Mt("Keyboard"));
     m_ui->m_lblOldPassword->setVisible(askOld);
     m_ui->m_edtOldPassword->setVisible(askOld);
     if (CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance())
@@ -186,8 +186,13 @@ void ConfigurationPagePassword::OnBnClickedButtonKeyboard2()
     QLineEdit* target = m_lastFocused ? m_lastFocused
                                       : (m_ui->m_edtOldPassword->isVisible() ? m_ui->m_edtOldPassword
                                                                              : m_ui->m_edtNewPassword);
-    activateWindow();
-    target->setFocus();
+    m_keyboard.Toggle(window(), target, this);
+}
+
+void ConfigurationPagePassword::hideEvent(QHideEvent* event)
+{
+    WizardPage::hideEvent(event);
+    m_keyboard.PageHidden();
 }
 
 void ConfigurationPagePassword::showEvent(QShowEvent* event)
@@ -216,6 +221,7 @@ bool ConfigurationPagePassword::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::FocusIn)
         {
             m_lastFocused = edit;
+            m_keyboard.SetTarget(edit);
         }
         else if (event->type() == QEvent::KeyPress)
         {
@@ -305,5 +311,6 @@ void ConfigurationPagePassword::OnBnClickedSetPassword()
                             1);
     m_changed = true;
     m_ui->m_btnApply->setEnabled(false);
+    m_keyboard.Close();
     SendApplied(kPageComplete);
 }

@@ -2,6 +2,7 @@
 // once, checks the old one and refuses passwords of the history.
 #pragma once
 
+#include "PasswordKeyboard.h"
 #include "PasswordPolicy.h"
 #include "WizardPage.h"
 
@@ -11,6 +12,7 @@ namespace Ui
 {
 class ConfigurationPagePassword;
 }
+class KeyboardDlg;
 class QLabel;
 class QLineEdit;
 
@@ -25,8 +27,8 @@ public:
     void Retranslate() override;
     bool IsChanged() const { return m_changed; }
     const PasswordPolicy& Policy() const { return m_policy; }
-    // The open on-screen keyboard; none while the pages do not open it.
-    QWidget* GetKeyboard() const { return nullptr; }
+    // The on-screen keyboard while it is open.
+    KeyboardDlg* GetKeyboard() const { return m_keyboard.Open(); }
 
 public slots:
     void OnEnChangeOldPassword();
@@ -41,6 +43,7 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void EditChanged();
@@ -52,4 +55,5 @@ private:
     bool m_askOld = false;
     bool m_changed = false;
     QLineEdit* m_lastFocused = nullptr;
+    PasswordKeyboard m_keyboard;
 };

@@ -496,3 +496,43 @@ TEST_F(SetupWizzardTest, TheLanguageComboListsTheInstalledGroupsAndSwitches)
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace tbmtest;
+
+class PasswordKeyboardTest : public WizardFixture
+{
+};
+
+TEST_F(PasswordKeyboardTest, TheButtonOpensAndClosesTheKeyboardAndTheSuccessCloses)
+{
+    makeAppWithDrive();
+    fake->corporate = true;
+    CSetupWizzard wizard(nullptr);
+    wizard.show();
+    wizard.OnBnClickedBtnNext();
+    auto* page = qobject_cast<CSetupPagePassword*>(wizard.Page(wizard.PasswordPageIndex()));
+    ASSERT_TRUE(page);
+    QPushButton* button = page->findChild<QPushButton*>(QStringLiteral("m_keyboardButton"));
+    ASSERT_TRUE(button->isVisible());
+    button->click();
+    ASSERT_TRUE(page->GetKeyboard());
+    button->click();
+    EXPECT_FALSE(page->GetKeyboard());
+    button->click();
+    ASSERT_TRUE(page->GetKeyboard());
+    // Leaving the page hides it; the button shows it again.
+    wizard.OnBnClickedBtnPrev();
+    EXPECT_FALSE(page->GetKeyboard());
+    wizard.OnBnClickedBtnNext();
+    button->click();
+    EXPECT_TRUE(page->GetKeyboard());
+    page->findChild<QLineEdit*>(QStringLiteral("m_edtPassword"))->setText(QStringLiteral("Abcdefg1"));
+    page->findChild<QLineEdit*>(QStringLiteral("m_edtConfirmPassword"))->setText(QStringLiteral("Abcdefg1"));
+    page->findChild<QPushButton*>(QStringLiteral("m_btnApply"))->click();
+    EXPECT_FALSE(page->GetKeyboard());
+}
+
+} // namespace
