@@ -904,8 +904,9 @@ HRESULT HtmlClient::PerformRequest(std::string& contentType, std::string& replyB
     return finish(result);
 }
 
-std::string HtmlClient::MaskSecrets(std::string text) const
+std::string HtmlClient::MaskForTrace(const std::string& input) const
 {
+    std::string text = input;
     for (const std::string& secret : traceSecrets_)
     {
         if (secret.empty())
@@ -930,9 +931,9 @@ void HtmlClient::TraceRequest(const std::string& body, const std::string& conten
     text += L"\r\n<<<<<<<<<<<<<<<<\r\nSent:\r\n";
     if (lastCurlCode_ == CURLE_OK)
     {
-        text += L"\r\n" + Widen(MaskSecrets(body)) + L"\r\n>>>>>>>>>>>>>>>>\r\nReceived:\r\n\r\n" +
+        text += L"\r\n" + Widen(MaskForTrace(body)) + L"\r\n>>>>>>>>>>>>>>>>\r\nReceived:\r\n\r\n" +
                 Widen(contentType) + L"\r\nContent len " + std::to_wstring(replyBytes) +
-                L" bytes (max 2000):" + Widen(MaskSecrets(traceCopy_));
+                L" bytes (max 2000):" + Widen(MaskForTrace(traceCopy_));
     }
     else
     {

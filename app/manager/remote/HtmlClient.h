@@ -118,6 +118,11 @@ public:
     int GetTimeout() const { return timeout_; }
     void SetTimeout(int seconds) { timeout_ = seconds; }
 
+protected:
+    // What the trace may show of a request or reply: the named secrets as
+    // rows of "*". The SOAP layer also stars the values it knows to be secret.
+    virtual std::string MaskForTrace(const std::string& text) const;
+
 private:
     struct Download;
 
@@ -144,7 +149,6 @@ private:
     CURLcode HandleSpecialCloudWithProxy(CURL* handle, CURLcode code, bool authenticationRequired);
     void GetResponseCode(CURL* handle, long& status, long& proxyStatus);
     void TraceRequest(const std::string& body, const std::string& contentType, std::size_t replyBytes);
-    std::string MaskSecrets(std::string text) const;
 
     static size_t WriteReply(char* data, size_t size, size_t count, void* client);
     static size_t WriteToString(char* data, size_t size, size_t count, void* sink);
