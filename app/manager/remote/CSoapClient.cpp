@@ -206,8 +206,12 @@ void CSoap2Settings::Map(std::vector<SoapElement*>& results, std::map<std::wstri
             else if (child->GetName() == "value")
                 value = child->GetText();
         }
-        if (!key.empty() && !value.empty())
-            map.emplace(Widen(key), Widen(value));
+        if (key.empty() || value.empty())
+            continue;
+        // Text the conversion cannot carry is no key or value either.
+        std::wstring wideKey = Widen(key), wideValue = Widen(value);
+        if (!wideKey.empty() && !wideValue.empty())
+            map.emplace(std::move(wideKey), std::move(wideValue));
     }
     results.clear();
 }
