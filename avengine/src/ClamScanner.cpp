@@ -1,0 +1,436 @@
+// The engine library over libclamav: one compiled engine shared by every
+// instance, one report per scanned file, and the answer carried out on the
+// file the library opened itself.
+#include "ThreatScanner.h"
+#include "WideText.h"
+
+#include <clamav.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+struct CompiledEngine
+{
+    cl_engine* engine = nullptr;
+    ~CompiledEngine()
+    {
+        if (engine)
+            cl_engine_free(engine);
+    }
+};
+
+std::mutex g_mutex;
+// Instances hold the engine too: shutting down while one lives keeps the
+// signatures until the last instance goes.
+std::shared_ptr<CompiledEngine> g_engine;
+std::atomic<ThreatScannerEventCallback> g_eventCallback{nullptr};
+std::atomic<void*> g_eventContext{nullptr};
+
+constexpr long kTmpfsMagic = 0x01021994;
+
+void ForwardMessage(enum cl_msg severity, const char* fullmsg, const char*, void*)
+{
+    if (severity == CL_MSG_INFO_VERBOSE)
+        return;
+    ThreatScannerEventCallback callback = g_eventCallback.load();
+    if (!callback || !fullmsg)
+        return;
+    std::uint32_t value = 0;
+    callback(g_eventContext.load(), TS_EVENT_MESSAGE, const_cast<char*>(fullmsg), &value);
+}
+
+void SendEvent(std::uint32_t event)
+{
+    if (ThreatScannerEventCallback callback = g_eventCallback.load())
+    {
+        std::uint32_t value = 0;
+        callback(g_eventContext.load(), event, nullptr, &value);
+    }
+}
+
+cl_error_t InitLibrary()
+{
+    static std::once_flag once;
+    static cl_error_t result = CL_SUCCESS;
+    std::call_once(once,
+                   []
+                   {
+                       cl_set_clcb_msg(ForwardMessage);
+                       result = cl_init(CL_INIT_DEFAULT);
+                   });
+    return result;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// libclamav unpacks every archive member into a temporary folder; in memory
+// that costs little, and it never lands on the drive being scanned.
+void UseMemoryTempFolder(cl_engine* engine)
+{
+    const char* candidates[] = {"/dev/shm", "/run/shm"};
+    for (const char* folder : candidates)
+    {
+        struct statfs fs;
+        if (::statfs(folder, &fs) == 0 && static_cast<long>(fs.f_type) == kTmpfsMagic &&
+            ::access(folder, W_OK | X_OK) == 0)
+        {
+            cl_engine_set_str(engine, CL_ENGINE_TMPDIR, folder);
+            return;
+        }
+    }
+}
+
+ThreatScannerResult LoadResult(cl_error_t error)
+{
+    switch (error)
+    {
+    case CL_SUCCESS:
+        return TS_OK;
+    case CL_EOPEN:
+    case CL_ESTAT:
+    case CL_EACCES:
+        return TS_E_FILE_OPEN;
+    case CL_EMEM:
+        return TS_E_OUT_OF_MEMORY;
+    default:
+        return TS_E_DATABASE_MALFORMED;
+    }
+}
+
+} // namespace
+
+struct ThreatScannerInstance
+{
+    std::shared_ptr<CompiledEngine> engine;
+    ThreatScannerScanCallback callback = nullptr;
+    void* context = nullptr;
+    std::atomic<bool> scanning{false};
+    std::atomic<bool> stop{false};
+
+    // The layers of the file being scanned, outermost first, as libclamav
+    // inspects them, and the ones a detection was made in.
+    std::vector<std::string> layers;
+    std::vector<int> layerFds;
+    std::vector<std::string> hitLayers;
+    bool hit = false;
+};
+
+namespace
+{
+
+cl_error_t OnInspect(int fd, const char*, const char**, size_t, const char* fileName, size_t, const char*,
+                     uint32_t level, uint32_t, void* context)
+{
+    auto* instance = static_cast<ThreatScannerInstance*>(context);
+    if (!instance)
+        return CL_SUCCESS;
+    if (instance->stop.load())
+        return CL_BREAK;
+    instance->layers.resize(level + 1);
+    instance->layerFds.resize(level + 1);
+    instance->layers[level] = fileName ? fileName : "";
+    instance->layerFds[level] = fd;
+    return CL_SUCCESS;
+}
+
+void OnVirusFound(int fd, const char*, void* context)
+{
+    auto* instance = static_cast<ThreatScannerInstance*>(context);
+    if (!instance || instance->hit || instance->layers.empty())
+        return;
+    instance->hit = true;
+    size_t level = instance->layers.size() - 1;
+    for (size_t i = instance->layers.size(); i-- > 0;)
+    {
+        if (fd >= 0 && instance->layerFds[i] == fd)
+        {
+            level = i;
+            break;
+        }
+    }
+    instance->hitLayers.assign(instance->layers.begin(), instance->layers.begin() + level + 1);
+}
+
+bool StartsWith(const char* text, const char* prefix)
+{
+    return text && std::string(text).rfind(prefix, 0) == 0;
+}
+
+// Renames without ever replacing a file already there.
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without the flag: a hard link fails on an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+} // namespace
+
+THREATSCANNER_API ThreatScannerResult ThreatScanner_InitializeEx(const wchar_t* databaseFolder,
+                                                                 const wchar_t*, std::uint32_t,
+                                                                 ThreatScannerConfig* config)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (config && config->size >= sizeof(ThreatScannerConfig))
+    {
+        g_eventContext = config->context;
+        g_eventCallback = config->eventCallback;
+    }
+    if (g_engine)
+        return TS_OK;
+    SendEvent(TS_EVENT_LOADING);
+    if (InitLibrary() != CL_SUCCESS)
+        return TS_E_ENGINE_LOADING;
+    if (!databaseFolder)
+        return TS_E_FILE_OPEN;
+
+    auto compiled = std::make_shared<CompiledEngine>();
+    compiled->engine = cl_engine_new();
+    if (!compiled->engine)
+        return TS_E_OUT_OF_MEMORY;
+    UseMemoryTempFolder(compiled->engine);
+
+    // libclamav does not descend into sub-folders; the updates keep files in
+    // Plugins.
+    const std::string folder = avengine::ToUtf8(databaseFolder);
+    if (!IsFolder(folder))
+        return TS_E_FILE_OPEN;
+    unsigned int signatures = 0;
+    for (const std::string& path : {folder, folder + "/Plugins"})
+    {
+        if (!IsFolder(path))
+            continue;
+        const cl_error_t loaded = cl_load(path.c_str(), compiled->engine, &signatures, CL_DB_STDOPT);
+        // A folder without signature files is no error while the other one
+        // has some; none at all is decided below.
+        const ThreatScannerResult result = LoadResult(loaded);
+        if (result != TS_OK && result != TS_E_FILE_OPEN)
+            return result;
+    }
+    if (signatures == 0)
+        return TS_E_FILE_OPEN;
+
+    cl_engine_set_clcb_file_inspection(compiled->engine, OnInspect);
+    cl_engine_set_clcb_virus_found(compiled->engine, OnVirusFound);
+    const cl_error_t compiledResult = cl_engine_compile(compiled->engine);
+    if (compiledResult != CL_SUCCESS)
+        return compiledResult == CL_EMEM ? TS_E_OUT_OF_MEMORY : TS_E_DATABASE_MALFORMED;
+    g_engine = compiled;
+    SendEvent(TS_EVENT_LOADED);
+    return TS_OK;
+}
+
+THREATSCANNER_API ThreatScannerResult ThreatScanner_Uninitialize()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_engine.reset();
+    return TS_OK;
+}
+
+THREATSCANNER_API ThreatScannerResult ThreatScanner_CreateInstance(ThreatScannerHandle* handle)
+{
+    if (!handle)
+        return TS_E_INIT_REQUIRED;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_engine)
+        return TS_E_INIT_REQUIRED;
+    auto* instance = new (std::nothrow) ThreatScannerInstance;
+    if (!instance)
+        return TS_E_OUT_OF_MEMORY;
+    instance->engine = g_engine;
+    *handle = instance;
+    return TS_OK;
+}
+
+THREATSCANNER_API ThreatScannerResult ThreatScanner_SetScanCallback2(ThreatScannerHandle handle,
+                                                                     ThreatScannerScanCallback callback,
+                                                                     void* context)
+{
+    if (!handle)
+        return TS_E_INIT_REQUIRED;
+    if (handle->scanning.load())
+        return TS_E_INSTANCE_BUSY;
+    handle->callback = callback;
+    handle->context = context;
+    return TS_OK;
+}
+
+THREATSCANNER_API ThreatScannerResult ThreatScanner_SetIntOption(ThreatScannerHandle handle,
+                                                                 std::uint32_t option, std::uint32_t value)
+{
+    if (!handle)
+        return TS_E_INIT_REQUIRED;
+    // The engine always scans with the defaults plus the encrypted-archive
+    // alert; of the options only the stop request changes anything.
+    if (option == TS_OPTION_STOP_SCAN)
+        handle->stop = value != 0;
+    return TS_OK;
+}
+
+THREATSCANNER_API ThreatScannerResult ThreatScanner_ScanObject(ThreatScannerHandle handle, std::uint32_t,
+                                                               const wchar_t* path, std::uint32_t,
+                                                               std::uint32_t* out1, std::uint32_t* out2,
+                                                               std::uint32_t* out3, std::uint32_t,
+                                                               const wchar_t*)
+{
+    if (!handle)
+        return TS_E_INIT_REQUIRED;
+    if (!path)
+        return TS_E_FILE_OPEN;
+    if (handle->scanning.exchange(true))
+        return TS_E_INSTANCE_BUSY;
+    struct Done
+    {
+        ThreatScannerInstance* instance;
+        ~Done() { instance->scanning = false; }
+    } done{handle};
+    handle->stop = false;
+    for (std::uint32_t* out : {out1, out2, out3})
+        if (out)
+            *out = 0;
+
+    const std::string file = avengine::ToUtf8(path);
+    // Never follow a link, never wait on a FIFO or a device.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return (errno == EACCES || errno == EPERM || errno == ELOOP || errno == EISDIR || errno == ENXIO)
+                   ? TS_E_FILE_NOT_ACCESSIBLE
+                   : TS_E_FILE_OPEN;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        return TS_E_FILE_NOT_ACCESSIBLE;
+    }
+
+    cl_scan_options options{};
+    options.general = CL_SCAN_GENERAL_HEURISTICS;
+    options.parse = ~0u;
+    // Never the exceeds-limit alert: real-time scanning deletes what alerts.
+    options.heuristic = CL_SCAN_HEURISTIC_ENCRYPTED_ARCHIVE;
+    handle->layers.clear();
+    handle->layerFds.clear();
+    handle->hitLayers.clear();
+    handle->hit = false;
+    const char* virusName = nullptr;
+    unsigned long scanned = 0;
+    const cl_error_t scanResult = cl_scandesc_callback(fd, file.c_str(), &virusName, &scanned,
+                                                       handle->engine->engine, &options, handle);
+    ::close(fd);
+
+    if (handle->stop.load())
+        return TS_S_SCAN_STOPPED;
+    if (scanResult == CL_EMEM)
+        return TS_E_OUT_OF_MEMORY;
+    if (scanResult != CL_CLEAN && scanResult != CL_VIRUS)
+        return TS_E_SCAN_FAILED;
+
+    ThreatScannerReport report{};
+    report.file = path;
+    std::wstring part, subPart, name;
+    if (scanResult == CL_CLEAN)
+        report.status = TS_STATUS_CLEAN;
+    else
+    {
+        name = avengine::FromUtf8(virusName ? virusName : "");
+        report.threatName = virusName ? name.c_str() : nullptr;
+        report.threatType = TS_THREAT_VIRUS;
+        if (StartsWith(virusName, "Heuristics.Encrypted"))
+            report.status = TS_STATUS_PASSWORD_PROTECTED;
+        else if (StartsWith(virusName, "Heuristics."))
+            report.status = TS_STATUS_SUSPICIOUS;
+        else
+            report.status = TS_STATUS_INFECTED;
+        if (handle->hitLayers.size() > 1)
+        {
+            part = avengine::FromUtf8(handle->hitLayers[1].c_str());
+            report.part = part.c_str();
+        }
+        if (handle->hitLayers.size() > 2)
+        {
+            subPart = avengine::FromUtf8(handle->hitLayers.back().c_str());
+            report.subPart = subPart.c_str();
+        }
+    }
+
+    std::uint32_t answer = 0;
+    if (handle->callback)
+        handle->callback(&report, &answer, handle->context);
+    if (scanResult == CL_CLEAN)
+        return answer == TS_ANSWER_ABORT ? TS_S_SCAN_STOPPED : TS_OK;
+
+    // One answer per object; what the engine did with it is one more report.
+    ThreatScannerResult result = TS_OK;
+    std::uint32_t ignored = 0;
+    switch (answer)
+    {
+    case TS_ANSWER_ABORT:
+        return TS_S_SCAN_STOPPED;
+    case TS_ANSWER_RENAME:
+    {
+        const std::wstring renamed = std::wstring(path) + L".vir";
+        if (RenameNoReplace(file, avengine::ToUtf8(renamed.c_str())))
+        {
+            ThreatScannerReport moved = report;
+            moved.file = renamed.c_str();
+            moved.part = nullptr;
+            moved.subPart = nullptr;
+            moved.status = TS_STATUS_MOVED;
+            if (handle->callback)
+                handle->callback(&moved, &ignored, handle->context);
+        }
+        else
+        {
+            report.status = TS_STATUS_MOVE_AFTER_REBOOT;
+            if (handle->callback)
+                handle->callback(&report, &ignored, handle->context);
+        }
+        break;
+    }
+    case TS_ANSWER_DISINFECT:
+        // Nothing here can clean a file: as promised for files that cannot be
+        // cleaned, it is deleted, and the cleaning counts as failed.
+        result = TS_E_DISINFECTION_FAILED;
+        [[fallthrough]];
+    case TS_ANSWER_DELETE:
+        report.status = ::unlink(file.c_str()) == 0 ? TS_STATUS_DELETED : TS_STATUS_DELETE_AFTER_REBOOT;
+        if (handle->callback)
+            handle->callback(&report, &ignored, handle->context);
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+THREATSCANNER_API ThreatScannerResult ThreatScanner_DestroyInstance(ThreatScannerHandle handle)
+{
+    if (!handle)
+        return TS_E_INIT_REQUIRED;
+    if (handle->scanning.load())
+        return TS_E_INSTANCE_BUSY;
+    delete handle;
+    return TS_OK;
+}
