@@ -22,7 +22,9 @@ ProxyOptionsDialog::ProxyOptionsDialog(QWidget* parent) : QDialog(parent), m_ui(
     setStyleSheet(QStringLiteral("QDialog { background-color: grey; }"
                                  "QDialog:!active { background-color: rgb(197, 197, 197); }"
                                  "#aboutDlgFrame { border-image: url(:/images/TBMH_Clean.png); }"
-                                 "#iconLabel { image: url(:/images/TBMH_Icon.png); }"));
+                                 "#iconLabel { image: url(:/images/TBMH_Icon.png); }"
+                                 "QLabel { color: white; font-size: 11px; }"
+                                 "QPushButton { font-size: 11px; }"));
     connect(m_ui->m_btnChange, &QPushButton::clicked, this, &ProxyOptionsDialog::OnRetryWithNewProxySettings);
     connect(m_ui->m_btnRetry, &QPushButton::clicked, this, &ProxyOptionsDialog::OnRetryWithNoProxy);
     connect(m_ui->m_btnClose, &QPushButton::clicked, this, &ProxyOptionsDialog::OnClose);

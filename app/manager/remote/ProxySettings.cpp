@@ -124,10 +124,17 @@ int ProxySettings::IndexOfType(int type)
     return type == kSocks4 ? 1 : type == kSocks5 ? 2 : 0;
 }
 
+namespace
+{
+std::wstring Tr(const char* text)
+{
+    return QCoreApplication::translate("MTEXT", text).toStdWString();
+}
+} // namespace
+
 bool ProxySettings::ComposeRecord(const std::string& address, int type, const std::string& user,
                                   const std::string& password, std::wstring& record, std::wstring& problem)
 {
-    auto tr = [](const char* text) { return QCoreApplication::translate("MTEXT", text).toStdWString(); };
     std::wstring wideAddress, wideUser, widePassword;
     try
     {
@@ -137,27 +144,34 @@ bool ProxySettings::ComposeRecord(const std::string& address, int type, const st
     }
     catch (const std::exception&)
     {
-        problem = tr("The proxy settings hold characters that cannot be read.");
+        problem = Tr("The proxy settings hold characters that cannot be read.");
         return false;
     }
-    if (wideAddress.find(L'|') != std::wstring::npos || wideUser.find(L'|') != std::wstring::npos)
-    {
-        problem = tr("The proxy address and user name cannot contain the character \"|\".");
-        return false;
-    }
-    std::wstring text = wideAddress + L"|" + TypeWord(type) + L"|" + wideUser + L"|" + widePassword;
+    const bool composed = ComposeRecord(wideAddress, type, wideUser, widePassword, record, problem);
     std::fill(widePassword.begin(), widePassword.end(), L'\0');
+    return composed;
+}
+
+bool ProxySettings::ComposeRecord(const std::wstring& address, int type, const std::wstring& user,
+                                  const std::wstring& password, std::wstring& record, std::wstring& problem)
+{
+    if (address.find(L'|') != std::wstring::npos || user.find(L'|') != std::wstring::npos)
+    {
+        problem = Tr("The proxy address and user name cannot contain the character \"|\".");
+        return false;
+    }
+    std::wstring text = address + L"|" + TypeWord(type) + L"|" + user + L"|" + password;
     for (wchar_t c : text)
         if (static_cast<std::uint32_t>(c) > 0xFF || c == L'\0')
         {
             std::fill(text.begin(), text.end(), L'\0');
-            problem = tr("The proxy settings can only hold Western European (Latin-1) characters.");
+            problem = Tr("The proxy settings can only hold Western European (Latin-1) characters.");
             return false;
         }
     if (text.size() > kMaxRecordLength)
     {
         std::fill(text.begin(), text.end(), L'\0');
-        problem = tr("The proxy settings are too long: address, user name and password together can hold "
+        problem = Tr("The proxy settings are too long: address, user name and password together can hold "
                      "about 180 characters.");
         return false;
     }

@@ -39,6 +39,8 @@ struct ProxySettings : ProxySet
     // characters.
     static bool ComposeRecord(const std::string& address, int type, const std::string& user,
                               const std::string& password, std::wstring& record, std::wstring& problem);
+    static bool ComposeRecord(const std::wstring& address, int type, const std::wstring& user,
+                              const std::wstring& password, std::wstring& record, std::wstring& problem);
     static constexpr std::size_t kMaxRecordLength = 200;
 
     // The tray's connection settings: PROXY_SETTINGS from the fields, then

@@ -3,6 +3,7 @@
 //   manager_screenshots [folder]   (default: ./manager-screenshots)
 #include "AboutDialog.h"
 #include "ProxyLoginDlg.h"
+#include "ProxyOptionsDialog.h"
 #include "WideScreen.h"
 
 #include <QApplication>
@@ -44,7 +45,12 @@ void renderAll(const QString& suffix)
     proxy->SetProxySettings("gate.example:1080", ProxyLoginDlg::kSocks5Index);
     shoot(*proxy, QStringLiteral("ProxyLoginDlgAuthentication") + suffix);
     // A fresh one for the next screen width.
-    delete proxy;
+    ProxyLoginDlg::Destroy();
+
+    ProxyOptionsDialog options;
+    shoot(options, QStringLiteral("ProxyOptionsDialog") + suffix);
+    options.SetConnectionInfo(QStringLiteral("Connection failed."));
+    shoot(options, QStringLiteral("ProxyOptionsDialogFailed") + suffix);
 }
 } // namespace
 

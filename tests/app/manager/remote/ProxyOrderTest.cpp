@@ -11,6 +11,7 @@
 #include "ProxyDaemons.h"
 #include "ProxyLoginDlg.h"
 #include "ProxyManager.h"
+#include "ProxyOptionsDialog.h"
 #include "ProxySettings.h"
 #include "Quor.h"
 #include "StoreTestSupport.h"
@@ -136,6 +137,8 @@ protected:
     void TearDown() override
     {
         HtmlClient::SetProxyManagerCallback(nullptr);
+        // The one dialog keeps what was typed; each case starts with a fresh one.
+        ProxyLoginDlg::Destroy();
         g_manager = nullptr;
         g_records = nullptr;
         manager.reset();
@@ -379,6 +382,60 @@ TEST_F(ProxyPromptTest, GuiThreadAsksForCredentialsAndKeepsTheProxyThatWorked)
     EXPECT_NE(Post(second), S_OK);
     EXPECT_TRUE(CMessageBoxDlg::TakeAnsweredRequests().isEmpty());
     EXPECT_FALSE(tbmtest::LogCapture::Text().contains(QStringLiteral("Sq-Pass-1")));
+}
+
+TEST_F(ProxyPromptTest, FirstSetupOfAManagedDriveOffersTheOptionsDialog)
+{
+    SetUpAuthenticatingProxy();
+    ASSERT_EQ(bag.SetStringProperty(OSS_ENABLED, L"true"), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(OSS_SOURCE, L"TLX"), S_OK);
+    CMessageBoxDlg::SetNextAnswer(0x4000);
+    // The windows in the order they come: the proxy dialog (cancelled), the
+    // options (retry with a proxy), the proxy dialog again (SOCKS5 proxy typed).
+    int step = 0;
+    QTimer robot;
+    robot.setInterval(5);
+    QObject::connect(&robot, &QTimer::timeout,
+                     [&]
+                     {
+                         QWidget* modal = QApplication::activeModalWidget();
+                         if (!modal || !modal->isVisible())
+                             return;
+                         if (auto* login = qobject_cast<ProxyLoginDlg*>(modal))
+                         {
+                             if (step == 0)
+                             {
+                                 ++step;
+                                 login->reject();
+                             }
+                             else if (step == 2)
+                             {
+                                 ++step;
+                                 login->findChild<QLineEdit*>(QStringLiteral("m_ebAddress"))
+                                     ->setText(QString::fromStdString(Daemon(Kind::Dante).Address()));
+                                 login->findChild<QComboBox*>(QStringLiteral("m_cbType"))->setCurrentIndex(2);
+                                 login->findChild<QPushButton*>(QStringLiteral("m_btnOk"))->click();
+                             }
+                         }
+                         else if (auto* options = qobject_cast<ProxyOptionsDialog*>(modal))
+                         {
+                             if (step == 1)
+                             {
+                                 ++step;
+                                 options->findChild<QPushButton*>(QStringLiteral("m_btnChange"))->click();
+                             }
+                         }
+                     });
+    robot.start();
+    HtmlClient client(L"https://127.0.0.1/x", server->Port(), 20);
+    EXPECT_EQ(Post(client), S_OK);
+    robot.stop();
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(Peers().back(), "127.0.0.3");
+    EXPECT_FALSE(manager->GetAsked());
+    std::wstring stored;
+    ASSERT_EQ(bag.GetStringProperty(PROXY_SETTINGS, stored), S_OK);
+    EXPECT_EQ(stored, quor::Utf8ToWString(Daemon(Kind::Dante).Address()) + L"|socks5||");
 }
 
 TEST_F(ProxyPromptTest, WorkerThreadShowsNoWindow)
