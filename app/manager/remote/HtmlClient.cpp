@@ -6,6 +6,7 @@
 #include "AppUtilMessageBox.h"
 #include "ErrorLogging.h"
 #include "GuiHandOver.h"
+#include "HostPath.h"
 #include "IProgressDlg.h"
 #include "IProxyManager.h"
 #include "ProxyOptionsDialog.h"
@@ -953,7 +954,8 @@ HRESULT HtmlClient::DownloadFile(const std::wstring& url, int* timeoutSeconds, c
     int port = 0;
     // The scheme's own port: an "https://" address without one is on 443.
     ParseUrl(url, address, port, -1);
-    QFile file(QString::fromStdWString(path));
+    // A drive path ("E:\\...") is the host volume's file.
+    QFile file(quor::HostPath(path));
     // Unbuffered: a full volume shows at the write that failed, while the
     // transfer can still be ended with a write error.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))

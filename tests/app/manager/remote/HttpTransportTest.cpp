@@ -9,6 +9,8 @@
 #include "LogCapture.h"
 #include "TestCertificates.h"
 #include "TlsTestServer.h"
+#include "platform/Volumes.h"
+#include "sim/Host.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -352,6 +354,35 @@ const DownloadFault kDownloadFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, DownloadFaultTest, ::testing::ValuesIn(kDownloadFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpTransportTest, DownloadLargerThanTheFreeSpaceIsRefusedWithOneWarning)
+{
+    tbmtest::TlsTestServer::Reply reply;
+    reply.contentType = "application/octet-stream";
+    reply.body = std::string(10 * 1024 * 1024, 'd');
+    server->Script("/big", reply);
+    ASSERT_TRUE(sim::host::setFreeSpace('C', 5 * 1024 * 1024));
+    CMessageBoxDlg::ClearNextAnswers();
+    CMessageBoxDlg::TakeAnsweredRequests();
+    CMessageBoxDlg::SetNextAnswer(0x400);
+    HtmlClient client(L"", 20);
+    int timeout = 20;
+    EXPECT_EQ(client.DownloadFile(Wide(server->Url("/big")), &timeout, L"C:\\big.bin", nullptr),
+              HtmlClient::kTransferFailed);
+    EXPECT_EQ(client.GetLastCurlCode(), CURLE_ABORTED_BY_CALLBACK);
+    const auto boxes = CMessageBoxDlg::TakeAnsweredRequests();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("File size: 10 Mb"))) << boxes[0].text.toStdString();
+    CMessageBoxDlg::ClearNextAnswers();
+    // What arrived before the size was known stays; the rest never came.
+    QFile file(QString::fromStdString(platform::Volumes::instance().hostPath("C:\\big.bin")));
+    EXPECT_TRUE(file.exists());
+    EXPECT_LT(file.size(), static_cast<qint64>(reply.body.size()));
+
+    // Room enough: the same download passes.
+    ASSERT_TRUE(sim::host::setFreeSpace('C', 50 * 1024 * 1024));
+    EXPECT_EQ(client.DownloadFile(Wide(server->Url("/big")), &timeout, L"C:\\big.bin", nullptr), S_OK);
+}
 
 TEST_F(HttpTransportTest, DownloadToAnUnwritablePathIsRefused)
 {
