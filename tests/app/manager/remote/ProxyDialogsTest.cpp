@@ -213,6 +213,19 @@ TEST_F(ProxyPromptRulesTest, ClosingApplicationAsksNothing)
     EXPECT_EQ(manager.GetAddress(false), "");
 }
 
+TEST_F(ProxyPromptRulesTest, TrayStoresTheTypedProxyOrNothing)
+{
+    EXPECT_EQ(ProxySettings::StoreUserRecord(bag, "10.2.2.2:1080", 1, "u", "p|q"), S_OK);
+    std::wstring stored, source;
+    ASSERT_EQ(bag.GetStringProperty(PROXY_SETTINGS, stored), S_OK);
+    EXPECT_EQ(stored, L"10.2.2.2:1080|socks4|u|p|q");
+    ASSERT_EQ(bag.GetStringProperty(PROXY_SOURCE, source), S_OK);
+    EXPECT_EQ(source, L"USER");
+    EXPECT_EQ(ProxySettings::StoreUserRecord(bag, "10.3.3.3:1080", 0, "a|b", "p"), E_INVALIDARG);
+    ASSERT_EQ(bag.GetStringProperty(PROXY_SETTINGS, stored), S_OK);
+    EXPECT_EQ(stored, L"10.2.2.2:1080|socks4|u|p|q");
+}
+
 TEST_F(ProxyPromptRulesTest, SavedProxyBecomesTheDrivesRecord)
 {
     manager.SetAddress("10.1.1.1:8080", false);

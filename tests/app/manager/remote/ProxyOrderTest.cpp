@@ -381,7 +381,27 @@ TEST_F(ProxyPromptTest, GuiThreadAsksForCredentialsAndKeepsTheProxyThatWorked)
     HtmlClient second(L"https://127.0.0.1/x", tbmtest::FreeLoopbackPort(), 20);
     EXPECT_NE(Post(second), S_OK);
     EXPECT_TRUE(CMessageBoxDlg::TakeAnsweredRequests().isEmpty());
-    EXPECT_FALSE(tbmtest::LogCapture::Text().contains(QStringLiteral("Sq-Pass-1")));
+    const QString log = tbmtest::LogCapture::Text();
+    EXPECT_FALSE(log.contains(QStringLiteral("Sq-Pass-1")));
+    // The verbose output went to the log without the proxy's authorisation header.
+    EXPECT_TRUE(log.contains(QStringLiteral("HtmlClient curl: ")));
+    EXPECT_FALSE(log.contains(QStringLiteral("YWxpY2U6U3EtUGFzcy0x")));
+}
+
+TEST_F(ProxyPromptTest, SocksFailureLeadsToTheProxyRetry)
+{
+    // Dante answers, but cannot reach the server: a SOCKS failure of its own code.
+    records.device = Record(Daemon(Kind::Dante).Address(), ProxySettings::kSocks5);
+    HtmlClient client(L"https://127.0.0.1/x", tbmtest::FreeLoopbackPort(), 20);
+    HRESULT result = S_OK;
+    std::unique_ptr<QThread> worker(QThread::create([&] { result = Post(client); }));
+    worker->start();
+    GuiHandOver::WaitForThread(worker.get());
+    EXPECT_EQ(result, HtmlClient::kTransferFailed);
+    const QString log = tbmtest::LogCapture::Text();
+    EXPECT_TRUE(log.contains(QStringLiteral("#5 perform using device proxy, error: 97")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("HtmlClient::RetryWithRefreshedProxy")));
 }
 
 TEST_F(ProxyPromptTest, FirstSetupOfAManagedDriveOffersTheOptionsDialog)
