@@ -15,8 +15,11 @@
 #include "SecString.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -369,27 +372,68 @@ CURLcode HtmlClient::AddCertInfo(CURL* handle)
     return CURLE_OK;
 }
 
-CURLcode HtmlClient::AddExtraCa(CURL*, void* sslContext, void*)
+namespace
 {
-    const std::string caFile = GetDeployment().extraCaFile;
-    if (caFile.empty())
-        return CURLE_OK;
-    // Added to the system's authorities, never in their place.
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (!store || X509_STORE_load_file(store, caFile.c_str()) != 1)
+// The trusted authorities, parsed once per process (and again when the extra
+// CA file changes): the system's bundle plus the extra file. libcurl 7.88
+// would parse the system's bundle for every handshake, tens of milliseconds
+// each. Null when nothing could be read: nothing is trusted then.
+X509_STORE* TrustStore()
+{
+    static std::mutex mutex;
+    static std::string storedExtra;
+    static X509_STORE* store = nullptr;
+    const std::string extra = HtmlClient::GetDeployment().extraCaFile;
+    std::lock_guard<std::mutex> guard(mutex);
+    if (store && extra == storedExtra)
     {
-        ErrorLogging::Log(Log(), L"HtmlClient::AddServerVerification cannot read the CA file %s", caFile);
-        return CURLE_SSL_CACERT_BADFILE;
+        X509_STORE_up_ref(store);
+        return store;
     }
+    X509_STORE* fresh = X509_STORE_new();
+    if (!fresh)
+        return nullptr;
+    const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+    const char* system = version && version->cainfo ? version->cainfo : "/etc/ssl/certs/ca-certificates.crt";
+    const bool systemRead = X509_STORE_load_file(fresh, system) == 1;
+    const bool extraRead = !extra.empty() && X509_STORE_load_file(fresh, extra.c_str()) == 1;
+    ERR_clear_error();
+    if (!extra.empty() && !extraRead)
+        ErrorLogging::Log(ErrorLogging::GetInstance(),
+                          L"HtmlClient::AddServerVerification cannot read the CA file %s", extra);
+    if (!systemRead && !extraRead)
+    {
+        X509_STORE_free(fresh);
+        return nullptr;
+    }
+    if (store)
+        X509_STORE_free(store);
+    store = fresh;
+    storedExtra = extra;
+    X509_STORE_up_ref(store);
+    return store;
+}
+
+CURLcode UseTrustStore(CURL*, void* sslContext, void*)
+{
+    X509_STORE* store = TrustStore();
+    if (!store)
+        return CURLE_SSL_CACERT_BADFILE;
+    // The context takes the reference TrustStore gave.
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);
     return CURLE_OK;
 }
+} // namespace
 
 CURLcode HtmlClient::AddServerVerification(CURL* handle)
 {
     CURLcode code;
+    // libcurl reads no bundle of its own; the context gets the parsed store.
     if ((code = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L)) != CURLE_OK ||
         (code = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L)) != CURLE_OK ||
-        (code = curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &HtmlClient::AddExtraCa)) != CURLE_OK)
+        (code = curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr)) != CURLE_OK ||
+        (code = curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr)) != CURLE_OK ||
+        (code = curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &UseTrustStore)) != CURLE_OK)
         ErrorLogging::Log(Log(), L"HtmlClient::AddServerVerification failed, error: %d %s.", int(code),
                           CurlText(code));
     return code;

@@ -157,7 +157,6 @@ private:
     static int DownloadProgress(void* download, curl_off_t total, curl_off_t received, curl_off_t,
                                 curl_off_t);
     static int DebugOutput(CURL*, curl_infotype type, char* data, size_t size, void*);
-    static CURLcode AddExtraCa(CURL*, void* sslContext, void*);
 
     std::wstring serverUrl_;
     int port_ = 0;

@@ -254,6 +254,10 @@ TEST_F(HttpTransportTest, PersistentGetsEndAtOnceAfterAbort)
     long status = 0;
     EXPECT_TRUE(client.PerformGet(server->Url("/list"), headers, body, status));
     EXPECT_EQ(body, "list");
+    // The handle serves a series of requests.
+    body.clear();
+    EXPECT_TRUE(client.PerformGet(server->Url("/list"), headers, body, status));
+    EXPECT_EQ(body, "list");
     EXPECT_EQ(HtmlClient::GetHeaderValue(headers, "content-type: "), "application/soap+xml; charset=utf-8");
     client.Abort();
     for (int i = 0; i < 2; ++i)
@@ -261,7 +265,7 @@ TEST_F(HttpTransportTest, PersistentGetsEndAtOnceAfterAbort)
         EXPECT_FALSE(client.PerformGet(server->Url("/list"), headers, body, status));
         EXPECT_EQ(client.GetLastCurlCode(), CURLE_OPERATION_TIMEDOUT);
     }
-    EXPECT_EQ(server->Journal().size(), 1u);
+    EXPECT_EQ(server->Journal().size(), 2u);
     client.CleanupCurlHandle();
 }
 

@@ -81,6 +81,10 @@ TlsTestServer::TlsTestServer(const std::string& certFile, const std::string& key
         SSL_CTX_use_PrivateKey_file(context_, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("server certificate not usable");
     SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, &AcceptAny);
+    // Clients resume their sessions; with certificates asked for, OpenSSL
+    // wants to know whose sessions these are.
+    static const unsigned char kSessionContext[] = "tbm-test";
+    SSL_CTX_set_session_id_context(context_, kSessionContext, sizeof kSessionContext - 1);
     SSL_CTX_load_verify_locations(context_, caFile.c_str(), nullptr);
     trust_ = X509_STORE_new();
     X509_STORE_load_file(trust_, caFile.c_str());
