@@ -376,10 +376,6 @@ Bitte wenden Sie sich für ein Upgrade an Ihren Administrator.</translation>
         <translation>Konfiguration wird gesetzt (Eigenschaft %1)...</translation>
     </message>
     <message>
-        <source>Attention!</source>
-        <translation>Achtung!</translation>
-    </message>
-    <message>
         <source>Unable to connect to the server. Does this system require a connection through a proxy?</source>
         <translation>Keine Verbindung zum Server möglich. Benötigt dieses System eine Verbindung über einen Proxy?</translation>
     </message>
@@ -500,6 +496,267 @@ Dateigröße: %d MB</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Attention!</source>
+        <translation>Achtung!</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Erfolg</translation>
+    </message>
+    <message>
+        <source>Not enough permissions to extract application data on temporary folder!</source>
+        <translation>Keine ausreichenden Berechtigungen, um die Anwendungsdaten in den temporären Ordner zu entpacken!</translation>
+    </message>
+    <message>
+        <source>Please close all Tovarel Bastyn HDD or Tovarel Updater applications before running the Tovarel Updater</source>
+        <translation>Bitte schließen Sie alle Tovarel Bastyn HDD- und Tovarel Updater-Anwendungen, bevor Sie den Tovarel Updater starten</translation>
+    </message>
+    <message>
+        <source>The Tovarel Bastyn HDD Manager is still running.
+Please close it and press &lt;Retry&gt;, or press &lt;Cancel&gt; to quit the updater.</source>
+        <translation>Der Tovarel Bastyn HDD Manager läuft noch.
+Bitte schließen Sie ihn und klicken Sie auf &lt;Wiederholen&gt;, oder klicken Sie auf &lt;Abbrechen&gt;, um das Update-Programm zu beenden.</translation>
+    </message>
+    <message>
+        <source>Building devices list...</source>
+        <translation>Geräteliste wird erstellt...</translation>
+    </message>
+    <message>
+        <source>Finding CD mount point for device %d of %d</source>
+        <translation>CD-Laufwerk für Gerät %d von %d wird gesucht</translation>
+    </message>
+    <message>
+        <source>The application on Bastyn device %s is compatible, but of a different kind.
+Do you want to upgrade from %s to %s?</source>
+        <translation>Die Anwendung auf dem Bastyn-Gerät %s ist kompatibel, aber von einer anderen Art.
+Möchten Sie von %s auf %s aktualisieren?</translation>
+    </message>
+    <message>
+        <source>The application on the device %s is of a different kind. Will not upgrade from %s to %s.</source>
+        <translation>Die Anwendung auf dem Gerät %s ist von einer anderen Art. Es wird nicht von %s auf %s aktualisiert.</translation>
+    </message>
+    <message>
+        <source>Can not determine the application type on Bastyn device %s .
+Will not upgrade.</source>
+        <translation>Die Art der Anwendung auf dem Bastyn-Gerät %s kann nicht bestimmt werden.
+Es wird nicht aktualisiert.</translation>
+    </message>
+    <message>
+        <source>The application on Bastyn device %s, is up to date.
+Do you still want to update it anyway?</source>
+        <translation>Die Anwendung auf dem Bastyn-Gerät %s ist auf dem neuesten Stand.
+Möchten Sie sie trotzdem aktualisieren?</translation>
+    </message>
+    <message>
+        <source>The application on Bastyn device %s, has version %s, newer than the update version.
+Upgrade will not be performed for this device.</source>
+        <translation>Die Anwendung auf dem Bastyn-Gerät %s hat die Version %s, die neuer ist als die Update-Version.
+Für dieses Gerät wird kein Update durchgeführt.</translation>
+    </message>
+    <message>
+        <source>You are attempting to update to a version which has not been evaluated by Common Criteria.  Do you wish to continue?</source>
+        <translation>Sie versuchen, auf eine Version zu aktualisieren, die nicht nach Common Criteria evaluiert wurde.  Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>Updating applications ...</source>
+        <translation>Anwendungen werden aktualisiert ...</translation>
+    </message>
+    <message>
+        <source>Updating application on the device %s</source>
+        <translation>Anwendung auf dem Gerät %s wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>Updating application on the device %s
+This may take 15 minutes or more.</source>
+        <translation>Anwendung auf dem Gerät %s wird aktualisiert
+Dies kann 15 Minuten oder länger dauern.</translation>
+    </message>
+    <message>
+        <source>Failed to update application on Bastyn device %s.
+Error code returned: 0x%X</source>
+        <translation>Die Anwendung auf dem Bastyn-Gerät %s konnte nicht aktualisiert werden.
+Zurückgegebener Fehlercode: 0x%X</translation>
+    </message>
+    <message>
+        <source>Successfully updated application on Bastyn device(s) %s to version %s.
+You need to replug the device(s) for the changes to take effect.</source>
+        <translation>Die Anwendung auf den Bastyn-Geräten %s wurde erfolgreich auf Version %s aktualisiert.
+Schließen Sie die Geräte erneut an, damit die Änderungen wirksam werden.</translation>
+    </message>
+    <message>
+        <source>TBMH Update Tool</source>
+        <translation>TBMH-Update-Programm</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Review</source>
+        <translation>Überprüfung</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Fertig stellen</translation>
+    </message>
+    <message>
+        <source>&amp;Next</source>
+        <translation>&amp;Weiter</translation>
+    </message>
+    <message>
+        <source>Welcome to the TBMH Updater Tool!
+
+
+Although it is unlikely updating your device will affect your data, we recommend you backup your data now as a precaution, then continue with the update.
+
+Plug in the device(s) you want to update. Please push &lt;Next&gt; to continue or &lt;Cancel&gt; to exit.</source>
+        <translation>Willkommen beim TBMH-Update-Programm!
+
+
+Auch wenn es unwahrscheinlich ist, dass das Update Ihre Daten beeinträchtigt, empfehlen wir Ihnen, Ihre Daten vorsichtshalber jetzt zu sichern und dann mit dem Update fortzufahren.
+
+Schließen Sie die Geräte an, die Sie aktualisieren möchten. Klicken Sie auf &lt;Weiter&gt;, um fortzufahren, oder auf &lt;Abbrechen&gt;, um das Programm zu beenden.</translation>
+    </message>
+    <message>
+        <source>***Repair mode is on***
+</source>
+        <translation>***Reparaturmodus ist aktiv***
+</translation>
+    </message>
+    <message>
+        <source>Getting a list of connected devices ...</source>
+        <translation>Liste der angeschlossenen Geräte wird abgerufen ...</translation>
+    </message>
+    <message>
+        <source>The following Tovarel Bastyn HDD devices are connected to your computer:
+
+%s
+
+Please push &lt;Next&gt; to update the application on these devices to version %s or &lt;Cancel&gt; to exit.</source>
+        <translation>Die folgenden Tovarel Bastyn HDD-Geräte sind an Ihren Computer angeschlossen:
+
+%s
+
+Klicken Sie auf &lt;Weiter&gt;, um die Anwendung auf diesen Geräten auf Version %s zu aktualisieren, oder auf &lt;Abbrechen&gt;, um das Programm zu beenden.</translation>
+    </message>
+    <message>
+        <source>No known-updateable devices are connected to the computer
+
+
+You can plug-in some devices, click &lt;Back&gt; and try again or click &lt;Cancel&gt;</source>
+        <translation>Es sind keine aktualisierbaren Geräte an den Computer angeschlossen
+
+
+Sie können Geräte anschließen, auf &lt;Zurück&gt; klicken und es erneut versuchen, oder auf &lt;Abbrechen&gt; klicken</translation>
+    </message>
+    <message>
+        <source>Checking installed versions ...</source>
+        <translation>Installierte Versionen werden geprüft ...</translation>
+    </message>
+    <message>
+        <source>No application was updated.
+
+
+</source>
+        <translation>Es wurde keine Anwendung aktualisiert.
+
+
+</translation>
+    </message>
+    <message>
+        <source>One application was updated.
+Please safely remove the device before using it again.
+
+</source>
+        <translation>Eine Anwendung wurde aktualisiert.
+Bitte entfernen Sie das Gerät sicher, bevor Sie es wieder verwenden.
+
+</translation>
+    </message>
+    <message>
+        <source>%d applications were updated.
+Please safely remove the devices before using them again.
+
+</source>
+        <translation>%d Anwendungen wurden aktualisiert.
+Bitte entfernen Sie die Geräte sicher, bevor Sie sie wieder verwenden.
+
+</translation>
+    </message>
+    <message>
+        <source>To complete, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</source>
+        <translation>Klicken Sie zum Abschluss unten auf &lt;Fertig stellen&gt;.
+
+
+Vielen Dank,
+-Ihr Tovarel-Team</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterWizardDlg</name>
+    <message>
+        <source>Tovarel Bastyn HDD Manager - Updater Wizard</source>
+        <translation>Tovarel Bastyn HDD Manager - Update-Assistent</translation>
+    </message>
+    <message>
+        <source>TBMH Update Tool</source>
+        <translation>TBMH-Update-Programm</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterPageStart</name>
+    <message>
+        <source>Welcome</source>
+        <translation>Willkommen</translation>
+    </message>
+</context>
+<context>
+    <name>UpdatePageConfirm</name>
+    <message>
+        <source>Please wait ...</source>
+        <translation>Bitte warten ...</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterPageEnd</name>
+    <message>
+        <source>Your application was updated successfully!
+
+
+To complete, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</source>
+        <translation>Ihre Anwendung wurde erfolgreich aktualisiert!
+
+
+Klicken Sie zum Abschluss unten auf &lt;Fertig stellen&gt;.
+
+
+Vielen Dank,
+-Ihr Tovarel-Team</translation>
     </message>
 </context>
 <context>

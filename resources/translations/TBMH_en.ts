@@ -376,10 +376,6 @@ Please contact your administrator for an upgrade.</translation>
         <translation>Set configuration (property %1)...</translation>
     </message>
     <message>
-        <source>Attention!</source>
-        <translation>Attention!</translation>
-    </message>
-    <message>
         <source>Unable to connect to the server. Does this system require a connection through a proxy?</source>
         <translation>Unable to connect to the server. Does this system require a connection through a proxy?</translation>
     </message>
@@ -500,6 +496,267 @@ File size: %d Mb</translation>
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Attention!</source>
+        <translation>Attention!</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>Not enough permissions to extract application data on temporary folder!</source>
+        <translation>Not enough permissions to extract application data on temporary folder!</translation>
+    </message>
+    <message>
+        <source>Please close all Tovarel Bastyn HDD or Tovarel Updater applications before running the Tovarel Updater</source>
+        <translation>Please close all Tovarel Bastyn HDD or Tovarel Updater applications before running the Tovarel Updater</translation>
+    </message>
+    <message>
+        <source>The Tovarel Bastyn HDD Manager is still running.
+Please close it and press &lt;Retry&gt;, or press &lt;Cancel&gt; to quit the updater.</source>
+        <translation>The Tovarel Bastyn HDD Manager is still running.
+Please close it and press &lt;Retry&gt;, or press &lt;Cancel&gt; to quit the updater.</translation>
+    </message>
+    <message>
+        <source>Building devices list...</source>
+        <translation>Building devices list...</translation>
+    </message>
+    <message>
+        <source>Finding CD mount point for device %d of %d</source>
+        <translation>Finding CD mount point for device %d of %d</translation>
+    </message>
+    <message>
+        <source>The application on Bastyn device %s is compatible, but of a different kind.
+Do you want to upgrade from %s to %s?</source>
+        <translation>The application on Bastyn device %s is compatible, but of a different kind.
+Do you want to upgrade from %s to %s?</translation>
+    </message>
+    <message>
+        <source>The application on the device %s is of a different kind. Will not upgrade from %s to %s.</source>
+        <translation>The application on the device %s is of a different kind. Will not upgrade from %s to %s.</translation>
+    </message>
+    <message>
+        <source>Can not determine the application type on Bastyn device %s .
+Will not upgrade.</source>
+        <translation>Can not determine the application type on Bastyn device %s .
+Will not upgrade.</translation>
+    </message>
+    <message>
+        <source>The application on Bastyn device %s, is up to date.
+Do you still want to update it anyway?</source>
+        <translation>The application on Bastyn device %s, is up to date.
+Do you still want to update it anyway?</translation>
+    </message>
+    <message>
+        <source>The application on Bastyn device %s, has version %s, newer than the update version.
+Upgrade will not be performed for this device.</source>
+        <translation>The application on Bastyn device %s, has version %s, newer than the update version.
+Upgrade will not be performed for this device.</translation>
+    </message>
+    <message>
+        <source>You are attempting to update to a version which has not been evaluated by Common Criteria.  Do you wish to continue?</source>
+        <translation>You are attempting to update to a version which has not been evaluated by Common Criteria.  Do you wish to continue?</translation>
+    </message>
+    <message>
+        <source>Updating applications ...</source>
+        <translation>Updating applications ...</translation>
+    </message>
+    <message>
+        <source>Updating application on the device %s</source>
+        <translation>Updating application on the device %s</translation>
+    </message>
+    <message>
+        <source>Updating application on the device %s
+This may take 15 minutes or more.</source>
+        <translation>Updating application on the device %s
+This may take 15 minutes or more.</translation>
+    </message>
+    <message>
+        <source>Failed to update application on Bastyn device %s.
+Error code returned: 0x%X</source>
+        <translation>Failed to update application on Bastyn device %s.
+Error code returned: 0x%X</translation>
+    </message>
+    <message>
+        <source>Successfully updated application on Bastyn device(s) %s to version %s.
+You need to replug the device(s) for the changes to take effect.</source>
+        <translation>Successfully updated application on Bastyn device(s) %s to version %s.
+You need to replug the device(s) for the changes to take effect.</translation>
+    </message>
+    <message>
+        <source>TBMH Update Tool</source>
+        <translation>TBMH Update Tool</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Review</source>
+        <translation>Review</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>&amp;Next</source>
+        <translation>&amp;Next</translation>
+    </message>
+    <message>
+        <source>Welcome to the TBMH Updater Tool!
+
+
+Although it is unlikely updating your device will affect your data, we recommend you backup your data now as a precaution, then continue with the update.
+
+Plug in the device(s) you want to update. Please push &lt;Next&gt; to continue or &lt;Cancel&gt; to exit.</source>
+        <translation>Welcome to the TBMH Updater Tool!
+
+
+Although it is unlikely updating your device will affect your data, we recommend you backup your data now as a precaution, then continue with the update.
+
+Plug in the device(s) you want to update. Please push &lt;Next&gt; to continue or &lt;Cancel&gt; to exit.</translation>
+    </message>
+    <message>
+        <source>***Repair mode is on***
+</source>
+        <translation>***Repair mode is on***
+</translation>
+    </message>
+    <message>
+        <source>Getting a list of connected devices ...</source>
+        <translation>Getting a list of connected devices ...</translation>
+    </message>
+    <message>
+        <source>The following Tovarel Bastyn HDD devices are connected to your computer:
+
+%s
+
+Please push &lt;Next&gt; to update the application on these devices to version %s or &lt;Cancel&gt; to exit.</source>
+        <translation>The following Tovarel Bastyn HDD devices are connected to your computer:
+
+%s
+
+Please push &lt;Next&gt; to update the application on these devices to version %s or &lt;Cancel&gt; to exit.</translation>
+    </message>
+    <message>
+        <source>No known-updateable devices are connected to the computer
+
+
+You can plug-in some devices, click &lt;Back&gt; and try again or click &lt;Cancel&gt;</source>
+        <translation>No known-updateable devices are connected to the computer
+
+
+You can plug-in some devices, click &lt;Back&gt; and try again or click &lt;Cancel&gt;</translation>
+    </message>
+    <message>
+        <source>Checking installed versions ...</source>
+        <translation>Checking installed versions ...</translation>
+    </message>
+    <message>
+        <source>No application was updated.
+
+
+</source>
+        <translation>No application was updated.
+
+
+</translation>
+    </message>
+    <message>
+        <source>One application was updated.
+Please safely remove the device before using it again.
+
+</source>
+        <translation>One application was updated.
+Please safely remove the device before using it again.
+
+</translation>
+    </message>
+    <message>
+        <source>%d applications were updated.
+Please safely remove the devices before using them again.
+
+</source>
+        <translation>%d applications were updated.
+Please safely remove the devices before using them again.
+
+</translation>
+    </message>
+    <message>
+        <source>To complete, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</source>
+        <translation>To complete, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterWizardDlg</name>
+    <message>
+        <source>Tovarel Bastyn HDD Manager - Updater Wizard</source>
+        <translation>Tovarel Bastyn HDD Manager - Updater Wizard</translation>
+    </message>
+    <message>
+        <source>TBMH Update Tool</source>
+        <translation>TBMH Update Tool</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>Prev</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterPageStart</name>
+    <message>
+        <source>Welcome</source>
+        <translation>Welcome</translation>
+    </message>
+</context>
+<context>
+    <name>UpdatePageConfirm</name>
+    <message>
+        <source>Please wait ...</source>
+        <translation>Please wait ...</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterPageEnd</name>
+    <message>
+        <source>Your application was updated successfully!
+
+
+To complete, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</source>
+        <translation>Your application was updated successfully!
+
+
+To complete, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</translation>
     </message>
 </context>
 <context>

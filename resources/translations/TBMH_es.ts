@@ -376,10 +376,6 @@ Póngase en contacto con su administrador para obtener una actualización.</tran
         <translation>Estableciendo la configuración (propiedad %1)...</translation>
     </message>
     <message>
-        <source>Attention!</source>
-        <translation>¡Atención!</translation>
-    </message>
-    <message>
         <source>Unable to connect to the server. Does this system require a connection through a proxy?</source>
         <translation>No se puede conectar con el servidor. ¿Requiere este sistema una conexión a través de un proxy?</translation>
     </message>
@@ -500,6 +496,267 @@ Tamaño del archivo: %d MB</translation>
     <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Attention!</source>
+        <translation>¡Atención!</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Éxito</translation>
+    </message>
+    <message>
+        <source>Not enough permissions to extract application data on temporary folder!</source>
+        <translation>¡No hay permisos suficientes para extraer los datos de la aplicación en la carpeta temporal!</translation>
+    </message>
+    <message>
+        <source>Please close all Tovarel Bastyn HDD or Tovarel Updater applications before running the Tovarel Updater</source>
+        <translation>Cierre todas las aplicaciones Tovarel Bastyn HDD y Tovarel Updater antes de ejecutar Tovarel Updater</translation>
+    </message>
+    <message>
+        <source>The Tovarel Bastyn HDD Manager is still running.
+Please close it and press &lt;Retry&gt;, or press &lt;Cancel&gt; to quit the updater.</source>
+        <translation>Tovarel Bastyn HDD Manager sigue en ejecución.
+Ciérrelo y pulse &lt;Reintentar&gt;, o pulse &lt;Cancelar&gt; para salir del actualizador.</translation>
+    </message>
+    <message>
+        <source>Building devices list...</source>
+        <translation>Creando la lista de dispositivos...</translation>
+    </message>
+    <message>
+        <source>Finding CD mount point for device %d of %d</source>
+        <translation>Buscando la unidad de CD del dispositivo %d de %d</translation>
+    </message>
+    <message>
+        <source>The application on Bastyn device %s is compatible, but of a different kind.
+Do you want to upgrade from %s to %s?</source>
+        <translation>La aplicación del dispositivo Bastyn %s es compatible, pero de otro tipo.
+¿Desea actualizar de %s a %s?</translation>
+    </message>
+    <message>
+        <source>The application on the device %s is of a different kind. Will not upgrade from %s to %s.</source>
+        <translation>La aplicación del dispositivo %s es de otro tipo. No se actualizará de %s a %s.</translation>
+    </message>
+    <message>
+        <source>Can not determine the application type on Bastyn device %s .
+Will not upgrade.</source>
+        <translation>No se puede determinar el tipo de aplicación del dispositivo Bastyn %s .
+No se actualizará.</translation>
+    </message>
+    <message>
+        <source>The application on Bastyn device %s, is up to date.
+Do you still want to update it anyway?</source>
+        <translation>La aplicación del dispositivo Bastyn %s está actualizada.
+¿Desea actualizarla de todos modos?</translation>
+    </message>
+    <message>
+        <source>The application on Bastyn device %s, has version %s, newer than the update version.
+Upgrade will not be performed for this device.</source>
+        <translation>La aplicación del dispositivo Bastyn %s tiene la versión %s, más reciente que la de la actualización.
+No se actualizará este dispositivo.</translation>
+    </message>
+    <message>
+        <source>You are attempting to update to a version which has not been evaluated by Common Criteria.  Do you wish to continue?</source>
+        <translation>Está intentando actualizar a una versión que no ha sido evaluada según Common Criteria.  ¿Desea continuar?</translation>
+    </message>
+    <message>
+        <source>Updating applications ...</source>
+        <translation>Actualizando aplicaciones ...</translation>
+    </message>
+    <message>
+        <source>Updating application on the device %s</source>
+        <translation>Actualizando la aplicación del dispositivo %s</translation>
+    </message>
+    <message>
+        <source>Updating application on the device %s
+This may take 15 minutes or more.</source>
+        <translation>Actualizando la aplicación del dispositivo %s
+Esto puede tardar 15 minutos o más.</translation>
+    </message>
+    <message>
+        <source>Failed to update application on Bastyn device %s.
+Error code returned: 0x%X</source>
+        <translation>No se pudo actualizar la aplicación del dispositivo Bastyn %s.
+Código de error devuelto: 0x%X</translation>
+    </message>
+    <message>
+        <source>Successfully updated application on Bastyn device(s) %s to version %s.
+You need to replug the device(s) for the changes to take effect.</source>
+        <translation>La aplicación de los dispositivos Bastyn %s se actualizó correctamente a la versión %s.
+Vuelva a conectar los dispositivos para que los cambios surtan efecto.</translation>
+    </message>
+    <message>
+        <source>TBMH Update Tool</source>
+        <translation>Herramienta de actualización TBMH</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Inicio</translation>
+    </message>
+    <message>
+        <source>Review</source>
+        <translation>Revisión</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Finalizar</translation>
+    </message>
+    <message>
+        <source>&amp;Next</source>
+        <translation>&amp;Siguiente</translation>
+    </message>
+    <message>
+        <source>Welcome to the TBMH Updater Tool!
+
+
+Although it is unlikely updating your device will affect your data, we recommend you backup your data now as a precaution, then continue with the update.
+
+Plug in the device(s) you want to update. Please push &lt;Next&gt; to continue or &lt;Cancel&gt; to exit.</source>
+        <translation>¡Bienvenido a la herramienta de actualización TBMH!
+
+
+Aunque es poco probable que la actualización del dispositivo afecte a sus datos, le recomendamos que haga ahora una copia de seguridad por precaución y que después continúe con la actualización.
+
+Conecte los dispositivos que desea actualizar. Pulse &lt;Siguiente&gt; para continuar o &lt;Cancelar&gt; para salir.</translation>
+    </message>
+    <message>
+        <source>***Repair mode is on***
+</source>
+        <translation>***El modo de reparación está activado***
+</translation>
+    </message>
+    <message>
+        <source>Getting a list of connected devices ...</source>
+        <translation>Obteniendo la lista de dispositivos conectados ...</translation>
+    </message>
+    <message>
+        <source>The following Tovarel Bastyn HDD devices are connected to your computer:
+
+%s
+
+Please push &lt;Next&gt; to update the application on these devices to version %s or &lt;Cancel&gt; to exit.</source>
+        <translation>Los siguientes dispositivos Tovarel Bastyn HDD están conectados al equipo:
+
+%s
+
+Pulse &lt;Siguiente&gt; para actualizar la aplicación de estos dispositivos a la versión %s o &lt;Cancelar&gt; para salir.</translation>
+    </message>
+    <message>
+        <source>No known-updateable devices are connected to the computer
+
+
+You can plug-in some devices, click &lt;Back&gt; and try again or click &lt;Cancel&gt;</source>
+        <translation>No hay ningún dispositivo actualizable conectado al equipo
+
+
+Puede conectar dispositivos, pulsar &lt;Atrás&gt; y volver a intentarlo, o pulsar &lt;Cancelar&gt;</translation>
+    </message>
+    <message>
+        <source>Checking installed versions ...</source>
+        <translation>Comprobando las versiones instaladas ...</translation>
+    </message>
+    <message>
+        <source>No application was updated.
+
+
+</source>
+        <translation>No se actualizó ninguna aplicación.
+
+
+</translation>
+    </message>
+    <message>
+        <source>One application was updated.
+Please safely remove the device before using it again.
+
+</source>
+        <translation>Se actualizó una aplicación.
+Quite el dispositivo de forma segura antes de volver a usarlo.
+
+</translation>
+    </message>
+    <message>
+        <source>%d applications were updated.
+Please safely remove the devices before using them again.
+
+</source>
+        <translation>Se actualizaron %d aplicaciones.
+Quite los dispositivos de forma segura antes de volver a usarlos.
+
+</translation>
+    </message>
+    <message>
+        <source>To complete, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</source>
+        <translation>Para terminar, pulse el botón &lt;Finalizar&gt; de abajo.
+
+
+Gracias,
+-El equipo de Tovarel</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterWizardDlg</name>
+    <message>
+        <source>Tovarel Bastyn HDD Manager - Updater Wizard</source>
+        <translation>Tovarel Bastyn HDD Manager - Asistente de actualización</translation>
+    </message>
+    <message>
+        <source>TBMH Update Tool</source>
+        <translation>Herramienta de actualización TBMH</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>Anterior</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Siguiente</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterPageStart</name>
+    <message>
+        <source>Welcome</source>
+        <translation>Bienvenido</translation>
+    </message>
+</context>
+<context>
+    <name>UpdatePageConfirm</name>
+    <message>
+        <source>Please wait ...</source>
+        <translation>Espere, por favor ...</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterPageEnd</name>
+    <message>
+        <source>Your application was updated successfully!
+
+
+To complete, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</source>
+        <translation>¡La aplicación se actualizó correctamente!
+
+
+Para terminar, pulse el botón &lt;Finalizar&gt; de abajo.
+
+
+Gracias,
+-El equipo de Tovarel</translation>
     </message>
 </context>
 <context>

@@ -376,10 +376,6 @@ Veuillez contacter votre administrateur pour une mise à niveau.</translation>
         <translation>Définition de la configuration (propriété %1)...</translation>
     </message>
     <message>
-        <source>Attention!</source>
-        <translation>Attention !</translation>
-    </message>
-    <message>
         <source>Unable to connect to the server. Does this system require a connection through a proxy?</source>
         <translation>Impossible de se connecter au serveur. Ce système nécessite-t-il une connexion par un proxy ?</translation>
     </message>
@@ -500,6 +496,267 @@ Taille du fichier : %d Mo</translation>
     <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Attention!</source>
+        <translation>Attention !</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Succès</translation>
+    </message>
+    <message>
+        <source>Not enough permissions to extract application data on temporary folder!</source>
+        <translation>Autorisations insuffisantes pour extraire les données de l'application dans le dossier temporaire !</translation>
+    </message>
+    <message>
+        <source>Please close all Tovarel Bastyn HDD or Tovarel Updater applications before running the Tovarel Updater</source>
+        <translation>Veuillez fermer toutes les applications Tovarel Bastyn HDD et Tovarel Updater avant de lancer Tovarel Updater</translation>
+    </message>
+    <message>
+        <source>The Tovarel Bastyn HDD Manager is still running.
+Please close it and press &lt;Retry&gt;, or press &lt;Cancel&gt; to quit the updater.</source>
+        <translation>Le Tovarel Bastyn HDD Manager est toujours en cours d'exécution.
+Veuillez le fermer puis cliquer sur &lt;Réessayer&gt;, ou cliquer sur &lt;Annuler&gt; pour quitter le programme de mise à jour.</translation>
+    </message>
+    <message>
+        <source>Building devices list...</source>
+        <translation>Création de la liste des périphériques...</translation>
+    </message>
+    <message>
+        <source>Finding CD mount point for device %d of %d</source>
+        <translation>Recherche du lecteur CD du périphérique %d sur %d</translation>
+    </message>
+    <message>
+        <source>The application on Bastyn device %s is compatible, but of a different kind.
+Do you want to upgrade from %s to %s?</source>
+        <translation>L'application du périphérique Bastyn %s est compatible, mais d'un autre type.
+Voulez-vous passer de %s à %s ?</translation>
+    </message>
+    <message>
+        <source>The application on the device %s is of a different kind. Will not upgrade from %s to %s.</source>
+        <translation>L'application du périphérique %s est d'un autre type. La mise à jour de %s vers %s ne sera pas effectuée.</translation>
+    </message>
+    <message>
+        <source>Can not determine the application type on Bastyn device %s .
+Will not upgrade.</source>
+        <translation>Impossible de déterminer le type d'application du périphérique Bastyn %s .
+La mise à jour ne sera pas effectuée.</translation>
+    </message>
+    <message>
+        <source>The application on Bastyn device %s, is up to date.
+Do you still want to update it anyway?</source>
+        <translation>L'application du périphérique Bastyn %s est à jour.
+Voulez-vous quand même la mettre à jour ?</translation>
+    </message>
+    <message>
+        <source>The application on Bastyn device %s, has version %s, newer than the update version.
+Upgrade will not be performed for this device.</source>
+        <translation>L'application du périphérique Bastyn %s est en version %s, plus récente que celle de la mise à jour.
+La mise à jour ne sera pas effectuée pour ce périphérique.</translation>
+    </message>
+    <message>
+        <source>You are attempting to update to a version which has not been evaluated by Common Criteria.  Do you wish to continue?</source>
+        <translation>Vous essayez de passer à une version qui n'a pas été évaluée selon les Critères communs.  Voulez-vous continuer ?</translation>
+    </message>
+    <message>
+        <source>Updating applications ...</source>
+        <translation>Mise à jour des applications ...</translation>
+    </message>
+    <message>
+        <source>Updating application on the device %s</source>
+        <translation>Mise à jour de l'application du périphérique %s</translation>
+    </message>
+    <message>
+        <source>Updating application on the device %s
+This may take 15 minutes or more.</source>
+        <translation>Mise à jour de l'application du périphérique %s
+Cela peut prendre 15 minutes ou plus.</translation>
+    </message>
+    <message>
+        <source>Failed to update application on Bastyn device %s.
+Error code returned: 0x%X</source>
+        <translation>Échec de la mise à jour de l'application du périphérique Bastyn %s.
+Code d'erreur renvoyé : 0x%X</translation>
+    </message>
+    <message>
+        <source>Successfully updated application on Bastyn device(s) %s to version %s.
+You need to replug the device(s) for the changes to take effect.</source>
+        <translation>L'application des périphériques Bastyn %s a été mise à jour avec succès vers la version %s.
+Rebranchez les périphériques pour que les modifications prennent effet.</translation>
+    </message>
+    <message>
+        <source>TBMH Update Tool</source>
+        <translation>Outil de mise à jour TBMH</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Début</translation>
+    </message>
+    <message>
+        <source>Review</source>
+        <translation>Vérification</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Terminer</translation>
+    </message>
+    <message>
+        <source>&amp;Next</source>
+        <translation>&amp;Suivant</translation>
+    </message>
+    <message>
+        <source>Welcome to the TBMH Updater Tool!
+
+
+Although it is unlikely updating your device will affect your data, we recommend you backup your data now as a precaution, then continue with the update.
+
+Plug in the device(s) you want to update. Please push &lt;Next&gt; to continue or &lt;Cancel&gt; to exit.</source>
+        <translation>Bienvenue dans l'outil de mise à jour TBMH !
+
+
+Bien qu'il soit peu probable que la mise à jour de votre périphérique affecte vos données, nous vous recommandons de les sauvegarder maintenant par précaution, puis de poursuivre la mise à jour.
+
+Branchez le ou les périphériques à mettre à jour. Cliquez sur &lt;Suivant&gt; pour continuer ou sur &lt;Annuler&gt; pour quitter.</translation>
+    </message>
+    <message>
+        <source>***Repair mode is on***
+</source>
+        <translation>***Le mode réparation est activé***
+</translation>
+    </message>
+    <message>
+        <source>Getting a list of connected devices ...</source>
+        <translation>Récupération de la liste des périphériques connectés ...</translation>
+    </message>
+    <message>
+        <source>The following Tovarel Bastyn HDD devices are connected to your computer:
+
+%s
+
+Please push &lt;Next&gt; to update the application on these devices to version %s or &lt;Cancel&gt; to exit.</source>
+        <translation>Les périphériques Tovarel Bastyn HDD suivants sont connectés à votre ordinateur :
+
+%s
+
+Cliquez sur &lt;Suivant&gt; pour mettre à jour l'application de ces périphériques vers la version %s ou sur &lt;Annuler&gt; pour quitter.</translation>
+    </message>
+    <message>
+        <source>No known-updateable devices are connected to the computer
+
+
+You can plug-in some devices, click &lt;Back&gt; and try again or click &lt;Cancel&gt;</source>
+        <translation>Aucun périphérique pouvant être mis à jour n'est connecté à l'ordinateur
+
+
+Vous pouvez brancher des périphériques, cliquer sur &lt;Précédent&gt; et réessayer, ou cliquer sur &lt;Annuler&gt;</translation>
+    </message>
+    <message>
+        <source>Checking installed versions ...</source>
+        <translation>Vérification des versions installées ...</translation>
+    </message>
+    <message>
+        <source>No application was updated.
+
+
+</source>
+        <translation>Aucune application n'a été mise à jour.
+
+
+</translation>
+    </message>
+    <message>
+        <source>One application was updated.
+Please safely remove the device before using it again.
+
+</source>
+        <translation>Une application a été mise à jour.
+Veuillez retirer le périphérique en toute sécurité avant de le réutiliser.
+
+</translation>
+    </message>
+    <message>
+        <source>%d applications were updated.
+Please safely remove the devices before using them again.
+
+</source>
+        <translation>%d applications ont été mises à jour.
+Veuillez retirer les périphériques en toute sécurité avant de les réutiliser.
+
+</translation>
+    </message>
+    <message>
+        <source>To complete, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</source>
+        <translation>Pour terminer, cliquez sur le bouton &lt;Terminer&gt; ci-dessous.
+
+
+Merci,
+-L'équipe Tovarel</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterWizardDlg</name>
+    <message>
+        <source>Tovarel Bastyn HDD Manager - Updater Wizard</source>
+        <translation>Tovarel Bastyn HDD Manager - Assistant de mise à jour</translation>
+    </message>
+    <message>
+        <source>TBMH Update Tool</source>
+        <translation>Outil de mise à jour TBMH</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>Précédent</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Suivant</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterPageStart</name>
+    <message>
+        <source>Welcome</source>
+        <translation>Bienvenue</translation>
+    </message>
+</context>
+<context>
+    <name>UpdatePageConfirm</name>
+    <message>
+        <source>Please wait ...</source>
+        <translation>Veuillez patienter ...</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterPageEnd</name>
+    <message>
+        <source>Your application was updated successfully!
+
+
+To complete, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</source>
+        <translation>Votre application a été mise à jour avec succès !
+
+
+Pour terminer, cliquez sur le bouton &lt;Terminer&gt; ci-dessous.
+
+
+Merci,
+-L'équipe Tovarel</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,7 @@
 #include "SimSystemVersion.h"
 #include "SimVolumeControl.h"
 #include "SimVolumes.h"
+#include "SimWindowMessages.h"
 
 namespace
 {
@@ -27,6 +28,7 @@ const HostBackend simulatedHost(
         provide<Volumes, SimVolumes>();
         provide<VolumeControl, SimVolumeControl>();
         provide<SystemVersion, SimSystemVersion>();
+        provide<WindowMessages, SimWindowMessages>();
     });
 
 } // namespace

@@ -1,6 +1,8 @@
 // Drive texts of the platform services and the simulated volumes they name.
 #include "SimHostLookup.h"
 
+#include <filesystem>
+
 #include <cctype>
 #include <vector>
 
@@ -138,6 +140,66 @@ std::string hostPathOf(const std::string& drivePath)
     for (const std::string& p : parts)
         out += "/" + p;
     return out;
+}
+
+std::string drivePathOf(const std::string& hostPath)
+{
+    namespace fs = std::filesystem;
+    if (hostPath.empty())
+        return {};
+    std::error_code ec;
+    // Compared as written and, failing that, with links resolved: a volume's
+    // folder may be reached through a linked temporary folder.
+    const fs::path path = fs::absolute(fs::path(hostPath), ec).lexically_normal();
+    if (ec)
+        return {};
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    auto relativeTo = [](const fs::path& inner, const fs::path& folder, std::string& rest)
+    {
+        const std::string f = folder.string();
+        std::string p = inner.string();
+        while (p.size() > 1 && p.back() == '/')
+            p.pop_back();
+        if (p == f)
+        {
+            rest.clear();
+            return true;
+        }
+        if (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/')
+        {
+            rest = p.substr(f.size() + 1);
+            return true;
+        }
+        return false;
+    };
+    std::string best;
+    std::size_t bestLength = 0;
+    for (const sim::HostVolume& volume : sim::host::volumes())
+    {
+        if (!volume.mounted || volume.folder.empty())
+            continue;
+        fs::path folder = fs::path(volume.folder).lexically_normal();
+        std::string folderText = folder.string();
+        while (folderText.size() > 1 && folderText.back() == '/')
+            folderText.pop_back();
+        folder = folderText;
+        std::string rest;
+        bool inside = relativeTo(path, folder, rest);
+        if (!inside && !ec)
+        {
+            std::error_code folderError;
+            const fs::path resolvedFolder = fs::weakly_canonical(folder, folderError);
+            inside = !folderError && relativeTo(resolved, resolvedFolder, rest);
+        }
+        if (!inside || folderText.size() < bestLength)
+            continue;
+        for (char& c : rest)
+            if (c == '/')
+                c = '\\';
+        best = std::string(1, volume.letter) + ":\\" + rest;
+        bestLength = folderText.size();
+    }
+    return best;
 }
 
 } // namespace platform::simhost

@@ -28,6 +28,10 @@ std::optional<sim::HostVolume> volumeByInterfacePath(const std::string& path);
 // mounted volume or the path would leave the volume.
 std::string hostPathOf(const std::string& drivePath);
 
+// The drive path of a host path inside a mounted volume's folder; empty
+// outside every one.
+std::string drivePathOf(const std::string& hostPath);
+
 bool equalNoCase(const std::string& a, const std::string& b);
 
 } // namespace platform::simhost

@@ -5,13 +5,13 @@
 #include "SimVolumeControl.h"
 
 #include "SimHostLookup.h"
-#include "platform/KnownFolders.h"
 #include "platform/Processes.h"
 #include "platform/SystemErrors.h"
 #include "sim/Drive.h"
 #include "sim/Host.h"
 
 #include <cctype>
+#include <dlfcn.h>
 #include <optional>
 
 namespace platform
@@ -22,6 +22,17 @@ namespace
 
 constexpr unsigned kCdRomDrive = 5;
 constexpr unsigned kFixedDrive = 3;
+
+// The folder this backend library was loaded from.
+std::string backendFolder()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&backendFolder), &info) == 0 || !info.dli_fname)
+        return std::string();
+    const std::string path = info.dli_fname;
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
 
 bool fail(std::uint32_t code)
 {
@@ -125,7 +136,9 @@ bool SimVolumeControl::format(const std::string& drive, const std::string& fileS
 
 bool SimVolumeControl::runFormatCommand(const std::vector<std::string>& arguments, int& exitCode)
 {
-    const std::string folder = KnownFolders::instance().path(KnownFolder::System);
+    // The tool is built beside this backend, not beside the program that
+    // calls: the manager runs a copy of itself from a temporary folder.
+    const std::string folder = backendFolder();
     const std::string program = folder.empty() ? kFormatProgram : folder + "/" + kFormatProgram;
     std::vector<std::string> line = {kFormatVerb};
     line.insert(line.end(), arguments.begin(), arguments.end());

@@ -146,4 +146,9 @@ std::string SimVolumes::hostPath(const std::string& drivePath)
     return simhost::hostPathOf(drivePath);
 }
 
+std::string SimVolumes::drivePath(const std::string& hostPath)
+{
+    return simhost::drivePathOf(hostPath);
+}
+
 } // namespace platform

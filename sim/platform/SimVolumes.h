@@ -18,6 +18,7 @@ public:
     bool volumeInformation(const std::string& rootPath, VolumeInformation& out) override;
     bool freeSpace(const std::string& rootPath, std::uint64_t& freeBytes, std::uint64_t& totalBytes) override;
     std::string hostPath(const std::string& drivePath) override;
+    std::string drivePath(const std::string& hostPath) override;
 };
 
 } // namespace platform

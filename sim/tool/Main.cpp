@@ -1,6 +1,7 @@
 // tbm-sim: the command-line hand on the simulated world: creates drives,
 // plugs them in and out, shows their state, injects faults, sets the host's
-// Windows version, and formats volumes as the host's format command.
+// Windows version, formats volumes as the host's format command, and puts
+// new files on a drive's CD.
 #include "platform/SystemErrors.h"
 #include "platform/VolumeControl.h"
 #include "sim/Drive.h"
@@ -28,12 +29,14 @@ const char* kUsageText = "usage: tbm-sim COMMAND [ARGS]\n"
                          "  plug SERIAL            unplug SERIAL            eject SERIAL\n"
                          "  status [SERIAL]        reset SERIAL\n"
                          "  dump-hidden SERIAL [--out FILE]\n"
+                         "  load-hidden SERIAL FILE   (12,288 bytes)\n"
                          "  fault SERIAL [WORD...] (no words clears the faults)\n"
                          "  volumes\n"
                          "  decoy VID PID          (hexadecimal ids)\n"
                          "  format [/q] [/x] [/FS:NAME] [/V:LABEL] DRIVE   (DRIVE as E:)\n"
                          "  windows-version [MAJOR.MINOR]   (none: show it)\n"
                          "  free-space DRIVE [BYTES|real]   (DRIVE as E:; none: show it)\n"
+                         "  cd-files SERIAL [--cd-from FOLDER] [FILE...]   (prints the CD's folder)\n"
                          "The world lives in $TBM_SIM_ROOT.\n";
 
 int usage(const std::string& problem)
@@ -162,6 +165,37 @@ int create(const std::vector<std::string>& args)
     return kOk;
 }
 
+// The CD shows anew the files of a folder and single files, as a drive whose
+// CD image was rewritten: what a program built since should run from.
+int cdFiles(const std::vector<std::string>& args)
+{
+    if (args.empty() || args[0].rfind("--", 0) == 0)
+        return usage("cd-files needs a serial");
+    const std::string& serial = args[0];
+    std::string source;
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < args.size(); ++i)
+    {
+        if (args[i] == "--cd-from")
+        {
+            if (i + 1 >= args.size())
+                return usage("--cd-from needs a folder");
+            source = args[++i];
+        }
+        else if (args[i].rfind("--", 0) == 0)
+            return usage("unknown option " + args[i]);
+        else
+            files.push_back(args[i]);
+    }
+    if (const std::string problem = unusable(serial); !problem.empty())
+        return fail(problem);
+    std::string problem;
+    if (!sim::drive::refreshCdFiles(serial, source, files, &problem))
+        return fail("cannot refresh the CD of " + serial + ": " + problem);
+    std::cout << sim::driveFolder(serial) << "/cd\n";
+    return kOk;
+}
+
 int status(const std::vector<std::string>& args)
 {
     if (args.size() > 1)
@@ -185,6 +219,24 @@ int status(const std::vector<std::string>& args)
             result = fail(unusable(serial));
     }
     return result;
+}
+
+int loadHidden(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return usage("load-hidden SERIAL FILE");
+    if (const std::string problem = unusable(args[0]); !problem.empty())
+        return fail(problem);
+    std::ifstream in(args[1], std::ios::binary);
+    if (!in)
+        return fail("cannot read " + args[1]);
+    // One byte more than the area, so that a longer file is seen and refused.
+    std::string area(12288 + 1, '\0');
+    in.read(area.data(), std::streamsize(area.size()));
+    area.resize(std::size_t(in.gcount()));
+    if (area.size() != 12288)
+        return fail(args[1] + " is not 12288 bytes long");
+    return sim::drive::loadHidden(args[0], area) ? kOk : fail("cannot write the hidden area of " + args[0]);
 }
 
 int dumpHidden(const std::vector<std::string>& args)
@@ -379,12 +431,16 @@ int main(int argc, char** argv)
         return args.empty() ? volumes() : usage("volumes takes no arguments");
     if (command == "dump-hidden")
         return dumpHidden(args);
+    if (command == "load-hidden")
+        return loadHidden(args);
     if (command == "format")
         return format(args);
     if (command == "windows-version")
         return windowsVersion(args);
     if (command == "free-space")
         return freeSpace(args);
+    if (command == "cd-files")
+        return cdFiles(args);
     if (command == "decoy")
     {
         unsigned short vid = 0, pid = 0;

@@ -210,6 +210,54 @@ INSTANTIATE_TEST_SUITE_P(
                       HostPathCase{"Empty", "", nullptr}),
     tbmtest::CaseName());
 
+TEST_F(HostVolumesTest, DrivePathsAreTheReverseOfHostPaths)
+{
+    ASSERT_TRUE(world.addDrive(drive("TB0000000001", 'D', 'E')));
+    Volumes& volumes = Volumes::instance();
+    const std::string c = volumes.hostPath("C:");
+    const std::string cd = volumes.hostPath("D:");
+    ASSERT_FALSE(c.empty());
+    ASSERT_FALSE(cd.empty());
+
+    const struct
+    {
+        std::string hostPath;
+        std::string drivePath;
+    } cases[] = {
+        {cd, "D:\\"},
+        {cd + "/", "D:\\"},
+        {cd + "/TBMH", "D:\\TBMH"},
+        {cd + "/sub/autorun.inf", "D:\\sub\\autorun.inf"},
+        {cd + "/./sub/../TBMH", "D:\\TBMH"},
+        {c + "/dir/file.txt", "C:\\dir\\file.txt"},
+        // A folder whose name only begins like the volume's is outside it.
+        {cd + "x/TBMH", ""},
+        {cd + "/../secure/file", ""},
+        {world.root(), ""},
+        {"/", ""},
+        {"", ""},
+    };
+    for (const auto& row : cases)
+    {
+        EXPECT_EQ(volumes.drivePath(row.hostPath), row.drivePath) << row.hostPath;
+        // And back again.
+        if (!row.drivePath.empty())
+        {
+            EXPECT_EQ(volumes.drivePath(volumes.hostPath(row.drivePath)), row.drivePath) << row.hostPath;
+        }
+    }
+
+    // A locked drive's secure partition has no folder to be inside of.
+    const std::string secure = world.root() + "/drives/TB0000000001/secure/file";
+    EXPECT_EQ(volumes.drivePath(secure), "");
+
+    // Reached through a link to the world's folder, the path still maps.
+    const std::string link = world.root() + "-link";
+    std::filesystem::create_directory_symlink(world.root(), link);
+    EXPECT_EQ(volumes.drivePath(link + "/drives/TB0000000001/cd/TBMH"), "D:\\TBMH");
+    std::filesystem::remove(link);
+}
+
 TEST_F(HostVolumesTest, FreeSpaceOfTheHostVolumeAndErrors)
 {
     Volumes& volumes = Volumes::instance();

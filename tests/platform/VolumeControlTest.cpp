@@ -1,6 +1,7 @@
 // Lock, eject and quick format of the simulated host's volumes.
 #include "CaseName.h"
 #include "HostTestSupport.h"
+#include "platform/KnownFolders.h"
 #include "platform/SystemErrors.h"
 #include "platform/VolumeControl.h"
 #include "platform/Volumes.h"
@@ -127,6 +128,24 @@ TEST_F(VolumeControlTest, TheFormatCommandIsTheToolAndAnswersItsExitCode)
     ASSERT_TRUE(control.runFormatCommand({"/q", "E: F:"}, exitCode));
     EXPECT_EQ(exitCode, 2) << "one argument, not two drives";
     EXPECT_TRUE(std::filesystem::exists(secure_ + "/kept.txt"));
+}
+
+TEST_F(VolumeControlTest, TheFormatCommandIsFoundWhereverTheProgramRuns)
+{
+    // A program running from a folder of its own, as the manager's copy does.
+    class ElsewhereFolders : public platform::KnownFolders
+    {
+    public:
+        std::string path(platform::KnownFolder) override { return "/nonexistent-program-folder"; }
+    };
+    auto previous = platform::KnownFolders::install(std::make_shared<ElsewhereFolders>());
+    std::ofstream(secure_ + "/old.txt") << "old";
+    int exitCode = -1;
+    const bool ran = VolumeControl::instance().runFormatCommand({"/q", "/x", "/FS:exFAT", "E:"}, exitCode);
+    platform::KnownFolders::install(previous);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(secure_ + "/old.txt"));
 }
 
 TEST_F(VolumeControlTest, LockDismountEjectOfTheSecureVolume)

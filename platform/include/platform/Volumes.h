@@ -1,6 +1,7 @@
 // The host's volumes and drive letters. Drive letters stay the identifiers
 // the programs use ("E:"); hostPath() is the one place that turns a
-// drive-rooted path into the folder where that volume's files live.
+// drive-rooted path into the folder where that volume's files live, and
+// drivePath() the one place that turns such a folder back.
 #pragma once
 
 #include "platform/Export.h"
@@ -57,6 +58,9 @@ public:
     // "E:\\dir\\file" (or "E:/dir/file", "E:") -> the host folder path of
     // that file. Empty when the letter names no mounted volume.
     virtual std::string hostPath(const std::string& drivePath) = 0;
+    // The reverse: a host path inside a mounted volume's folder -> "E:\\dir\\file"
+    // ("E:\\" for the folder itself). Empty outside every mounted volume.
+    virtual std::string drivePath(const std::string& hostPath) = 0;
 };
 
 } // namespace platform

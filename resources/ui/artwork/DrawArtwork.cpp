@@ -214,10 +214,10 @@ int main(int argc, char** argv)
     ok &= save(closeButton(), folder, "closeButton.png");
     ok &= save(checkMark(), folder, "checkmarkGreen.png");
     ok &= save(appIcon(64), folder, "TBMH.png");
+    // The updater's Start page shows it at 100 and 200 pixels.
+    ok &= save(appIcon(200), folder, "TBMH_Icon.png");
     // The windows' own icon, for the window manager and the task bar.
     ok &= save(appIcon(256), folder, "TBMH_256x256x32.png");
-    // The proxy options dialog's picture, 71 x 100 pixels on its frame.
-    ok &= save(appIcon(64), folder, "TBMH_Icon.png");
     ok &= save(splash(), folder, "TBMH_splash.png");
     return ok ? 0 : 1;
 }

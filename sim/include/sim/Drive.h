@@ -64,9 +64,22 @@ std::optional<std::string> stateDamage(const std::string& serial);
 std::optional<DriveStatus> status(const std::string& serial);
 // A copy of the hidden area.
 std::optional<std::string> readHidden(const std::string& serial);
+// Replaces the hidden area with exactly 12,288 bytes (a fixture laid by a
+// test or a dump of another drive). False for another size or no such drive.
+bool loadHidden(const std::string& serial, const std::string& area);
+// The CD volume's files become the root files of the ISO 9660 image in the
+// unit's blocks; false, with the folder unchanged, when the blocks hold none.
+bool refreshCdFolder(const std::string& serial);
 // Empties the secure partition and sets its label (the format of the host).
 // False when the drive is unknown or locked.
 bool formatSecure(const std::string& serial, const std::string& label);
+// Makes the CD volume show anew the files of `source` (a folder; empty for
+// none) and `files` (regular files, copied to the CD's root with their
+// permissions), and nothing else. False, with nothing changed, for an unknown
+// drive, a source that is no folder or a file that is no regular file, with
+// the reason in `problem` when asked.
+bool refreshCdFiles(const std::string& serial, const std::string& source,
+                    const std::vector<std::string>& files, std::string* problem = nullptr);
 } // namespace drive
 
 } // namespace sim

@@ -5,6 +5,14 @@
 #include "LockedDrive.h"
 #include "WireTrace.h"
 #include "sim/Drive.h"
+#include "sim/Host.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <algorithm>
 #include <cerrno>
@@ -191,8 +199,12 @@ void writeEnable(LockedDrive& drive, Request& request)
         request.check(kInvalidField);
         return;
     }
+    const bool wasEnabled = drive.state().cdWriteEnabled;
     drive.state().cdWriteEnabled = mode == 0;
     drive.saveState();
+    // The end of a write: the volume shows what the blocks now hold.
+    if (wasEnabled && mode == 1)
+        refreshCdFolder(drive.serial());
     const std::size_t length = std::min<std::size_t>(32, request.dataRoom());
     std::fill(request.data(), request.data() + length, 0);
     if (length > 0)
@@ -282,6 +294,72 @@ void traceRequest(const std::string& unit, const char* direction, const std::vec
 
 } // namespace
 
+// The cdunplug countdown, moved on by one block write; true when the drive
+// has just left the bus. Only a drive with pending faults pays for the look.
+bool cdUnplugFires(const std::string& serial)
+{
+    struct stat info;
+    if (::stat(files::faultsIni(serial).c_str(), &info) != 0 || info.st_size == 0)
+        return false;
+    LockedDrive drive(serial);
+    if (!drive.ok() || drive.faults().cdUnplug == 0)
+        return false;
+    const bool fires = --drive.faults().cdUnplug == 0;
+    drive.saveFaults();
+    if (fires)
+        drive.defer([serial] { sim::host::unplug(serial); });
+    return fires;
+}
+
+bool refreshCdFolder(const std::string& serial)
+{
+    namespace fs = std::filesystem;
+    archive* reader = archive_read_new();
+    archive_read_support_format_iso9660(reader);
+    if (archive_read_open_filename(reader, files::cdImage(serial).c_str(), 64 * 1024) != ARCHIVE_OK)
+    {
+        archive_read_free(reader);
+        return false;
+    }
+    const fs::path folder = files::cdFolder(serial);
+    const fs::path fresh = folder.string() + ".new";
+    std::error_code ec;
+    fs::remove_all(fresh, ec);
+    fs::create_directories(fresh, ec);
+    bool ok = !ec;
+    bool any = false;
+    archive_entry* entry = nullptr;
+    int r = ARCHIVE_OK;
+    while (ok && (r = archive_read_next_header(reader, &entry)) == ARCHIVE_OK)
+    {
+        std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+        if (name.rfind("./", 0) == 0)
+            name.erase(0, 2);
+        // Root files only; a name with a folder part or ".." never leaves the volume.
+        if (archive_entry_filetype(entry) != AE_IFREG || name.empty() ||
+            name.find('/') != std::string::npos || name == "." || name == "..")
+            continue;
+        std::ofstream out(fresh / name, std::ios::binary | std::ios::trunc);
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int rr;
+        while ((rr = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK)
+            out.write(static_cast<const char*>(block), std::streamsize(size));
+        ok = rr == ARCHIVE_EOF && bool(out);
+        any = true;
+    }
+    archive_read_free(reader);
+    if (!ok || !any || (r != ARCHIVE_EOF && r != ARCHIVE_OK))
+    {
+        fs::remove_all(fresh, ec);
+        return false;
+    }
+    fs::remove_all(folder, ec);
+    fs::rename(fresh, folder, ec);
+    return !ec;
+}
+
 bool scsiRequest(const std::string& serial, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
                  std::uint32_t outputLength, std::uint32_t& bytesReturned, std::uint32_t& error)
 {
@@ -293,6 +371,11 @@ bool scsiRequest(const std::string& serial, std::vector<std::uint8_t>& buffer, s
         return false;
     }
     const std::uint8_t* cdb = request.cdb();
+    if (cdb[0] == kBlockIo && cdb[1] == kBlockWrite && cdUnplugFires(serial))
+    {
+        error = kErrDeviceNotConnected;
+        return false;
+    }
     if (cdb[0] == kBlockIo && (cdb[1] == kBlockRead || cdb[1] == kBlockWrite))
     {
         // Block reads and writes come by the thousand: they work on files

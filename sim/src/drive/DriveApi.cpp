@@ -155,6 +155,59 @@ bool create(const DriveSettings& settings, std::string* problem)
     return made;
 }
 
+bool refreshCdFiles(const std::string& serial, const std::string& source,
+                    const std::vector<std::string>& extraFiles, std::string* problem)
+{
+    std::string reason;
+    const bool refreshed = [&]
+    {
+        std::error_code ec;
+        // Everything is checked first, so that a refusal changes nothing.
+        if (!source.empty() && !fs::is_directory(source, ec))
+        {
+            reason = "the CD source " + source + " is not a folder";
+            return false;
+        }
+        for (const std::string& file : extraFiles)
+            if (!fs::is_regular_file(file, ec))
+            {
+                reason = file + " is not a file";
+                return false;
+            }
+        LockedDrive drive(serial);
+        if (!drive.ok())
+        {
+            reason = drive.problem().empty() ? "no drive " + serial : drive.problem();
+            return false;
+        }
+        const std::string cd = files::cdFolder(serial);
+        fs::create_directories(cd, ec);
+        if (ec || !files::emptyFolder(cd))
+        {
+            reason = "cannot empty " + cd;
+            return false;
+        }
+        if (!source.empty())
+            fs::copy(source, cd, fs::copy_options::recursive, ec);
+        for (const std::string& file : extraFiles)
+        {
+            if (ec)
+                break;
+            fs::copy_file(file, cd + "/" + fs::path(file).filename().string(),
+                          fs::copy_options::overwrite_existing, ec);
+        }
+        if (ec)
+        {
+            reason = "cannot copy the CD files: " + ec.message();
+            return false;
+        }
+        return true;
+    }();
+    if (!refreshed && problem)
+        *problem = reason;
+    return refreshed;
+}
+
 std::optional<std::string> stateDamage(const std::string& serial)
 {
     LockedDrive drive(serial);
@@ -208,6 +261,14 @@ std::optional<std::string> readHidden(const std::string& serial)
         return std::nullopt;
     area.resize(kHiddenAreaSize, '\xFF');
     return area;
+}
+
+bool loadHidden(const std::string& serial, const std::string& area)
+{
+    if (area.size() != kHiddenAreaSize)
+        return false;
+    LockedDrive drive(serial);
+    return drive.ok() && files::writeFileAtomic(files::hiddenBin(serial), area);
 }
 
 bool formatSecure(const std::string& serial, const std::string& label)

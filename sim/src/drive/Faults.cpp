@@ -57,6 +57,8 @@ bool Faults::parse(const std::string& words, Faults& out, std::string* error)
             ok = parseCount(value, result.badStatus);
         else if (key == "unplug")
             ok = parseCount(value, result.unplug);
+        else if (key == "cdunplug")
+            ok = parseCount(value, result.cdUnplug);
         else if (key == "openfail")
             ok = parseCount(value, result.openFail);
         else if (key == "enumfail")
@@ -95,6 +97,7 @@ std::string Faults::format() const
         add("floodreports", floodReports);
     add("badstatus", badStatus);
     add("unplug", unplug);
+    add("cdunplug", cdUnplug);
     add("openfail", openFail);
     add("enumfail", enumFail);
     if (!cdIdentify.empty())

@@ -17,6 +17,9 @@ struct Faults
     unsigned floodReports = 17;
     unsigned badStatus = 0;
     unsigned unplug = 0;
+    // Countdown over CD block writes: the drive leaves the bus on the Nth
+    // one, which is not written. 0 is off.
+    unsigned cdUnplug = 0;
     // How many of the next opens / bus enumerations fail.
     unsigned openFail = 0;
     unsigned enumFail = 0;

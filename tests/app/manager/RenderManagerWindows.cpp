@@ -2,6 +2,8 @@
 // platform, so that a person can look at them without a display:
 //   manager_screenshots [folder]   (default: ./manager-screenshots)
 #include "AboutDialog.h"
+#include "ManagerMain.h"
+#include "PlainMessageBox.h"
 #include "ProxyLoginDlg.h"
 #include "ProxyOptionsDialog.h"
 #include "WideScreen.h"
@@ -52,6 +54,25 @@ void renderAll(const QString& suffix)
     options.SetConnectionInfo(QStringLiteral("Connection failed."));
     shoot(options, QStringLiteral("ProxyOptionsDialogFailed") + suffix);
 }
+
+// The toolkit's own boxes of the entry point and the launcher, which show
+// before the program's styled boxes can.
+void renderPlainBoxes()
+{
+    const auto duplicate = PlainMessageBox::Make(
+        QString(),
+        DuplicateInstanceQuestion(true, QStringLiteral("/tmp/tbm-0123456789abcdef-lockfile"), 4242),
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    shoot(*duplicate, QStringLiteral("DuplicateInstanceQuestion"));
+    const auto permissions = PlainMessageBox::Make(
+        QStringLiteral("Error"),
+        QStringLiteral("Not enough permissions to extract application data on temporary folder!"),
+        QMessageBox::Ok);
+    shoot(*permissions, QStringLiteral("LauncherNoTemporaryFolder"));
+    const auto extraction = PlainMessageBox::Make(
+        QString(), QStringLiteral("Failed to extract application dependencies."), QMessageBox::Ok);
+    shoot(*extraction, QStringLiteral("LauncherExtractionFailed"));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,6 +83,7 @@ int main(int argc, char** argv)
     QDir().mkpath(g_folder);
 
     renderAll(QString());
+    renderPlainBoxes();
     WideScreen::SetScreenWidthOverride(3840);
     renderAll(QStringLiteral("_uhd"));
     return g_failures == 0 ? 0 : 1;

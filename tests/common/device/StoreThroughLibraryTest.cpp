@@ -284,7 +284,9 @@ TEST_P(SaveUnplugTest, EveryCommandLeavesOldNewOrReportedLost)
         // Pulled at that command, or earlier by hand should the library have
         // given up before it.
         if (sim::drive::status(kSerial)->plugged)
+        {
             ASSERT_TRUE(sim::host::unplug(kSerial));
+        }
         ASSERT_TRUE(sim::host::plug(kSerial));
 
         // The next start, with objects of its own.

@@ -217,6 +217,7 @@ public:
     bool volumeInformation(const std::string&, platform::VolumeInformation&) override { return false; }
     bool freeSpace(const std::string&, std::uint64_t&, std::uint64_t&) override { return false; }
     std::string hostPath(const std::string&) override { return {}; }
+    std::string drivePath(const std::string&) override { return {}; }
 
     std::map<char, Letter> letters;
     std::map<std::string, std::string> mountPoints; // volume interface path + "\\" -> volume name

@@ -1,0 +1,181 @@
+// The application object: construction, destruction, accessors and the small
+// hooks that belong to the object itself.
+#include "CTovarelBastynManagerApp.h"
+
+#include "CMainFrame.h"
+#include "CTBMApp.h"
+#include "Environment.h"
+#include "ErrorLogging.h"
+#include "LanguageManager.h"
+#include "Quor.h"
+#include "device/UsbAdapterLight.h"
+#include "remote/HtmlClient.h"
+#include "remote/OnlineSecurityServices.h"
+#include "ui/SplashScreen.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaType>
+#include <QRegularExpression>
+
+#include <atomic>
+
+namespace
+{
+std::atomic<CTovarelBastynManagerApp*> g_application{nullptr};
+} // namespace
+
+CTovarelBastynManagerApp* CTovarelBastynManagerApp::Instance()
+{
+    return g_application.load();
+}
+
+void CTovarelBastynManagerApp::SetInstance(CTovarelBastynManagerApp* app)
+{
+    g_application.store(app);
+}
+
+CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, int& argc, char** argv)
+    : QtSingleApplication(instanceId, argc, argv)
+{
+    languageManager_ = new LanguageManager(this);
+    loggingRequested_ = ScanLoggingRequested();
+
+    // The close request of "-u" arrives as this registered message; the
+    // native-message hook hands it to the main window.
+    unmountMessage_ = RegisterUnmountMessage();
+    messageSubscription_ =
+        platform::WindowMessages::instance().listen(this,
+                                                    [this](const platform::WindowMessage& message)
+                                                    {
+                                                        long result = 0;
+                                                        winEventFilter(message, &result);
+                                                    });
+
+    qRegisterMetaType<std::wstring>("tstring");
+
+    // The slot runs on the thread that asks: the HTTP client's worker waits
+    // for the proxy manager it gets back.
+    proxyManager_.SetSettingsSource(this);
+    connect(this, &CTovarelBastynManagerApp::ProxySettingsCallback_SI, this,
+            &CTovarelBastynManagerApp::ProxySettingsCallback_SL, Qt::DirectConnection);
+    HtmlClient::SetProxyManagerCallback(&CTovarelBastynManagerApp::ProxyManagerCallback);
+    HtmlClient::SetClosingCallback(&CTovarelBastynManagerApp::ClosingCallback);
+
+    if (loggingRequested_)
+        InitLogCipher();
+}
+
+CTovarelBastynManagerApp::~CTovarelBastynManagerApp()
+{
+    closing_ = true;
+    delete ossWorker_;
+    ossWorker_ = nullptr;
+    if (messageSubscription_)
+        platform::WindowMessages::instance().unlisten(messageSubscription_);
+    if (driveWatcher_)
+    {
+        UsbAdapterLight::ReleaseInstance();
+        driveWatcher_ = nullptr;
+    }
+    if (SplashScreen::IsEnabled())
+        delete SplashScreen::Instance();
+    if (tempTree_)
+        DeleteRunFolder(QCoreApplication::applicationDirPath());
+    delete languageManager_;
+    languageManager_ = nullptr;
+    ErrorLogging::Log(ErrorLogging::GetInstance(),
+                      L"CTovarelBastynManagerApp::~CTovarelBastynManagerApp() end.");
+}
+
+bool CTovarelBastynManagerApp::ScanLoggingRequested() const
+{
+    std::vector<std::wstring> arguments;
+    for (const QString& argument : QCoreApplication::arguments())
+        arguments.push_back(argument.toStdWString());
+    for (const std::wstring& joined : Environment::JoinSwitchArguments(arguments))
+        if (joined.find(L"-log") != std::wstring::npos)
+            return true;
+    return false;
+}
+
+int CTovarelBastynManagerApp::GetExitCode()
+{
+    return exitCode_;
+}
+
+void CTovarelBastynManagerApp::SetClosing()
+{
+    closing_ = true;
+    if (mainFrame_)
+        mainFrame_->StopBackgroundTasks();
+}
+
+bool CTovarelBastynManagerApp::winEventFilter(const platform::WindowMessage& message, long* result)
+{
+    if (!mainFrame_)
+        return false;
+    return mainFrame_->OnWndMsg(message.message, message.wParam, message.lParam, result);
+}
+
+std::uint32_t CTovarelBastynManagerApp::RegisterUnmountMessage()
+{
+    return platform::WindowMessages::instance().registerMessage(CTBMApp::kUnmountMessageName);
+}
+
+bool CTovarelBastynManagerApp::BroadcastMessage(std::uint32_t message, std::uintptr_t wParam,
+                                                std::intptr_t lParam)
+{
+    return platform::WindowMessages::instance().broadcast(message, wParam, lParam);
+}
+
+bool CTovarelBastynManagerApp::DeleteRunFolder(const QString& folder)
+{
+    // Only a folder the launcher made: "<base>/Tovarel/TBMH/driveX" or
+    // "<base>/Tovarel/TBMH/Temp/driveX". Other drives' managers run from
+    // their own folders beside it and keep them.
+    QDir dir(QFileInfo(folder).absoluteFilePath());
+    static const QRegularExpression runFolder(QStringLiteral("^drive[A-Z_]$"));
+    if (!runFolder.match(dir.dirName()).hasMatch())
+        return false;
+    QStringList parents;
+    QDir parent = dir;
+    if (!parent.cdUp())
+        return false;
+    if (parent.dirName() == QLatin1String("Temp"))
+    {
+        parents << parent.absolutePath();
+        parent.cdUp();
+    }
+    if (parent.dirName() != QLatin1String("TBMH"))
+        return false;
+    parents << parent.absolutePath();
+    parent.cdUp();
+    if (parent.dirName() != QLatin1String("Tovarel"))
+        return false;
+    parents << parent.absolutePath();
+
+    const bool deleted = quor::DeleteDirectoryTree(dir.absolutePath().toStdWString());
+    // rmdir leaves a folder that still holds anything.
+    for (const QString& path : parents)
+        if (!QDir().rmdir(path))
+            break;
+    return deleted;
+}
+
+void CTovarelBastynManagerApp::SplashProgress(const wchar_t* text)
+{
+    if (SplashScreen::IsEnabled() && SplashScreen::Instance()->IsShown())
+        SplashScreen::Instance()->SetText(text);
+}
+
+void CTovarelBastynManagerApp::DeviceArrived(DEVICEHANDLE) {}
+
+void CTovarelBastynManagerApp::DeviceRemoved(DEVICEHANDLE) {}
+
+bool CTovarelBastynManagerApp::DeviceQueryRemove(DEVICEHANDLE)
+{
+    return true;
+}
+
+void CTovarelBastynManagerApp::DeviceChanged(DEVICEHANDLE) {}

@@ -1,0 +1,7 @@
+// TBMH, the device manager.
+#include "ManagerMain.h"
+
+int main(int argc, char** argv)
+{
+    return ManagerMain(argc, argv);
+}

@@ -1,0 +1,746 @@
+// Discovery, checks and update of the connected drives.
+#include "UpdaterManager.h"
+
+#include "AppUtilMessageBox.h"
+#include "BurningProcess.h"
+#include "DeviceWrapper.h"
+#include "ErrorLogging.h"
+#include "IProgressDlg.h"
+#include "PropertyBagHddV2.h"
+#include "PropertyIndex.h"
+#include "Quor.h"
+#include "SlotTable.h"
+#include "StoreResults.h"
+#include "UpdaterText.h"
+#include "UpgradeToPropertyBagHddV2.h"
+#include "VersionInfo.h"
+#include "platform/Volumes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <sstream>
+
+namespace
+{
+
+ErrorLogging* Log()
+{
+    return ErrorLogging::GetInstance();
+}
+
+bool Ok(const DWStatusPtr& status)
+{
+    return status && status->IsOk();
+}
+
+int StatusCode(const DWStatusPtr& status)
+{
+    return status ? status->GetCode() : -1;
+}
+
+constexpr int kQuestionIcon = 4;
+constexpr int kInformationIcon = 1;
+constexpr int kWarningIcon = 2;
+constexpr int kCriticalIcon = 3;
+constexpr unsigned kChunkSize = 256;
+
+// What the drive's settings area holds in the current store's version slot,
+// read before anything is written to the area.
+enum class StoredVersion
+{
+    Absent,
+    Older,
+    Current,
+    Newer,
+    Damaged
+};
+
+// The chunks that hold the version slot, as the drive has them.
+struct VersionChunks
+{
+    unsigned first = 0;
+    unsigned count = 0;
+};
+
+VersionChunks VersionSlotChunks()
+{
+    const SlotDescriptor& slot = SlotTable().Find(VERSION);
+    VersionChunks chunks;
+    chunks.first = slot.offset / kChunkSize;
+    chunks.count = (slot.offset + slot.size + kChunkSize - 1) / kChunkSize - chunks.first;
+    return chunks;
+}
+
+// `area` holds the chunks VersionSlotChunks names.
+StoredVersion ClassifyStoredVersion(const std::uint8_t* area, std::size_t size)
+{
+    const SlotDescriptor& slot = SlotTable().Find(VERSION);
+    const std::size_t start = slot.offset - VersionSlotChunks().first * kChunkSize;
+    if (!SlotTable::HasSlot(slot) || start + slot.size > size)
+        return StoredVersion::Damaged;
+    const std::uint8_t* value = area + start + 1;
+    const std::uint16_t length = static_cast<std::uint16_t>(value[0] | (value[1] << 8));
+    if (length == 0 || length == 0xFFFF)
+        return StoredVersion::Absent;
+    if (length > slot.size - 3)
+        return StoredVersion::Damaged;
+    const std::string text(reinterpret_cast<const char*>(value + 2), length);
+    std::size_t i = 0;
+    int number = 0;
+    for (; i < text.size() && i < 9 && text[i] >= '0' && text[i] <= '9'; ++i)
+        number = number * 10 + (text[i] - '0');
+    if (i == 0 || i >= text.size() || text[i] != ';' || text[0] == '0')
+        return StoredVersion::Damaged;
+    if (number < 4)
+        return StoredVersion::Older;
+    return number == 4 ? StoredVersion::Current : StoredVersion::Newer;
+}
+
+// Working copies of the configuration's values, wiped on every way out.
+struct WipedValues
+{
+    std::vector<std::uint8_t> a, b, c;
+    ~WipedValues()
+    {
+        for (auto* v : {&a, &b, &c})
+        {
+            std::fill(v->begin(), v->end(), 0);
+            v->clear();
+        }
+    }
+};
+
+} // namespace
+
+UpdaterManager::UpdaterManager(const std::wstring& appDir)
+    : config_(appDir), repair_(UpdaterSettings::RepairFromEnvironment())
+{
+    if (QCoreApplication::instance())
+        arguments_ = QCoreApplication::arguments();
+}
+
+UpdaterManager::~UpdaterManager() = default;
+
+// ---- Discovery ----
+
+HRESULT UpdaterManager::LoadDeviceLibrary()
+{
+    const std::wstring folder = tempFolder_;
+    return DeviceWrapper::Instance()->Initialize(folder.empty() ? nullptr : folder.c_str(), nullptr) ? S_OK
+                                                                                                     : E_FAIL;
+}
+
+HRESULT UpdaterManager::BuildDeviceList(IProgressDlg* progress)
+{
+    devices_.clear();
+    declinedSameVersion_.clear();
+    if (progress)
+        progress->SetText(TranslateText("Building devices list...").c_str());
+    DeviceWrapper* wrapper = DeviceWrapper::Instance();
+    std::vector<std::string> names;
+    if (!Ok(wrapper->GetDeviceNames(names)))
+        return E_FAIL;
+    const int total = static_cast<int>(names.size());
+    for (int i = 0; i < total; ++i)
+    {
+        const std::string& letters = names[static_cast<std::size_t>(i)];
+        if (progress)
+            progress->SetText(FormatText("Finding CD mount point for device %d of %d",
+                                         {QString::number(i + 1), QString::number(total)})
+                                  .toStdWString()
+                                  .c_str());
+        // One drive that cannot be reached is left out; the others are still listed.
+        if (letters.empty() || !Ok(wrapper->SetActiveDevice(letters[0])))
+        {
+            ErrorLogging::Log(
+                Log(), L"UpdaterManager::BuildDeviceList - device %s cannot be activated; left out", letters);
+            continue;
+        }
+        char mountPoint[100] = {};
+        int length = sizeof(mountPoint);
+        if (!Ok(wrapper->GetPublicMountPoint(mountPoint, &length)))
+        {
+            ErrorLogging::Log(Log(),
+                              L"UpdaterManager::BuildDeviceList - device %s has no CD mount point; left out",
+                              letters);
+            continue;
+        }
+        mountPoint[sizeof(mountPoint) - 1] = '\0';
+        UpdateDeviceRecord record;
+        record.driveLetters = letters;
+        record.cdMountPoint = mountPoint;
+        devices_.push_back(record);
+    }
+    declinedSameVersion_.assign(devices_.size(), false);
+    return S_OK;
+}
+
+HRESULT UpdaterManager::GetConnectedDevices(std::wstring& mountPoints, IProgressDlg* progress)
+{
+    mountPoints.clear();
+    HRESULT hr = LoadDeviceLibrary();
+    if (FAILED(hr))
+        return hr;
+    hr = BuildDeviceList(progress);
+    if (FAILED(hr))
+        return hr;
+    for (const UpdateDeviceRecord& record : devices_)
+    {
+        if (!mountPoints.empty())
+            mountPoints += L", ";
+        mountPoints += QString::fromLocal8Bit(record.cdMountPoint.c_str()).toStdWString();
+    }
+    return S_OK;
+}
+
+// ---- Checks ----
+
+QString UpdaterManager::VersionFilePath(const std::string& cdMountPoint)
+{
+    const std::string root = platform::Volumes::instance().hostPath(cdMountPoint);
+    if (root.empty())
+        return QString();
+    const QDir folder(QString::fromStdString(root));
+    // The image's file system spells it VERSION.INI; older drives version.ini.
+    const QStringList names = folder.entryList(QDir::Files);
+    for (const QString& name : names)
+        if (name.compare(QLatin1String("version.ini"), Qt::CaseInsensitive) == 0)
+            return folder.filePath(name);
+    return QString();
+}
+
+HRESULT UpdaterManager::ReadInstalledVersions()
+{
+    for (UpdateDeviceRecord& record : devices_)
+    {
+        const QString path = VersionFilePath(record.cdMountPoint);
+        if (!path.isEmpty())
+        {
+            ReadVersionAndKind(path, record);
+            ReadCCVersion(path, record.ccVersion);
+        }
+        EvaluateDevice(record);
+    }
+    return S_OK;
+}
+
+bool UpdaterManager::ReadVersionAndKind(const QString& path, UpdateDeviceRecord& record)
+{
+    VersionInfo info;
+    if (!info.Load(path))
+        return false;
+    record.installedVersion = info.GetVersionNumber();
+    record.applicationKind = info.GetSpecialBuildNo();
+    return true;
+}
+
+bool UpdaterManager::ReadCCVersion(const QString& path, std::wstring& ccVersion)
+{
+    VersionInfo info;
+    if (!info.Load(path))
+        return false;
+    ccVersion = info.GetCCVersion();
+    return true;
+}
+
+std::wstring UpdaterManager::TargetVersionFor(const UpdateDeviceRecord& record) const
+{
+    std::wstring target = kTargetVersion;
+    if (repair_.IsOn())
+        target = record.installedVersion;
+    if (config_.IsPresent())
+    {
+        target = config_.GetTargetVersion();
+        if (target.empty())
+            target = record.installedVersion;
+    }
+    return target;
+}
+
+int UpdaterManager::TargetKindFor(const UpdateDeviceRecord& record) const
+{
+    int kind = kTargetKind;
+    if (repair_.IsOn())
+        kind = record.applicationKind;
+    if (config_.IsPresent())
+    {
+        kind = config_.GetTargetKind();
+        if (kind == 0)
+            kind = record.applicationKind;
+    }
+    return kind;
+}
+
+std::wstring UpdaterManager::DisplayTargetVersion() const
+{
+    return config_.IsPresent() ? config_.GetTargetVersion() : std::wstring(kTargetVersion);
+}
+
+bool UpdaterManager::EvaluateDevice(UpdateDeviceRecord& record)
+{
+    const int compared = CompareVersions(record.installedVersion, TargetVersionFor(record));
+    record.versionRelation = compared < 0 ? 2 : compared == 0 ? 3 : 4;
+    // The Common Criteria question stands in only for an update the version
+    // check would make anyway; a newer drive is never downgraded by it.
+    if (record.ccVersion == L"Yes" && record.versionRelation == 2)
+        record.versionRelation = 5;
+    record.kindRelation = KindCompatibility(record.applicationKind, TargetKindFor(record));
+    return true;
+}
+
+int UpdaterManager::CompareVersions(const std::wstring& a, const std::wstring& b)
+{
+    auto number = [](std::wstring text)
+    {
+        std::replace(text.begin(), text.end(), L'.', L' ');
+        std::wistringstream stream(text);
+        std::uint64_t value = 0;
+        for (int part = 0; part < 4; ++part)
+        {
+            long long n = 0;
+            if (!(stream >> n))
+                break;
+            value = (value << 16) + (static_cast<std::uint64_t>(n) & 0xFFFF);
+        }
+        return value;
+    };
+    const std::uint64_t x = number(a);
+    const std::uint64_t y = number(b);
+    return x < y ? -1 : x == y ? 0 : 1;
+}
+
+int UpdaterManager::KindCompatibility(int driveKind, int targetKind)
+{
+    struct Row
+    {
+        int kind;
+        std::array<int, 5> allowed;
+        int count;
+    };
+    static const Row kRows[] = {
+        {1, {1}, 1},    {4, {4}, 1}, {2, {2, 3, 5, 12, 13}, 5}, {3, {3, 5, 13}, 3},
+        {5, {5, 3}, 2}, {6, {6}, 1}, {12, {12, 13}, 2},         {13, {13}, 1},
+    };
+    for (const Row& row : kRows)
+    {
+        if (row.kind != driveKind)
+            continue;
+        for (int i = 0; i < row.count; ++i)
+        {
+            if (row.allowed[static_cast<std::size_t>(i)] != targetKind)
+                continue;
+            if (i == 0 || targetKind - driveKind == 10)
+                return 1;
+            return 2;
+        }
+        return 3;
+    }
+    return 0;
+}
+
+const char* UpdaterManager::KindName(int kind)
+{
+    switch (kind)
+    {
+    case 1:
+        return "standard";
+    case 2:
+        return "cloud";
+    case 3:
+        return "enterprise";
+    case 7:
+        return "basic";
+    default:
+        return "unknown customization";
+    }
+}
+
+int UpdaterManager::Ask(const QString& text, int buttons, int icon)
+{
+    return AppUtil::ShowMessageBox(nullptr, TranslateQ("Attention!"), text, true, buttons, icon);
+}
+
+void UpdaterManager::FilterDevices(IProgressDlg*)
+{
+    declinedSameVersion_.assign(devices_.size(), false);
+    for (std::size_t i = 0; i < devices_.size(); ++i)
+    {
+        UpdateDeviceRecord& record = devices_[i];
+        if (config_.IsPresent())
+            config_.MatchDevice(record);
+        if (record.selected)
+            CheckApplicationKind(record);
+        if (record.selected)
+        {
+            CheckVersion(record);
+            // Declined at the same-version question: its settings are still due.
+            declinedSameVersion_[i] = record.versionRelation == 3 && !record.selected;
+        }
+    }
+}
+
+void UpdaterManager::CheckApplicationKind(UpdateDeviceRecord& record)
+{
+    const QString mount = QString::fromLocal8Bit(record.cdMountPoint.c_str());
+    const QString driveKind = QString::fromLatin1(KindName(record.applicationKind));
+    const QString targetKind = QString::fromLatin1(KindName(TargetKindFor(record)));
+    switch (record.kindRelation)
+    {
+    case 1:
+        break;
+    case 2:
+        // Changing kind drops the drive's enrolment: only an explicit Yes goes on.
+        record.selected =
+            Ask(FormatText(
+                    "The application on Bastyn device %s is compatible, but of a different kind.\nDo you "
+                    "want to upgrade from %s to %s?",
+                    {mount, driveKind, targetKind}),
+                AppUtil::MbYes | AppUtil::MbNo, kQuestionIcon) == AppUtil::MbYes;
+        break;
+    case 3:
+        Ask(FormatText(
+                "The application on the device %s is of a different kind. Will not upgrade from %s to %s.",
+                {mount, driveKind, targetKind}),
+            AppUtil::MbOk, kInformationIcon);
+        record.selected = false;
+        break;
+    default:
+        Ask(FormatText("Can not determine the application type on Bastyn device %s .\nWill not upgrade.",
+                       {mount}),
+            AppUtil::MbOk, kInformationIcon);
+        record.selected = false;
+        break;
+    }
+}
+
+void UpdaterManager::CheckVersion(UpdateDeviceRecord& record)
+{
+    const QString mount = QString::fromLocal8Bit(record.cdMountPoint.c_str());
+    auto askCommonCriteria = [this]()
+    {
+        return Ask(TranslateQ(
+                       "You are attempting to update to a version which has not been evaluated by Common "
+                       "Criteria.  Do you wish to continue?"),
+                   AppUtil::MbYes | AppUtil::MbNo, kWarningIcon) == AppUtil::MbYes;
+    };
+    switch (record.versionRelation)
+    {
+    case 2:
+        break;
+    case 3:
+        record.selected =
+            Ask(FormatText("The application on Bastyn device %s, is up to date.\nDo you still want "
+                           "to update it anyway?",
+                           {mount}),
+                AppUtil::MbYes | AppUtil::MbNo, kQuestionIcon) == AppUtil::MbYes;
+        if (record.selected && record.ccVersion == L"Yes")
+            record.selected = askCommonCriteria();
+        break;
+    case 4:
+        Ask(FormatText("The application on Bastyn device %s, has version %s, newer than the update "
+                       "version.\nUpgrade "
+                       "will not be performed for this device.",
+                       {mount, QString::fromStdWString(record.installedVersion)}),
+            AppUtil::MbOk, kInformationIcon);
+        record.selected = false;
+        break;
+    case 5:
+        record.selected = askCommonCriteria();
+        break;
+    default:
+        record.selected = false;
+        break;
+    }
+}
+
+// ---- Update ----
+
+HRESULT UpdaterManager::UpdateDevices(IProgressDlg* progress, int& updatedCount)
+{
+    updatedCount = 0;
+    if (progress)
+        progress->JobIoBegin(100);
+    HRESULT hr = ReadInstalledVersions();
+    if (SUCCEEDED(hr))
+    {
+        FilterDevices(progress);
+        hr = Detail_Burn(progress, updatedCount);
+    }
+    if (progress)
+        progress->JobIoEnd(hr);
+    return hr;
+}
+
+HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
+{
+    updatedCount = 0;
+    const int selectedCount = static_cast<int>(
+        std::count_if(devices_.begin(), devices_.end(), [](const auto& r) { return r.selected; }));
+    auto steps = [progress](int n)
+    {
+        if (progress)
+            progress->JobIoCompletedSteps(n);
+    };
+    auto text = [progress](const QString& line)
+    {
+        if (progress)
+            progress->SetText(line.toStdWString().c_str());
+    };
+    if (progress)
+    {
+        progress->JobIoBegin(100 * selectedCount + static_cast<int>(devices_.size()) + 1);
+        progress->SetTitle(TranslateText("Updating applications ...").c_str());
+    }
+    WipedValues values;
+    std::wstring imagePath = tempFolder_ + L"/TBMH_updater.iso";
+    if (config_.IsPresent())
+    {
+        imagePath = config_.GetIsoPath();
+        config_.GetExtraValues(values.a, values.b, values.c);
+    }
+    if (!quor::FileExists(imagePath))
+        return E_FAIL;
+    BurningProcess::ImageCheck check;
+    if (config_.IsPresent())
+        check = [this](const std::uint8_t* data, std::size_t size)
+        { return config_.VerifyIsoBytes(data, size); };
+
+    DeviceWrapper* wrapper = DeviceWrapper::Instance();
+    HRESULT last = S_OK;
+    int successCount = 0;
+    QStringList updatedMounts;
+    declinedSameVersion_.resize(devices_.size(), false);
+    for (std::size_t i = 0; i < devices_.size(); ++i)
+    {
+        UpdateDeviceRecord& record = devices_[i];
+        const QString mount = QString::fromLocal8Bit(record.cdMountPoint.c_str());
+        auto failure = [&](HRESULT hr)
+        {
+            AppUtil::ShowMessageBox(
+                nullptr, TranslateQ("Error"),
+                FormatText("Failed to update application on Bastyn device %s.\nError code returned: 0x%X",
+                           {mount, HexText(hr)}),
+                true, AppUtil::MbOk, kCriticalIcon);
+        };
+        std::unique_ptr<PropertyBagHddV2> store;
+        if (!record.selected)
+        {
+            if (declinedSameVersion_[i])
+            {
+                HRESULT hr = UpdateDeviceProperties(record, true, store);
+                if (SUCCEEDED(hr))
+                    hr = CommitDeviceProperties(*store);
+                if (FAILED(hr))
+                {
+                    if (store)
+                        store->AbandonChanges();
+                    failure(hr);
+                }
+            }
+            steps(1);
+            continue;
+        }
+        const QString updating =
+            wrapper->IsAdminUser()
+                ? FormatText("Updating application on the device %s", {mount})
+                : FormatText("Updating application on the device %s\nThis may take 15 minutes or more.",
+                             {mount});
+        text(updating);
+        steps(5);
+        HRESULT hr = S_OK;
+        const char letter = record.driveLetters.empty() ? '\0' : record.driveLetters[0];
+        if (repair_.eraseSecurity || repair_.eraseHidden)
+        {
+            // After a failed activation every step would hit the drive active before.
+            if (!Ok(wrapper->SetActiveDevice(letter)))
+                hr = E_FAIL;
+            else
+            {
+                if (repair_.eraseSecurity)
+                    EraseSecurity();
+                if (repair_.eraseHidden)
+                    EraseHidden();
+            }
+        }
+        else
+        {
+            ErrorLogging::Write(Log(), L"UpdaterManager::Detail_Burn - updating device props", 2);
+            steps(2);
+            text(updating);
+            hr = UpdateDeviceProperties(record, false, store);
+        }
+        if (SUCCEEDED(hr) && !repair_.noImageWrite)
+        {
+            steps(3);
+            ErrorLogging::Write(Log(), L"UpdaterManager::Detail_Burn - start burn", 2);
+            BurningProcess burning;
+            burning.Init(imagePath, letter, progress, check);
+            const int written = burning.Run();
+            hr = written == BurningProcess::Written ? S_OK : E_FAIL;
+            ErrorLogging::Log(Log(), L"UpdaterManager::Detail_Burn - end burn:  0x%08X", written);
+        }
+        // The live-update mark and the kind reset reach the drive only after its image.
+        if (SUCCEEDED(hr) && store)
+            hr = CommitDeviceProperties(*store);
+        if (FAILED(hr) && store)
+            store->AbandonChanges();
+        store.reset();
+        last = hr;
+        if (SUCCEEDED(hr))
+        {
+            ++successCount;
+            ++updatedCount;
+            updatedMounts << mount;
+            if (successCount == selectedCount)
+                AppUtil::ShowMessageBox(
+                    nullptr, TranslateQ("Success"),
+                    FormatText(
+                        "Successfully updated application on Bastyn device(s) %s to version %s.\nYou need to "
+                        "replug the device(s) for the changes to take effect.",
+                        {updatedMounts.join(QLatin1Char(',')),
+                         QString::fromStdWString(DisplayTargetVersion())}),
+                    true, AppUtil::MbOk, kInformationIcon);
+        }
+        else
+        {
+            failure(hr);
+        }
+        steps(5);
+    }
+    steps(1);
+    return last;
+}
+
+HRESULT UpdaterManager::UpdateDeviceProperties(UpdateDeviceRecord& record, bool keepKindSettings,
+                                               std::unique_ptr<PropertyBagHddV2>& store)
+{
+    store.reset();
+    DeviceWrapper* wrapper = DeviceWrapper::Instance();
+    if (record.driveLetters.empty() || !Ok(wrapper->SetActiveDevice(record.driveLetters[0])))
+        return E_FAIL;
+    // The area is judged as it lies on the drive, before anything writes to it:
+    // the chunks of its version slot are enough.
+    const VersionChunks chunks = VersionSlotChunks();
+    std::vector<std::uint8_t> area(chunks.count * kChunkSize);
+    if (!Ok(wrapper->ReadHidden(area.data(), chunks.count, chunks.first)))
+        return E_HIDDENSTREAM_READ;
+    const StoredVersion stored = ClassifyStoredVersion(area.data(), area.size());
+    std::fill(area.begin(), area.end(), 0);
+    if (stored == StoredVersion::Newer)
+        return E_STORE_VERSION_NEWER;
+    if (stored == StoredVersion::Damaged)
+        return E_UNEXPECTED;
+
+    auto bag = std::make_unique<PropertyBagHddV2>();
+    // Nothing reaches the drive until the conversion (or the commit) writes.
+    bag->SetAutoFlush(false);
+    HRESULT hr = bag->Init(wrapper, nullptr);
+    const bool legacyByVersionFile =
+        stored == StoredVersion::Absent && CompareVersions(record.installedVersion, L"1.0.8.8") < 0;
+    if (hr == E_STORE_VERSION_OLDER || (stored == StoredVersion::Older && SUCCEEDED(hr)))
+    {
+        bag->MarkInitialised();
+        ErrorLogging::Write(
+            Log(), L"UpdaterManager::UpdateDeviceProperties hidden version on device is older. need upgrade!",
+            2);
+        hr = UpgradeToPropertyBagHddV2(*bag);
+    }
+    else if (legacyByVersionFile && SUCCEEDED(hr))
+    {
+        bag->MarkInitialised();
+        ErrorLogging::Write(
+            Log(), L"UpdaterManager::UpdateDeviceProperties tbm version has hidden v3. need upgrade!", 2);
+        hr = UpgradeToPropertyBagHddV2(*bag);
+    }
+    if (FAILED(hr))
+    {
+        bag->AbandonChanges();
+        return hr;
+    }
+    if (bag->IsAutoFlush())
+        bag->SetAutoFlush(false);
+    MarkLiveUpdateApplied(*bag, record);
+    if (!keepKindSettings)
+        ResetKindProperties(*bag, record);
+    store = std::move(bag);
+    return hr;
+}
+
+HRESULT UpdaterManager::CommitDeviceProperties(PropertyBagHddV2& store)
+{
+    return store.SetAutoFlush(true);
+}
+
+void UpdaterManager::MarkLiveUpdateApplied(PropertyBagHddV2& store, const UpdateDeviceRecord&)
+{
+    if (!arguments_.contains(QStringLiteral("-LiveUpdate"), Qt::CaseSensitive))
+        return;
+    std::wstring value;
+    if (FAILED(store.GetStringProperty(LIVE_UPDATE_STATE, value)) ||
+        value.compare(0, 12, L"pak_received") != 0)
+        return;
+    value.replace(0, 12, L"live_update_applied");
+    store.SetStringProperty(LIVE_UPDATE_STATE, value);
+}
+
+void UpdaterManager::ResetKindProperties(PropertyBagHddV2& store, const UpdateDeviceRecord& record)
+{
+    if (record.kindRelation != 2)
+        return;
+    store.DeletePropertyEx(3, 10);
+    store.DeleteProperty(13);
+    store.DeleteProperty(OSS_SOURCE);
+    store.DeleteProperty(OSS_ENABLED);
+    store.DeleteProperty(TRMC_URL);
+}
+
+void UpdaterManager::EraseSecurity()
+{
+    DeviceWrapper* wrapper = DeviceWrapper::Instance();
+    ErrorLogging::Write(Log(), L"UpdaterManager::Detail_Burn - set pwd for factory new device", 2);
+    QByteArray password = UpdaterSettings::FactoryNewPassword();
+    const DWStatusPtr set = wrapper->SetPassword(password.constData(), password.size());
+    password.fill('\0');
+    if (!Ok(set))
+    {
+        ErrorLogging::Log(Log(),
+                          L"UpdaterManager::Detail_Burn - set pwd for factory new device failed: 0x%08X",
+                          StatusCode(set));
+        return;
+    }
+    ErrorLogging::Write(Log(), L"UpdaterManager::Detail_Burn - resetting disk pwd", 2);
+    const DWStatusPtr reset = wrapper->Reset();
+    ErrorLogging::Log(Log(), L"UpdaterManager::Detail_Burn - resetting disk pwd finished: 0x%08X",
+                      Ok(reset) ? 0 : StatusCode(reset));
+}
+
+void UpdaterManager::EraseHidden()
+{
+    DeviceWrapper* wrapper = DeviceWrapper::Instance();
+    ErrorLogging::Write(Log(), L"UpdaterManager::Detail_Burn - clean hidden pwd", 2);
+    const DWStatusPtr clean = wrapper->CleanHiddenPassword(0, 250, 1);
+    if (!Ok(clean))
+    {
+        ErrorLogging::Log(Log(), L"UpdaterManager::Detail_Burn - clean hidden pwd failed: 0x%08X",
+                          StatusCode(clean));
+        return;
+    }
+    ErrorLogging::Write(Log(), L"UpdaterManager::Detail_Burn - set hidden pwd fast", 2);
+    if (Ok(wrapper->SetHiddenPassword(0, 250, 1)))
+        return;
+    ErrorLogging::Write(Log(), L"UpdaterManager::Detail_Burn - set hidden pwd slow", 2);
+    const DWStatusPtr slow = wrapper->SetHiddenPassword(0, 250, 0);
+    if (!Ok(slow))
+        ErrorLogging::Log(Log(), L"UpdaterManager::Detail_Burn - set hidden pwd slow failed: 0x%08X",
+                          StatusCode(slow));
+}
+
+HRESULT UpdaterManager::UpgradeToPropertyBagHddV2(PropertyBagHddV2& store)
+{
+    return ::UpgradeToPropertyBagHddV2(store, DeviceWrapper::Instance());
+}

@@ -1,0 +1,142 @@
+// The manager's application object in a test: made with the test's own
+// arguments on a simulated world, published as the process-wide application,
+// and destroyed at the end. Optionally bound to a simulated drive through the
+// device library, with its settings store open.
+#pragma once
+
+#include "CTovarelBastynManagerApp.h"
+#include "DeviceDefaults.h"
+#include "ManagerTestSupport.h"
+#include "SimWorld.h"
+#include "device/DeviceWrapper.h"
+#include "ui/CMessageBoxDlg.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tbmtest
+{
+
+// Keeps argv alive for the application's life.
+class Arguments
+{
+public:
+    explicit Arguments(const QStringList& arguments)
+    {
+        for (const QString& argument : arguments)
+            storage_.push_back(argument.toLocal8Bit());
+        for (QByteArray& argument : storage_)
+            pointers_.push_back(argument.data());
+        pointers_.push_back(nullptr);
+        count_ = static_cast<int>(storage_.size());
+    }
+    int& argc() { return count_; }
+    char** argv() { return pointers_.data(); }
+
+private:
+    std::vector<QByteArray> storage_;
+    std::vector<char*> pointers_;
+    int count_ = 0;
+};
+
+// A unique instance id, so that tests running side by side never meet.
+inline QString uniqueInstanceId()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QString("%1%2%3")
+        .arg(info->test_suite_name(), info->name())
+        .arg(QCoreApplication::applicationPid());
+}
+
+// Serves events until `done` answers true or the time is up.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done())
+    {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
+template <typename App = CTovarelBastynManagerApp> class ApplicationFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(work.isValid());
+        // Logs go to the test's folders, never the user's.
+        folders->folders = {{platform::KnownFolder::Temp, work.path().toStdString()},
+                            {platform::KnownFolder::RoamingAppData, work.path().toStdString()}};
+        CMessageBoxDlg::ClearNextAnswers();
+    }
+    void TearDown() override
+    {
+        destroyApp();
+        CMessageBoxDlg::ClearNextAnswers();
+    }
+
+    App& makeApp(const QStringList& switches = {})
+    {
+        arguments = std::make_unique<Arguments>(QStringList{QStringLiteral("TBMH")} << switches);
+        app = std::make_unique<App>(uniqueInstanceId(), arguments->argc(), arguments->argv());
+        CTovarelBastynManagerApp::SetInstance(app.get());
+        return *app;
+    }
+
+    void destroyApp()
+    {
+        if (bound)
+        {
+            DeviceWrapper::Instance()->Unload();
+            bound = false;
+        }
+        app.reset();
+        CTovarelBastynManagerApp::SetInstance(nullptr);
+    }
+
+    // A plugged drive in its factory state, reached through the device
+    // library, with the application's settings store open on it.
+    void openDrive(const char* serial = "TBAPPTEST001")
+    {
+        sim::DriveSettings settings;
+        settings.serial = serial;
+        settings.cdLetter = 'D';
+        settings.secureLetter = 'E';
+        ASSERT_TRUE(world.addDrive(settings));
+        const std::wstring folder = QString::fromUtf8(TBM_BIN_DIR).toStdWString();
+        ASSERT_TRUE(DeviceWrapper::Instance()->Initialize(folder.c_str(), nullptr));
+        bound = true;
+        ASSERT_EQ(app->GetPropertyBag()->Init(DeviceWrapper::Instance(), nullptr), S_OK);
+    }
+
+    // Unlocks the drive with the factory user password: the secure partition mounts.
+    void unlockDrive()
+    {
+        const char* password = DeviceDefaults::kDefaultUserPassword;
+        DWStatusPtr status = DeviceWrapper::Instance()->Login(password, int(std::strlen(password)));
+        ASSERT_TRUE(status && status->IsOk());
+    }
+
+    SimWorld world;
+    QTemporaryDir work;
+    ScopedService<platform::KnownFolders, TestKnownFolders> folders{std::make_shared<TestKnownFolders>()};
+    std::unique_ptr<Arguments> arguments;
+    std::unique_ptr<App> app;
+    bool bound = false;
+};
+
+} // namespace tbmtest
