@@ -1,6 +1,7 @@
 // Replies of the management server: the parse into the element tree, the
 // fault test, the results of a method, their mapping into actions and
-// settings, and the trace's starring of secrets over the same text.
+// settings, the trace's starring of secrets, and the header lookup of the
+// storage service's replies, all over the same bytes.
 #include "CTBMSoapClient.h"
 
 #include <cstdlib>
@@ -23,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static TraceProbe probe;
     // Starring changes characters, never the length.
     if (probe.MaskForTrace(body).size() != body.size())
+        std::abort();
+    // The same bytes as a reply's header block.
+    const std::string token = HtmlClient::GetHeaderValue(body, "X-Auth-Token: ");
+    if (token.size() > body.size() || token.find("\r\n") != std::string::npos)
         std::abort();
     std::unique_ptr<SoapResponse> response = CSoapClient::ParseResponse(body);
     if (!response)
