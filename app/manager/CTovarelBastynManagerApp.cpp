@@ -41,6 +41,8 @@ CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, in
 {
     languageManager_ = new LanguageManager(this);
     loggingRequested_ = ScanLoggingRequested();
+    partitionSession_ =
+        std::make_unique<SecurePartitionSession>(loginPassword_, [this] { return suppressPopups_; });
 
     // The close request of "-u" arrives as this registered message; the
     // native-message hook hands it to the main window.
@@ -73,6 +75,8 @@ CTovarelBastynManagerApp::~CTovarelBastynManagerApp()
     closing_ = true;
     delete ossWorker_;
     ossWorker_ = nullptr;
+    // Locks the drive if this run unlocked it, while the translations are there.
+    partitionSession_.reset();
     if (messageSubscription_)
         platform::WindowMessages::instance().unlisten(messageSubscription_);
     if (driveWatcher_)

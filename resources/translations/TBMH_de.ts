@@ -376,6 +376,44 @@ Bitte wenden Sie sich für ein Upgrade an Ihren Administrator.</translation>
         <translation>Konfiguration wird gesetzt (Eigenschaft %1)...</translation>
     </message>
     <message>
+        <source>Tovarel Bastyn HDD Manager</source>
+        <translation>Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>Switching partitions...</source>
+        <translation>Partitionen werden gewechselt...</translation>
+    </message>
+    <message>
+        <source>Mounting secure partition...</source>
+        <translation>Sichere Partition wird eingebunden...</translation>
+    </message>
+    <message>
+        <source>Unmounting secure partition...</source>
+        <translation>Sichere Partition wird ausgehängt...</translation>
+    </message>
+    <message>
+        <source>Failed to properly close the secure partition.
+Please unplug and replug the device.</source>
+        <translation>Die sichere Partition konnte nicht ordnungsgemäß geschlossen werden.
+Bitte trennen Sie das Gerät und schließen Sie es erneut an.</translation>
+    </message>
+    <message>
+        <source>Configuring your device ...</source>
+        <translation>Ihr Gerät wird konfiguriert ...</translation>
+    </message>
+    <message>
+        <source>Deleting security parameters...</source>
+        <translation>Sicherheitsparameter werden gelöscht...</translation>
+    </message>
+    <message>
+        <source>Deleting Properties...</source>
+        <translation>Eigenschaften werden gelöscht...</translation>
+    </message>
+    <message>
+        <source>Saving security parameters...</source>
+        <translation>Sicherheitsparameter werden gespeichert...</translation>
+    </message>
+    <message>
         <source>Unable to connect to the server. Does this system require a connection through a proxy?</source>
         <translation>Keine Verbindung zum Server möglich. Benötigt dieses System eine Verbindung über einen Proxy?</translation>
     </message>
@@ -496,6 +534,29 @@ Dateigröße: %d MB</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardDlg</name>
+    <message>
+        <source>Del</source>
+        <translation>Entf</translation>
+    </message>
+    <message>
+        <source>Caps Lock</source>
+        <translation>Feststell</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Umschalt</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Leertaste</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>Mischen</translation>
     </message>
 </context>
 <context>

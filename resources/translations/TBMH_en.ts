@@ -376,6 +376,44 @@ Please contact your administrator for an upgrade.</translation>
         <translation>Set configuration (property %1)...</translation>
     </message>
     <message>
+        <source>Tovarel Bastyn HDD Manager</source>
+        <translation>Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>Switching partitions...</source>
+        <translation>Switching partitions...</translation>
+    </message>
+    <message>
+        <source>Mounting secure partition...</source>
+        <translation>Mounting secure partition...</translation>
+    </message>
+    <message>
+        <source>Unmounting secure partition...</source>
+        <translation>Unmounting secure partition...</translation>
+    </message>
+    <message>
+        <source>Failed to properly close the secure partition.
+Please unplug and replug the device.</source>
+        <translation>Failed to properly close the secure partition.
+Please unplug and replug the device.</translation>
+    </message>
+    <message>
+        <source>Configuring your device ...</source>
+        <translation>Configuring your device ...</translation>
+    </message>
+    <message>
+        <source>Deleting security parameters...</source>
+        <translation>Deleting security parameters...</translation>
+    </message>
+    <message>
+        <source>Deleting Properties...</source>
+        <translation>Deleting Properties...</translation>
+    </message>
+    <message>
+        <source>Saving security parameters...</source>
+        <translation>Saving security parameters...</translation>
+    </message>
+    <message>
         <source>Unable to connect to the server. Does this system require a connection through a proxy?</source>
         <translation>Unable to connect to the server. Does this system require a connection through a proxy?</translation>
     </message>
@@ -496,6 +534,29 @@ File size: %d Mb</translation>
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardDlg</name>
+    <message>
+        <source>Del</source>
+        <translation>Del</translation>
+    </message>
+    <message>
+        <source>Caps Lock</source>
+        <translation>Caps Lock</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Shift</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>Shuffle</translation>
     </message>
 </context>
 <context>

@@ -376,6 +376,44 @@ Póngase en contacto con su administrador para obtener una actualización.</tran
         <translation>Estableciendo la configuración (propiedad %1)...</translation>
     </message>
     <message>
+        <source>Tovarel Bastyn HDD Manager</source>
+        <translation>Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>Switching partitions...</source>
+        <translation>Cambiando de partición...</translation>
+    </message>
+    <message>
+        <source>Mounting secure partition...</source>
+        <translation>Montando la partición segura...</translation>
+    </message>
+    <message>
+        <source>Unmounting secure partition...</source>
+        <translation>Desmontando la partición segura...</translation>
+    </message>
+    <message>
+        <source>Failed to properly close the secure partition.
+Please unplug and replug the device.</source>
+        <translation>No se pudo cerrar correctamente la partición segura.
+Desconecte el dispositivo y vuelva a conectarlo.</translation>
+    </message>
+    <message>
+        <source>Configuring your device ...</source>
+        <translation>Configurando su dispositivo ...</translation>
+    </message>
+    <message>
+        <source>Deleting security parameters...</source>
+        <translation>Eliminando los parámetros de seguridad...</translation>
+    </message>
+    <message>
+        <source>Deleting Properties...</source>
+        <translation>Eliminando las propiedades...</translation>
+    </message>
+    <message>
+        <source>Saving security parameters...</source>
+        <translation>Guardando los parámetros de seguridad...</translation>
+    </message>
+    <message>
         <source>Unable to connect to the server. Does this system require a connection through a proxy?</source>
         <translation>No se puede conectar con el servidor. ¿Requiere este sistema una conexión a través de un proxy?</translation>
     </message>
@@ -496,6 +534,29 @@ Tamaño del archivo: %d MB</translation>
     <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardDlg</name>
+    <message>
+        <source>Del</source>
+        <translation>Supr</translation>
+    </message>
+    <message>
+        <source>Caps Lock</source>
+        <translation>Bloq Mayús</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Mayús</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Espacio</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>Mezclar</translation>
     </message>
 </context>
 <context>

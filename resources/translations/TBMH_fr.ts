@@ -376,6 +376,44 @@ Veuillez contacter votre administrateur pour une mise à niveau.</translation>
         <translation>Définition de la configuration (propriété %1)...</translation>
     </message>
     <message>
+        <source>Tovarel Bastyn HDD Manager</source>
+        <translation>Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>Switching partitions...</source>
+        <translation>Changement de partition...</translation>
+    </message>
+    <message>
+        <source>Mounting secure partition...</source>
+        <translation>Montage de la partition sécurisée...</translation>
+    </message>
+    <message>
+        <source>Unmounting secure partition...</source>
+        <translation>Démontage de la partition sécurisée...</translation>
+    </message>
+    <message>
+        <source>Failed to properly close the secure partition.
+Please unplug and replug the device.</source>
+        <translation>Impossible de fermer correctement la partition sécurisée.
+Veuillez débrancher puis rebrancher le périphérique.</translation>
+    </message>
+    <message>
+        <source>Configuring your device ...</source>
+        <translation>Configuration de votre périphérique ...</translation>
+    </message>
+    <message>
+        <source>Deleting security parameters...</source>
+        <translation>Suppression des paramètres de sécurité...</translation>
+    </message>
+    <message>
+        <source>Deleting Properties...</source>
+        <translation>Suppression des propriétés...</translation>
+    </message>
+    <message>
+        <source>Saving security parameters...</source>
+        <translation>Enregistrement des paramètres de sécurité...</translation>
+    </message>
+    <message>
         <source>Unable to connect to the server. Does this system require a connection through a proxy?</source>
         <translation>Impossible de se connecter au serveur. Ce système nécessite-t-il une connexion par un proxy ?</translation>
     </message>
@@ -496,6 +534,29 @@ Taille du fichier : %d Mo</translation>
     <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardDlg</name>
+    <message>
+        <source>Del</source>
+        <translation>Suppr</translation>
+    </message>
+    <message>
+        <source>Caps Lock</source>
+        <translation>Verr. Maj</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Maj</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Espace</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>Mélanger</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 // platform, so that a person can look at them without a display:
 //   manager_screenshots [folder]   (default: ./manager-screenshots)
 #include "AboutDialog.h"
+#include "KeyboardDlg.h"
 #include "ManagerMain.h"
 #include "PlainMessageBox.h"
 #include "ProxyLoginDlg.h"
@@ -9,7 +10,11 @@
 #include "WideScreen.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +42,38 @@ void shoot(QWidget& window, const QString& name)
     window.hide();
 }
 
+// A click as the mouse makes it: press and release in the key's middle.
+void click(QPushButton* key)
+{
+    const QPoint centre = key->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, key->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(key, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, key->mapToGlobal(centre), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(key, &release);
+}
+
+void renderKeyboard(const QString& suffix)
+{
+    QDialog owner;
+    QLineEdit edit(&owner);
+    owner.show();
+    KeyboardDlg* keyboard = new KeyboardDlg(&owner, &edit);
+    shoot(*keyboard, QStringLiteral("KeyboardDlg") + suffix);
+    if (!suffix.isEmpty())
+        return;
+    click(keyboard->findChild<QPushButton*>(QStringLiteral("shiftPushButton")));
+    shoot(*keyboard, QStringLiteral("KeyboardDlgShifted"));
+    click(keyboard->findChild<QPushButton*>(QStringLiteral("shiftPushButton")));
+    click(keyboard->findChild<QPushButton*>(QStringLiteral("pushButton_39")));
+    shoot(*keyboard, QStringLiteral("KeyboardDlgShuffled"));
+}
+
 void renderAll(const QString& suffix)
 {
+    renderKeyboard(suffix);
+
     AboutDialog about;
     shoot(about, QStringLiteral("AboutDialog") + suffix);
 
