@@ -11,6 +11,7 @@
 #include "device/UsbAdapterLight.h"
 #include "remote/HtmlClient.h"
 #include "remote/OnlineSecurityServices.h"
+#include "remote/ProxyLoginDlg.h"
 #include "ui/SplashScreen.h"
 
 #include <QDir>
@@ -59,6 +60,7 @@ CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, in
     // The slot runs on the thread that asks: the HTTP client's worker waits
     // for the proxy manager it gets back.
     proxyManager_.SetSettingsSource(this);
+    proxyManager_.SetPropertyBag(&propertyBag_);
     connect(this, &CTovarelBastynManagerApp::ProxySettingsCallback_SI, this,
             &CTovarelBastynManagerApp::ProxySettingsCallback_SL, Qt::DirectConnection);
     HtmlClient::SetProxyManagerCallback(&CTovarelBastynManagerApp::ProxyManagerCallback);
@@ -84,6 +86,8 @@ CTovarelBastynManagerApp::~CTovarelBastynManagerApp()
     }
     if (SplashScreen::IsEnabled())
         delete SplashScreen::Instance();
+    // The one proxy dialog is a window; it goes before the application does.
+    ProxyLoginDlg::Destroy();
     if (tempTree_)
         DeleteRunFolder(QCoreApplication::applicationDirPath());
     delete languageManager_;

@@ -199,6 +199,10 @@ public:
     void GetTrmcServerUrl(std::wstring& url);
     // Re-reads PROXY_SETTINGS into the device proxy.
     void LoadProxySettingsFromDevice();
+    // At start-up: unless PROXY_DISABLED is "true", the device record from
+    // PROXY_SETTINGS and the system record from the host's proxy.
+    void LoadProxySettings();
+    void LoadSystemProxySettings();
     // The HTTP client's callbacks.
     static void ProxyManagerCallback(IProxyManager*& out);
     static bool ClosingCallback();

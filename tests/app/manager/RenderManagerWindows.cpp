@@ -10,6 +10,7 @@
 #include "ManagerMain.h"
 #include "PlainMessageBox.h"
 #include "ProxyLoginDlg.h"
+#include "ProxyOptionsDialog.h"
 #include "WideScreen.h"
 
 #include <QApplication>
@@ -99,7 +100,12 @@ void renderAll(const QString& suffix)
     proxy->SetProxySettings("gate.example:1080", ProxyLoginDlg::kSocks5Index);
     shoot(*proxy, QStringLiteral("ProxyLoginDlgAuthentication") + suffix);
     // A fresh one for the next screen width.
-    delete proxy;
+    ProxyLoginDlg::Destroy();
+
+    ProxyOptionsDialog options;
+    shoot(options, QStringLiteral("ProxyOptionsDialog") + suffix);
+    options.SetConnectionInfo(QStringLiteral("Connection failed."));
+    shoot(options, QStringLiteral("ProxyOptionsDialogFailed") + suffix);
 
     renderWizard(suffix);
 
