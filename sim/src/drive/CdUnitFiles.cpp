@@ -7,11 +7,13 @@
 #include "DriveFiles.h"
 #include "sim/World.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,6 +135,7 @@ struct OpenDrive
     static constexpr const char* kIni = "drive.ini";
     static constexpr const char* kLock = "drive.lock";
     static constexpr const char* kCdImage = "cd.img";
+    static constexpr const char* kFaults = "faults.ini";
 
     std::mutex mutex;
     // The files are found from the folder: a path walk for every request cost
@@ -150,20 +153,21 @@ struct OpenDrive
 std::mutex tableMutex;
 // Most recently used first, keyed by the drive's folder (the world's root is in it).
 std::list<std::pair<std::string, std::shared_ptr<OpenDrive>>> table;
-// The process the open files belong to.
-pid_t tableOwner = 0;
+// Set in a forked child (asking getpid on every request cost a system call).
+std::atomic<bool> forked{false};
+std::once_flag forkHandler;
 
 std::shared_ptr<OpenDrive> openDrive(const std::string& key)
 {
+    std::call_once(forkHandler, [] { ::pthread_atfork(nullptr, nullptr, [] { forked = true; }); });
     std::lock_guard<std::mutex> guard(tableMutex);
-    if (tableOwner != ::getpid())
+    if (forked.exchange(false))
     {
         // A forked child shares its parent's open lock files, and flock does
         // not keep apart two processes holding one: the child opens its own.
         for (auto& entry : table)
             entry.second->closeAll();
         table.clear();
-        tableOwner = ::getpid();
     }
     for (auto it = table.begin(); it != table.end(); ++it)
         if (it->first == key)
@@ -179,11 +183,11 @@ std::shared_ptr<OpenDrive> openDrive(const std::string& key)
 
 } // namespace
 
-bool CdUnitFiles::run(const std::string& serial, const std::function<void(const DriveState&, int)>& work)
+bool CdUnitFiles::run(const std::string& serial, const std::function<void(const View&)>& work)
 {
     if (!files::validSerial(serial))
         return false;
-    const std::string folder = driveFolder(serial);
+    const std::string folder = existingDriveFolder(serial);
     const std::shared_ptr<OpenDrive> drive = openDrive(folder);
     std::lock_guard<std::mutex> guard(drive->mutex);
     // A second round only when the drive's files went away since the last
@@ -232,10 +236,28 @@ bool CdUnitFiles::run(const std::string& serial, const std::function<void(const 
             OpenDrive& drive;
             ~Unlock() { drive.unlock(); }
         } unlock{*drive};
-        work(drive->state, drive->cdFd);
+        // Every writer replaces faults.ini whole, so its size tells whether any are pending.
+        struct stat faults = {};
+        const bool faultsPending =
+            ::fstatat(drive->folderFd, OpenDrive::kFaults, &faults, 0) == 0 && faults.st_size > 0;
+        work(View{drive->state, drive->cdFd, faultsPending});
         return true;
     }
     return false;
+}
+
+int CdUnitFiles::duplicateImage(const std::string& serial)
+{
+    if (!files::validSerial(serial))
+        return -1;
+    const std::shared_ptr<OpenDrive> drive = openDrive(existingDriveFolder(serial));
+    // The caller holds the drive lock, which a thread of ours waiting in run()
+    // for it may be holding this mutex for: never wait for it here.
+    std::unique_lock<std::mutex> guard(drive->mutex, std::try_to_lock);
+    if (!guard || drive->cdFd < 0 || drive->folderFd < 0 ||
+        !drive->sameFileAs(OpenDrive::kCdImage, drive->cdStat))
+        return -1;
+    return ::fcntl(drive->cdFd, F_DUPFD_CLOEXEC, 0);
 }
 
 } // namespace sim::drive
