@@ -1,6 +1,7 @@
 // The CD unit's open files. The state is read again whenever drive.ini is
-// another file or changed size or time: every writer replaces it whole under
-// the drive lock, and the descriptor kept of the file last read stops its
+// another file, changed size or time, or holds another text: writers replace
+// it whole or (HID commands) write a text of the same length over it, always
+// under the drive lock; the descriptor kept of the file last read stops its
 // inode number from going to a new file, so a changed drive is never missed.
 #include "CdUnitFiles.h"
 
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <list>
 #include <memory>
@@ -123,6 +125,7 @@ struct OpenDrive
                 break;
             raw.append(chunk, std::size_t(n));
         }
+        text = raw;
         state = DriveState();
         if (!state.parse(raw))
         {
@@ -130,6 +133,17 @@ struct OpenDrive
             return false;
         }
         return true;
+    }
+
+    // False when drive.ini as last read now holds another text: HID commands
+    // write it in place (same file, same length), within one tick of its time.
+    bool sameText() const
+    {
+        char now[8192];
+        if (text.size() >= sizeof now)
+            return false;
+        const ssize_t n = ::pread(iniFd, now, text.size() + 1, 0);
+        return n == ssize_t(text.size()) && std::memcmp(now, text.data(), text.size()) == 0;
     }
 
     static constexpr const char* kIni = "drive.ini";
@@ -145,6 +159,7 @@ struct OpenDrive
     struct stat lockStat = {};
     int iniFd = -1; // drive.ini as last read
     struct stat iniStat = {};
+    std::string text; // drive.ini as last read
     int cdFd = -1;
     struct stat cdStat = {};
     DriveState state;
@@ -208,7 +223,7 @@ bool CdUnitFiles::run(const std::string& serial, const std::function<void(const 
             drive->closeAll();
             continue;
         }
-        if (drive->iniFd < 0 || !sameContents(now, drive->iniStat))
+        if (drive->iniFd < 0 || !sameContents(now, drive->iniStat) || !drive->sameText())
         {
             // A new drive.ini may come with a new lock file and image.
             if (!drive->sameFileAs(OpenDrive::kLock, drive->lockStat))

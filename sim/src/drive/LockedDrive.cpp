@@ -27,7 +27,7 @@ LockedDrive::LockedDrive(const std::string& serial) : serial_(serial)
 LockedDrive::~LockedDrive()
 {
     if (saveOnRelease_ && ok_)
-        saveState();
+        state_.saveInPlace(serial_);
     lock_.reset();
     for (auto& action : deferred_)
         action();

@@ -193,8 +193,7 @@ std::vector<HostVolume> volumes()
     }
     for (const DriveRecord& record : plugged)
     {
-        const auto status = drive::status(record.serial);
-        const bool unlocked = status && status->unlocked;
+        const bool unlocked = drive::isUnlocked(record.serial);
 
         HostVolume cd;
         cd.letter = record.cdLetter;
