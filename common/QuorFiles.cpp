@@ -5,6 +5,7 @@
 #include "HostPath.h"
 
 #include "platform/SystemErrors.h"
+#include "platform/Volumes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cwctype>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -354,6 +356,19 @@ bool DeleteDirectoryTree(const std::wstring& path)
 DiskSpaceInfo GetDiskSpace(const std::wstring& path)
 {
     DiskSpaceInfo info;
+    // A drive path: the host's volume answers, as it does for every other
+    // question about its drives.
+    if (path.size() >= 2 && path[1] == L':' && std::iswalpha(path[0]))
+    {
+        std::uint64_t freeBytes = 0, totalBytes = 0;
+        const std::string root = std::string(1, static_cast<char>(path[0])) + ":\\";
+        if (!platform::Volumes::instance().freeSpace(root, freeBytes, totalBytes))
+            return info;
+        info.totalBytes = totalBytes;
+        info.freeBytes = freeBytes;
+        info.availableBytes = freeBytes;
+        return info;
+    }
     QFileInfo file(HostPath(path));
     const QString folder = file.isDir() ? file.absoluteFilePath() : file.absolutePath();
     QStorageInfo storage(folder);

@@ -209,6 +209,23 @@ void CTovarelBastynManagerApp::LoadProxySettingsFromDevice()
     deviceProxy_ = record;
 }
 
+void CTovarelBastynManagerApp::LoadProxySettings()
+{
+    std::wstring disabled;
+    if (SUCCEEDED(propertyBag_.GetStringProperty(PROXY_DISABLED, disabled)) && disabled == L"true")
+        return;
+    LoadProxySettingsFromDevice();
+    LoadSystemProxySettings();
+}
+
+void CTovarelBastynManagerApp::LoadSystemProxySettings()
+{
+    ProxySettings record;
+    record.LoadFromSystem();
+    QMutexLocker guard(&proxyMutex_);
+    systemProxy_ = record;
+}
+
 void CTovarelBastynManagerApp::GetDeviceProxySettings(ProxySettings& out, bool reread)
 {
     // Only the GUI thread reads the settings store; a worker gets the record

@@ -11,6 +11,7 @@
 #include "device/UsbAdapterLight.h"
 #include "remote/HtmlClient.h"
 #include "remote/OnlineSecurityServices.h"
+#include "remote/ProxyLoginDlg.h"
 #include "ui/SplashScreen.h"
 
 #include <QDir>
@@ -40,6 +41,8 @@ CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, in
 {
     languageManager_ = new LanguageManager(this);
     loggingRequested_ = ScanLoggingRequested();
+    partitionSession_ =
+        std::make_unique<SecurePartitionSession>(loginPassword_, [this] { return suppressPopups_; });
 
     // The close request of "-u" arrives as this registered message; the
     // native-message hook hands it to the main window.
@@ -57,6 +60,7 @@ CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, in
     // The slot runs on the thread that asks: the HTTP client's worker waits
     // for the proxy manager it gets back.
     proxyManager_.SetSettingsSource(this);
+    proxyManager_.SetPropertyBag(&propertyBag_);
     connect(this, &CTovarelBastynManagerApp::ProxySettingsCallback_SI, this,
             &CTovarelBastynManagerApp::ProxySettingsCallback_SL, Qt::DirectConnection);
     HtmlClient::SetProxyManagerCallback(&CTovarelBastynManagerApp::ProxyManagerCallback);
@@ -71,6 +75,8 @@ CTovarelBastynManagerApp::~CTovarelBastynManagerApp()
     closing_ = true;
     delete ossWorker_;
     ossWorker_ = nullptr;
+    // Locks the drive if this run unlocked it, while the translations are there.
+    partitionSession_.reset();
     if (messageSubscription_)
         platform::WindowMessages::instance().unlisten(messageSubscription_);
     if (driveWatcher_)
@@ -80,6 +86,8 @@ CTovarelBastynManagerApp::~CTovarelBastynManagerApp()
     }
     if (SplashScreen::IsEnabled())
         delete SplashScreen::Instance();
+    // The one proxy dialog is a window; it goes before the application does.
+    ProxyLoginDlg::Destroy();
     if (tempTree_)
         DeleteRunFolder(QCoreApplication::applicationDirPath());
     delete languageManager_;

@@ -8,6 +8,7 @@
 #include "HResult.h"
 #include "PasswordBuffer.h"
 #include "QtSingleApplication.h"
+#include "SecurePartitionSession.h"
 #include "device/ISimpleDeviceNotification.h"
 #include "device/PropertyBagHddV2.h"
 #include "remote/FilePushManager.h"
@@ -24,13 +25,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Queued signals carry wide texts under the name "tstring".
 Q_DECLARE_METATYPE(std::wstring)
 
 class CMainFrame;
+class IProgressDlg;
 class IProxyManager;
+class QWidget;
 class LanguageManager;
 class OnlineSecurityServices;
 class PingAction;
@@ -133,6 +139,48 @@ public:
     // Locks, dismounts and ejects the secure partition's volume.
     bool EjectSecureVolume();
 
+    // The secure partition.
+    enum PartitionChange
+    {
+        CP_LOGIN = 0,
+        CP_LOGOUT = 1,
+        CP_FORCE_LOGOUT = 2,
+    };
+    SecurePartitionSession* GetPartitionSession() { return partitionSession_.get(); }
+    // Unlocks or locks on a worker behind the progress dialog; GUI thread.
+    HRESULT ChangePartitions(int mode, QWidget* parent);
+    // The job of ChangePartitions, on the job runner's thread.
+    HRESULT DoChangePartitions(int mode);
+    // "E:" for the secure partition's letter in TBL_DEVICE_DOCUMENT_LETTER;
+    // empty when the macro holds no drive letter.
+    std::string SecureDriveText() const;
+
+    // Partition jobs behind the progress dialog; GUI thread.
+    HRESULT FormatSecurePartition(int mode);
+    HRESULT Do_FormatSecurePartition(IProgressDlg* progress);
+    HRESULT DeleteAllInfo(QWidget* parent, bool configuring);
+    HRESULT ResetForNewUser(bool configuring);
+    // The body of both erase jobs: `eraseSet` is the sorted list of property
+    // indexes to delete; `dialog` parents the write-protect question.
+    HRESULT DoEraseJob(IProgressDlg* progress, QWidget* dialog, bool configuring,
+                       const std::vector<int>& eraseSet);
+    static const std::vector<int>& DeleteAllInfoSet();
+    static const std::vector<int>& ResetForNewUserSet();
+    HRESULT SaveSecurityParameters(QWidget* parent, bool initialSetup);
+    HRESULT DoSaveSecurityParameters(bool initialSetup);
+    HRESULT HasMasterPassword(bool* has, int* storedType, std::wstring* mpSource);
+    HRESULT UpdateUserPasswordDueDate();
+    // Password services: each takes the block over, wipes and frees it.
+    HRESULT SetLoginPassword(PasswordBuffer* block);
+    HRESULT SetOldPassword(PasswordBuffer* block);
+    HRESULT SetPasswordChange(bool useGivenOld, PasswordBuffer* oldBlock, PasswordBuffer* newBlock);
+
+    // Host access control.
+    HRESULT CheckAccessControl(bool* allowed);
+    HRESULT AddAccessControlProperties(std::wstring& use, std::wstring& basedType, std::wstring& listType,
+                                       std::wstring& ipList, std::wstring& domainList, std::wstring& macList);
+    bool AllowHostByDomain(const std::wstring& domainList, bool isBlackList);
+
     // Remote management. This build has no connection to the management
     // server: the start-up steps act as with remote management switched off
     // and no worker is made.
@@ -151,6 +199,10 @@ public:
     void GetTrmcServerUrl(std::wstring& url);
     // Re-reads PROXY_SETTINGS into the device proxy.
     void LoadProxySettingsFromDevice();
+    // At start-up: unless PROXY_DISABLED is "true", the device record from
+    // PROXY_SETTINGS and the system record from the host's proxy.
+    void LoadProxySettings();
+    void LoadSystemProxySettings();
     // The HTTP client's callbacks.
     static void ProxyManagerCallback(IProxyManager*& out);
     static bool ClosingCallback();
@@ -187,6 +239,7 @@ public:
     // Test seams: the flags the start-up reads from the drive, and the one
     // server action that asks the application to end.
     void SetNetworkDisabled(bool disabled) { networkDisabled_ = disabled; }
+    void SetPopupsSuppressed(bool suppressed) { suppressPopups_ = suppressed; }
     void SetExitAfterAction(bool exit) { exitAfterAction_ = exit; }
     // The once-per-run flag of the after-ping hook, process-wide.
     static void ResetAfterPingHook();
@@ -242,6 +295,8 @@ private:
     PasswordBuffer loginPassword_;
     PasswordBuffer oldPassword_;
     PasswordBuffer newPassword_;
+    // Made after the password buffers, whose login buffer it reads.
+    std::unique_ptr<SecurePartitionSession> partitionSession_;
     std::atomic<bool> networkDisabled_{false};
     bool suppressPopups_ = false;
     std::string deviceSerial_;

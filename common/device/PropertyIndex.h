@@ -93,6 +93,12 @@ enum PropertyIndex : int
     IS_FIRST_RUN = 142,
     OFFLINE_LOGIN_ENABLED_BY_AC = 143,
     TOTAL_PROPERTIES = 144,
+
+    // The names the log and the management server know these by.
+    OSS_CERT = OSS_CLIENT_CERTIFICATE,
+    OSS_CERT_PASS = OSS_CERTIFICATE_PASSWORD,
+    OFFLINE_LOGIN_SUCCESS_COUNT = OFFLINE_LOGINS_OK_COUNT,
+    OFFLINE_LOGIN_FAILURE_COUNT = OFFLINE_LOGINS_FAILED_COUNT,
 };
 
 class PropertyIndexTable

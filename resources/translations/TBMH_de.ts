@@ -375,6 +375,78 @@ Bitte wenden Sie sich für ein Upgrade an Ihren Administrator.</translation>
         <source>Set configuration (property %1)...</source>
         <translation>Konfiguration wird gesetzt (Eigenschaft %1)...</translation>
     </message>
+    <message>
+        <source>Tovarel Bastyn HDD Manager</source>
+        <translation>Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>Switching partitions...</source>
+        <translation>Partitionen werden gewechselt...</translation>
+    </message>
+    <message>
+        <source>Mounting secure partition...</source>
+        <translation>Sichere Partition wird eingebunden...</translation>
+    </message>
+    <message>
+        <source>Unmounting secure partition...</source>
+        <translation>Sichere Partition wird ausgehängt...</translation>
+    </message>
+    <message>
+        <source>Failed to properly close the secure partition.
+Please unplug and replug the device.</source>
+        <translation>Die sichere Partition konnte nicht ordnungsgemäß geschlossen werden.
+Bitte trennen Sie das Gerät und schließen Sie es erneut an.</translation>
+    </message>
+    <message>
+        <source>Configuring your device ...</source>
+        <translation>Ihr Gerät wird konfiguriert ...</translation>
+    </message>
+    <message>
+        <source>Deleting security parameters...</source>
+        <translation>Sicherheitsparameter werden gelöscht...</translation>
+    </message>
+    <message>
+        <source>Deleting Properties...</source>
+        <translation>Eigenschaften werden gelöscht...</translation>
+    </message>
+    <message>
+        <source>Saving security parameters...</source>
+        <translation>Sicherheitsparameter werden gespeichert...</translation>
+    </message>
+    <message>
+        <source>Unable to connect to the server. Does this system require a connection through a proxy?</source>
+        <translation>Keine Verbindung zum Server möglich. Benötigt dieses System eine Verbindung über einen Proxy?</translation>
+    </message>
+    <message>
+        <source>Device is trying to receive a file from TRMC server but there is not enough available space.
+File size: %d Mb</source>
+        <translation>Das Gerät versucht, eine Datei vom TRMC-Server zu empfangen, aber es ist nicht genügend Speicherplatz frei.
+Dateigröße: %d MB</translation>
+    </message>
+    <message>
+        <source>Receiving file from TRMC Server: %d Mb Remaining</source>
+        <translation>Datei wird vom TRMC-Server empfangen: %d MB verbleibend</translation>
+    </message>
+    <message>
+        <source>Receiving file from TRMC Server</source>
+        <translation>Datei wird vom TRMC-Server empfangen</translation>
+    </message>
+    <message>
+        <source>The proxy settings hold characters that cannot be read.</source>
+        <translation>Die Proxy-Einstellungen enthalten Zeichen, die nicht gelesen werden können.</translation>
+    </message>
+    <message>
+        <source>The proxy address and user name cannot contain the character &quot;|&quot;.</source>
+        <translation>Proxy-Adresse und Benutzername dürfen das Zeichen &quot;|&quot; nicht enthalten.</translation>
+    </message>
+    <message>
+        <source>The proxy settings can only hold Western European (Latin-1) characters.</source>
+        <translation>Die Proxy-Einstellungen können nur westeuropäische Zeichen (Latin-1) enthalten.</translation>
+    </message>
+    <message>
+        <source>The proxy settings are too long: address, user name and password together can hold about 180 characters.</source>
+        <translation>Die Proxy-Einstellungen sind zu lang: Adresse, Benutzername und Kennwort fassen zusammen etwa 180 Zeichen.</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
@@ -462,6 +534,29 @@ Bitte wenden Sie sich für ein Upgrade an Ihren Administrator.</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardDlg</name>
+    <message>
+        <source>Del</source>
+        <translation>Entf</translation>
+    </message>
+    <message>
+        <source>Caps Lock</source>
+        <translation>Feststell</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Umschalt</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Leertaste</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>Mischen</translation>
     </message>
 </context>
 <context>
@@ -723,6 +818,33 @@ Klicken Sie zum Abschluss unten auf &lt;Fertig stellen&gt;.
 
 Vielen Dank,
 -Ihr Tovarel-Team</translation>
+    </message>
+</context>
+<context>
+    <name>ProxyOptionsDialog</name>
+    <message>
+        <source>Proxy Options</source>
+        <translation>Proxy-Optionen</translation>
+    </message>
+    <message>
+        <source>We were unable to download important settings required to continue setting up your managed drive. Please choose from an option below</source>
+        <translation>Wichtige Einstellungen, die zum Fortsetzen der Einrichtung Ihres verwalteten Laufwerks nötig sind, konnten nicht geladen werden. Bitte wählen Sie eine der folgenden Möglichkeiten</translation>
+    </message>
+    <message>
+        <source>Retry with Proxy</source>
+        <translation>Mit Proxy wiederholen</translation>
+    </message>
+    <message>
+        <source>Retry Without proxy</source>
+        <translation>Ohne Proxy wiederholen</translation>
+    </message>
+    <message>
+        <source>Close Setup</source>
+        <translation>Einrichtung schließen</translation>
+    </message>
+    <message>
+        <source>Connection failed.</source>
+        <translation>Verbindung fehlgeschlagen.</translation>
     </message>
 </context>
 </TS>

@@ -375,6 +375,78 @@ Please contact your administrator for an upgrade.</translation>
         <source>Set configuration (property %1)...</source>
         <translation>Set configuration (property %1)...</translation>
     </message>
+    <message>
+        <source>Tovarel Bastyn HDD Manager</source>
+        <translation>Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>Switching partitions...</source>
+        <translation>Switching partitions...</translation>
+    </message>
+    <message>
+        <source>Mounting secure partition...</source>
+        <translation>Mounting secure partition...</translation>
+    </message>
+    <message>
+        <source>Unmounting secure partition...</source>
+        <translation>Unmounting secure partition...</translation>
+    </message>
+    <message>
+        <source>Failed to properly close the secure partition.
+Please unplug and replug the device.</source>
+        <translation>Failed to properly close the secure partition.
+Please unplug and replug the device.</translation>
+    </message>
+    <message>
+        <source>Configuring your device ...</source>
+        <translation>Configuring your device ...</translation>
+    </message>
+    <message>
+        <source>Deleting security parameters...</source>
+        <translation>Deleting security parameters...</translation>
+    </message>
+    <message>
+        <source>Deleting Properties...</source>
+        <translation>Deleting Properties...</translation>
+    </message>
+    <message>
+        <source>Saving security parameters...</source>
+        <translation>Saving security parameters...</translation>
+    </message>
+    <message>
+        <source>Unable to connect to the server. Does this system require a connection through a proxy?</source>
+        <translation>Unable to connect to the server. Does this system require a connection through a proxy?</translation>
+    </message>
+    <message>
+        <source>Device is trying to receive a file from TRMC server but there is not enough available space.
+File size: %d Mb</source>
+        <translation>Device is trying to receive a file from TRMC server but there is not enough available space.
+File size: %d Mb</translation>
+    </message>
+    <message>
+        <source>Receiving file from TRMC Server: %d Mb Remaining</source>
+        <translation>Receiving file from TRMC Server: %d Mb Remaining</translation>
+    </message>
+    <message>
+        <source>Receiving file from TRMC Server</source>
+        <translation>Receiving file from TRMC Server</translation>
+    </message>
+    <message>
+        <source>The proxy settings hold characters that cannot be read.</source>
+        <translation>The proxy settings hold characters that cannot be read.</translation>
+    </message>
+    <message>
+        <source>The proxy address and user name cannot contain the character &quot;|&quot;.</source>
+        <translation>The proxy address and user name cannot contain the character &quot;|&quot;.</translation>
+    </message>
+    <message>
+        <source>The proxy settings can only hold Western European (Latin-1) characters.</source>
+        <translation>The proxy settings can only hold Western European (Latin-1) characters.</translation>
+    </message>
+    <message>
+        <source>The proxy settings are too long: address, user name and password together can hold about 180 characters.</source>
+        <translation>The proxy settings are too long: address, user name and password together can hold about 180 characters.</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
@@ -462,6 +534,29 @@ Please contact your administrator for an upgrade.</translation>
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardDlg</name>
+    <message>
+        <source>Del</source>
+        <translation>Del</translation>
+    </message>
+    <message>
+        <source>Caps Lock</source>
+        <translation>Caps Lock</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Shift</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>Shuffle</translation>
     </message>
 </context>
 <context>
@@ -723,6 +818,33 @@ To complete, please press the &lt;Finish&gt; button below.
 
 Thank You,
 -Team Tovarel</translation>
+    </message>
+</context>
+<context>
+    <name>ProxyOptionsDialog</name>
+    <message>
+        <source>Proxy Options</source>
+        <translation>Proxy Options</translation>
+    </message>
+    <message>
+        <source>We were unable to download important settings required to continue setting up your managed drive. Please choose from an option below</source>
+        <translation>We were unable to download important settings required to continue setting up your managed drive. Please choose from an option below</translation>
+    </message>
+    <message>
+        <source>Retry with Proxy</source>
+        <translation>Retry with Proxy</translation>
+    </message>
+    <message>
+        <source>Retry Without proxy</source>
+        <translation>Retry Without proxy</translation>
+    </message>
+    <message>
+        <source>Close Setup</source>
+        <translation>Close Setup</translation>
+    </message>
+    <message>
+        <source>Connection failed.</source>
+        <translation>Connection failed.</translation>
     </message>
 </context>
 </TS>

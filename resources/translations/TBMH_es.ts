@@ -375,6 +375,78 @@ Póngase en contacto con su administrador para obtener una actualización.</tran
         <source>Set configuration (property %1)...</source>
         <translation>Estableciendo la configuración (propiedad %1)...</translation>
     </message>
+    <message>
+        <source>Tovarel Bastyn HDD Manager</source>
+        <translation>Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>Switching partitions...</source>
+        <translation>Cambiando de partición...</translation>
+    </message>
+    <message>
+        <source>Mounting secure partition...</source>
+        <translation>Montando la partición segura...</translation>
+    </message>
+    <message>
+        <source>Unmounting secure partition...</source>
+        <translation>Desmontando la partición segura...</translation>
+    </message>
+    <message>
+        <source>Failed to properly close the secure partition.
+Please unplug and replug the device.</source>
+        <translation>No se pudo cerrar correctamente la partición segura.
+Desconecte el dispositivo y vuelva a conectarlo.</translation>
+    </message>
+    <message>
+        <source>Configuring your device ...</source>
+        <translation>Configurando su dispositivo ...</translation>
+    </message>
+    <message>
+        <source>Deleting security parameters...</source>
+        <translation>Eliminando los parámetros de seguridad...</translation>
+    </message>
+    <message>
+        <source>Deleting Properties...</source>
+        <translation>Eliminando las propiedades...</translation>
+    </message>
+    <message>
+        <source>Saving security parameters...</source>
+        <translation>Guardando los parámetros de seguridad...</translation>
+    </message>
+    <message>
+        <source>Unable to connect to the server. Does this system require a connection through a proxy?</source>
+        <translation>No se puede conectar con el servidor. ¿Requiere este sistema una conexión a través de un proxy?</translation>
+    </message>
+    <message>
+        <source>Device is trying to receive a file from TRMC server but there is not enough available space.
+File size: %d Mb</source>
+        <translation>El dispositivo intenta recibir un archivo del servidor TRMC, pero no hay suficiente espacio disponible.
+Tamaño del archivo: %d MB</translation>
+    </message>
+    <message>
+        <source>Receiving file from TRMC Server: %d Mb Remaining</source>
+        <translation>Recibiendo archivo del servidor TRMC: quedan %d MB</translation>
+    </message>
+    <message>
+        <source>Receiving file from TRMC Server</source>
+        <translation>Recibiendo archivo del servidor TRMC</translation>
+    </message>
+    <message>
+        <source>The proxy settings hold characters that cannot be read.</source>
+        <translation>La configuración del proxy contiene caracteres que no se pueden leer.</translation>
+    </message>
+    <message>
+        <source>The proxy address and user name cannot contain the character &quot;|&quot;.</source>
+        <translation>La dirección del proxy y el nombre de usuario no pueden contener el carácter &quot;|&quot;.</translation>
+    </message>
+    <message>
+        <source>The proxy settings can only hold Western European (Latin-1) characters.</source>
+        <translation>La configuración del proxy solo admite caracteres de Europa occidental (Latin-1).</translation>
+    </message>
+    <message>
+        <source>The proxy settings are too long: address, user name and password together can hold about 180 characters.</source>
+        <translation>La configuración del proxy es demasiado larga: la dirección, el nombre de usuario y la contraseña juntos admiten unos 180 caracteres.</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
@@ -462,6 +534,29 @@ Póngase en contacto con su administrador para obtener una actualización.</tran
     <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardDlg</name>
+    <message>
+        <source>Del</source>
+        <translation>Supr</translation>
+    </message>
+    <message>
+        <source>Caps Lock</source>
+        <translation>Bloq Mayús</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Mayús</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Espacio</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>Mezclar</translation>
     </message>
 </context>
 <context>
@@ -723,6 +818,33 @@ Para terminar, pulse el botón &lt;Finalizar&gt; de abajo.
 
 Gracias,
 -El equipo de Tovarel</translation>
+    </message>
+</context>
+<context>
+    <name>ProxyOptionsDialog</name>
+    <message>
+        <source>Proxy Options</source>
+        <translation>Opciones de proxy</translation>
+    </message>
+    <message>
+        <source>We were unable to download important settings required to continue setting up your managed drive. Please choose from an option below</source>
+        <translation>No se pudieron descargar ajustes importantes necesarios para continuar con la configuración de su unidad administrada. Elija una de las opciones siguientes</translation>
+    </message>
+    <message>
+        <source>Retry with Proxy</source>
+        <translation>Reintentar con proxy</translation>
+    </message>
+    <message>
+        <source>Retry Without proxy</source>
+        <translation>Reintentar sin proxy</translation>
+    </message>
+    <message>
+        <source>Close Setup</source>
+        <translation>Cerrar la configuración</translation>
+    </message>
+    <message>
+        <source>Connection failed.</source>
+        <translation>Error de conexión.</translation>
     </message>
 </context>
 </TS>

@@ -375,6 +375,78 @@ Veuillez contacter votre administrateur pour une mise à niveau.</translation>
         <source>Set configuration (property %1)...</source>
         <translation>Définition de la configuration (propriété %1)...</translation>
     </message>
+    <message>
+        <source>Tovarel Bastyn HDD Manager</source>
+        <translation>Tovarel Bastyn HDD Manager</translation>
+    </message>
+    <message>
+        <source>Switching partitions...</source>
+        <translation>Changement de partition...</translation>
+    </message>
+    <message>
+        <source>Mounting secure partition...</source>
+        <translation>Montage de la partition sécurisée...</translation>
+    </message>
+    <message>
+        <source>Unmounting secure partition...</source>
+        <translation>Démontage de la partition sécurisée...</translation>
+    </message>
+    <message>
+        <source>Failed to properly close the secure partition.
+Please unplug and replug the device.</source>
+        <translation>Impossible de fermer correctement la partition sécurisée.
+Veuillez débrancher puis rebrancher le périphérique.</translation>
+    </message>
+    <message>
+        <source>Configuring your device ...</source>
+        <translation>Configuration de votre périphérique ...</translation>
+    </message>
+    <message>
+        <source>Deleting security parameters...</source>
+        <translation>Suppression des paramètres de sécurité...</translation>
+    </message>
+    <message>
+        <source>Deleting Properties...</source>
+        <translation>Suppression des propriétés...</translation>
+    </message>
+    <message>
+        <source>Saving security parameters...</source>
+        <translation>Enregistrement des paramètres de sécurité...</translation>
+    </message>
+    <message>
+        <source>Unable to connect to the server. Does this system require a connection through a proxy?</source>
+        <translation>Impossible de se connecter au serveur. Ce système nécessite-t-il une connexion par un proxy ?</translation>
+    </message>
+    <message>
+        <source>Device is trying to receive a file from TRMC server but there is not enough available space.
+File size: %d Mb</source>
+        <translation>L'appareil tente de recevoir un fichier du serveur TRMC, mais l'espace disponible est insuffisant.
+Taille du fichier : %d Mo</translation>
+    </message>
+    <message>
+        <source>Receiving file from TRMC Server: %d Mb Remaining</source>
+        <translation>Réception du fichier depuis le serveur TRMC : %d Mo restants</translation>
+    </message>
+    <message>
+        <source>Receiving file from TRMC Server</source>
+        <translation>Réception du fichier depuis le serveur TRMC</translation>
+    </message>
+    <message>
+        <source>The proxy settings hold characters that cannot be read.</source>
+        <translation>Les paramètres du proxy contiennent des caractères illisibles.</translation>
+    </message>
+    <message>
+        <source>The proxy address and user name cannot contain the character &quot;|&quot;.</source>
+        <translation>L'adresse du proxy et le nom d'utilisateur ne peuvent pas contenir le caractère « | ».</translation>
+    </message>
+    <message>
+        <source>The proxy settings can only hold Western European (Latin-1) characters.</source>
+        <translation>Les paramètres du proxy ne peuvent contenir que des caractères d'Europe occidentale (Latin-1).</translation>
+    </message>
+    <message>
+        <source>The proxy settings are too long: address, user name and password together can hold about 180 characters.</source>
+        <translation>Les paramètres du proxy sont trop longs : l'adresse, le nom d'utilisateur et le mot de passe peuvent contenir ensemble environ 180 caractères.</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
@@ -462,6 +534,29 @@ Veuillez contacter votre administrateur pour une mise à niveau.</translation>
     <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardDlg</name>
+    <message>
+        <source>Del</source>
+        <translation>Suppr</translation>
+    </message>
+    <message>
+        <source>Caps Lock</source>
+        <translation>Verr. Maj</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Maj</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Espace</translation>
+    </message>
+    <message>
+        <source>Shuffle</source>
+        <translation>Mélanger</translation>
     </message>
 </context>
 <context>
@@ -723,6 +818,33 @@ Pour terminer, cliquez sur le bouton &lt;Terminer&gt; ci-dessous.
 
 Merci,
 -L'équipe Tovarel</translation>
+    </message>
+</context>
+<context>
+    <name>ProxyOptionsDialog</name>
+    <message>
+        <source>Proxy Options</source>
+        <translation>Options du proxy</translation>
+    </message>
+    <message>
+        <source>We were unable to download important settings required to continue setting up your managed drive. Please choose from an option below</source>
+        <translation>Nous n'avons pas pu télécharger des paramètres importants nécessaires pour poursuivre la configuration de votre disque géré. Veuillez choisir une option ci-dessous</translation>
+    </message>
+    <message>
+        <source>Retry with Proxy</source>
+        <translation>Réessayer avec un proxy</translation>
+    </message>
+    <message>
+        <source>Retry Without proxy</source>
+        <translation>Réessayer sans proxy</translation>
+    </message>
+    <message>
+        <source>Close Setup</source>
+        <translation>Fermer la configuration</translation>
+    </message>
+    <message>
+        <source>Connection failed.</source>
+        <translation>Échec de la connexion.</translation>
     </message>
 </context>
 </TS>

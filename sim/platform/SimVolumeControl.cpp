@@ -112,6 +112,13 @@ bool SimVolumeControl::eject(const std::string& drive)
     return true;
 }
 
+bool SimVolumeControl::flush(const std::string& drive)
+{
+    // A volume's files live in a folder of the host's own file system.
+    const auto volume = mountedVolume(drive);
+    return volume && syncFolderFileSystem(volume->folder);
+}
+
 bool SimVolumeControl::format(const std::string& drive, const std::string& fileSystem,
                               const std::string& label, const std::function<bool(int percent)>& progress)
 {

@@ -19,6 +19,7 @@ public:
     bool unlock(const std::string& drive) override;
     bool dismount(const std::string& drive) override;
     bool eject(const std::string& drive) override;
+    bool flush(const std::string& drive) override;
     bool format(const std::string& drive, const std::string& fileSystem, const std::string& label,
                 const std::function<bool(int percent)>& progress) override;
     bool runFormatCommand(const std::vector<std::string>& arguments, int& exitCode) override;

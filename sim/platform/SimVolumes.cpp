@@ -3,6 +3,7 @@
 #include "SimVolumes.h"
 
 #include "SimHostLookup.h"
+#include "sim/Host.h"
 #include "platform/SystemErrors.h"
 
 #include <sys/statvfs.h>
@@ -132,6 +133,9 @@ bool SimVolumes::freeSpace(const std::string& rootPath, std::uint64_t& freeBytes
         return fail(error::kPathNotFound);
     freeBytes = std::uint64_t(info.f_bavail) * info.f_frsize;
     totalBytes = std::uint64_t(info.f_blocks) * info.f_frsize;
+    const std::int64_t set = sim::host::freeSpace(simhost::letterOf(rootPath));
+    if (set >= 0)
+        freeBytes = static_cast<std::uint64_t>(set);
     if (volume->driveType == 5)
         freeBytes = 0; // a CD takes no files
     return true;

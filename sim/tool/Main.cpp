@@ -35,6 +35,7 @@ const char* kUsageText = "usage: tbm-sim COMMAND [ARGS]\n"
                          "  decoy VID PID          (hexadecimal ids)\n"
                          "  format [/q] [/x] [/FS:NAME] [/V:LABEL] DRIVE   (DRIVE as E:)\n"
                          "  windows-version [MAJOR.MINOR]   (none: show it)\n"
+                         "  free-space DRIVE [BYTES|real]   (DRIVE as E:; none: show it)\n"
                          "  cd-files SERIAL [--cd-from FOLDER] [FILE...]   (prints the CD's folder)\n"
                          "The world lives in $TBM_SIM_ROOT.\n";
 
@@ -381,6 +382,34 @@ int windowsVersion(const std::vector<std::string>& args)
     return sim::host::setWindowsVersion(version) ? kOk : fail("cannot write the host registry");
 }
 
+// free-space DRIVE [BYTES|real]: shows or sets the free space a volume
+// reports; "real" returns it to its folder's.
+int freeSpace(const std::vector<std::string>& args)
+{
+    if (args.empty() || args.size() > 2 || args[0].size() != 2 || args[0][1] != ':' ||
+        !std::isalpha(static_cast<unsigned char>(args[0][0])))
+        return usage("free-space takes a drive such as E: and at most one size");
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(args[0][0])));
+    if (args.size() == 1)
+    {
+        const std::int64_t bytes = sim::host::freeSpace(letter);
+        if (bytes < 0)
+            std::cout << "real\n";
+        else
+            std::cout << bytes << "\n";
+        return kOk;
+    }
+    std::int64_t bytes = -1;
+    if (args[1] != "real")
+    {
+        if (args[1].empty() || args[1].size() > 18 ||
+            args[1].find_first_not_of("0123456789") != std::string::npos)
+            return usage("not a number of bytes: " + args[1]);
+        bytes = std::stoll(args[1]);
+    }
+    return sim::host::setFreeSpace(letter, bytes) ? kOk : fail("cannot write the host registry");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -408,6 +437,8 @@ int main(int argc, char** argv)
         return format(args);
     if (command == "windows-version")
         return windowsVersion(args);
+    if (command == "free-space")
+        return freeSpace(args);
     if (command == "cd-files")
         return cdFiles(args);
     if (command == "decoy")

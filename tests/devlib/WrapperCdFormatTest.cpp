@@ -275,6 +275,7 @@ public:
     bool unlock(const std::string& drive) override { return real_->unlock(drive); }
     bool dismount(const std::string& drive) override { return real_->dismount(drive); }
     bool eject(const std::string& drive) override { return real_->eject(drive); }
+    bool flush(const std::string& drive) override { return real_->flush(drive); }
     bool format(const std::string&, const std::string&, const std::string&,
                 const std::function<bool(int)>&) override
     {

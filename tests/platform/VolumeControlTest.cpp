@@ -108,6 +108,19 @@ TEST_F(VolumeControlTest, ALockedDriveHasNothingToLockOrFormat)
     EXPECT_EQ(platform::lastError(), error::kNotReady);
     EXPECT_FALSE(control.format("E:", "exFAT", "SecureUSB"));
     EXPECT_EQ(platform::lastError(), error::kNotReady);
+    EXPECT_FALSE(control.flush("E:"));
+    EXPECT_EQ(platform::lastError(), error::kNotReady);
+}
+
+TEST_F(VolumeControlTest, FlushSyncsTheVolumesFolder)
+{
+    VolumeControl& control = VolumeControl::instance();
+    EXPECT_TRUE(control.flush("E:"));
+    EXPECT_TRUE(control.flush("e:\\"));
+    EXPECT_FALSE(control.flush("Q:"));
+    EXPECT_EQ(platform::lastError(), error::kFileNotFound);
+    EXPECT_FALSE(platform::syncFolderFileSystem(secure_ + "/missing"));
+    EXPECT_EQ(platform::lastError(), error::kPathNotFound);
 }
 
 TEST_F(VolumeControlTest, TheFormatCommandIsTheToolAndAnswersItsExitCode)

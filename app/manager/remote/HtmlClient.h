@@ -1,16 +1,23 @@
 // The HTTP(S) client of remote management, live update and the antivirus
-// downloads. Every request verifies the server's certificate and host name.
-// The transfers themselves come with the remote-management transport; until
-// then every request fails as a transfer that could not start.
+// downloads, on libcurl. Every request verifies the server's certificate and
+// host name, and tries the device proxy, a direct connection and the system
+// proxy in a fixed order.
 #pragma once
 
 #include "HResult.h"
+#include "ProxySet.h"
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 class IProxyManager;
+class IProgressDlg;
+class QFile;
 
 class HtmlClient
 {
@@ -26,6 +33,24 @@ public:
     // Whether the application is closing.
     using ClosingCallback = bool (*)();
 
+    // The values of the deployment: the management host, the storage
+    // service's authentication URL and its two account header lines (kept
+    // scrambled), the two CDN base URLs, and an extra CA file trusted beside
+    // the system's. The build sets them; tests replace them.
+    struct Deployment
+    {
+        std::string managementHost;
+        std::string storageAuthUrl;
+        std::string storageHeader1; // scrambled
+        std::string storageHeader2; // scrambled
+        std::string cdnBase[2];     // antivirus, live update
+        std::string extraCaFile;
+    };
+    static Deployment GetDeployment();
+    static void SetDeployment(const Deployment& deployment);
+    // Scrambles a header line into the form the deployment keeps.
+    static std::string Scramble(const std::string& text);
+
     // The server address (scheme, host, path), its port and the time-out in seconds.
     HtmlClient(const std::wstring& serverUrl, int port, int timeoutSeconds);
     // A full address; the port comes from an explicit ":port" in it, else from
@@ -38,12 +63,30 @@ public:
     // A POST of `body` (also when empty) to the client's address and port.
     virtual HRESULT Send(std::string& contentType, std::string& replyBody, long* httpStatus,
                          const std::string& body);
+    // GET of `url` into the file at `path`, reporting progress to `sink` (may be null).
+    HRESULT DownloadFile(const std::wstring& url, int* timeoutSeconds, const std::wstring& path,
+                         IProgressDlg* sink);
+    // The persistent handle for a series of GETs.
+    bool InitCurlHandle(curl_slist* headerList, bool headersOnly);
+    bool PerformGet(const std::string& url, std::string& headerSink, std::string& bodySink, long& httpStatus);
+    void CleanupCurlHandle();
     // One request on its own connection: a GET, or HEAD with `headersOnly`.
     CURLcode OperateCurl(const std::string& url, curl_slist* headerList, std::string& headerSink,
                          std::string& bodySink, long& httpStatus, bool headersOnly);
     // Container 0 holds the antivirus files, 1 the live update. On success
     // `baseUrl` is the container's base address.
     HRESULT ResolveCloudContainerUrl(int container, std::string& baseUrl);
+
+    // The PEM file with certificate and encrypted key, and the key's pass phrase.
+    bool InitCertData(const std::wstring& pemPath, const std::wstring& passPhrase);
+    // Texts never to appear in the trace (passwords in request bodies); each
+    // occurrence is written as a row of "*".
+    void SetTraceSecrets(const std::vector<std::string>& secrets) { traceSecrets_ = secrets; }
+
+    // Any thread: skips the attempts not started and ends a running transfer.
+    void Abort() { abort_ = true; }
+    bool IsRetryableError() const;
+    int GetLastCurlCode() const { return lastCurlCode_; }
 
     // Splits "scheme://host:port/path" into the address without ":port" and
     // the port. A missing, zero or unreadable port gives `defaultPort`; -1
@@ -54,6 +97,12 @@ public:
     // another status: kHttpError; any other transfer code, a partial
     // transfer included: kTransferFailed.
     static HRESULT GetResultCode(int transferCode, long httpStatus);
+    // The value after the first header line named `name` ("Name: "), up to
+    // the line's end; names match whatever their case.
+    static std::string GetHeaderValue(const std::string& headers, const std::string& name);
+    // The storage token line the downloads send; empty before a resolution.
+    static std::string GetDownloadHeader();
+    static void SetDownloadHeader(const std::string& line);
 
     // Process-wide; set once by the application at its construction, read by
     // clients on any thread.
@@ -68,11 +117,72 @@ public:
     int GetPort() const { return port_; }
     int GetTimeout() const { return timeout_; }
     void SetTimeout(int seconds) { timeout_ = seconds; }
-    int GetLastCurlCode() const { return lastCurlCode_; }
+
+protected:
+    // What the trace may show of a request or reply: the named secrets as
+    // rows of "*". The SOAP layer also stars the values it knows to be secret.
+    virtual std::string MaskForTrace(const std::string& text) const;
 
 private:
+    struct Download;
+
+    HRESULT PerformRequest(std::string& contentType, std::string& replyBody, long* httpStatus,
+                           const std::string& body);
+    HRESULT SendDownloadRequest(const std::string& url, int port, int timeoutSeconds, Download& download);
+
+    // Option blocks: the first failing option's code, 0 when all were set.
+    CURLcode AddUrlOptions(CURL* handle, const std::string& url, int port, long connectTimeout,
+                           long totalTimeout);
+    CURLcode AddCertInfo(CURL* handle);
+    CURLcode AddServerVerification(CURL* handle);
+    CURLcode AddPostOptions(CURL* handle, const std::string& body);
+    CURLcode AddHttpHeaders(CURL* handle, curl_slist*& headerList);
+    void AddCommonOptions(CURL* handle);
+    void ClearProxyOptions(CURL* handle);
+    CURLcode AddProxySettings(CURL* handle);
+
+    bool LoadProxy(bool device);
+    void ReloadSystemSet();
+    CURLcode Attempt(CURL* handle);
+    CURLcode CurlEasyPerformRequest(CURL* handle);
+    CURLcode RetryWithRefreshedProxy(CURL* handle, bool authenticationRequired, bool& retried);
+    CURLcode HandleSpecialCloudWithProxy(CURL* handle, CURLcode code, bool authenticationRequired);
+    void GetResponseCode(CURL* handle, long& status, long& proxyStatus);
+    void TraceRequest(const std::string& body, const std::string& contentType, std::size_t replyBytes);
+
+    static size_t WriteReply(char* data, size_t size, size_t count, void* client);
+    static size_t WriteToString(char* data, size_t size, size_t count, void* sink);
+    static size_t WriteToDevice(char* data, size_t size, size_t count, void* download);
+    static int TransferProgress(void* client, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t);
+    static int DownloadProgress(void* download, curl_off_t total, curl_off_t received, curl_off_t,
+                                curl_off_t);
+    static int DebugOutput(CURL*, curl_infotype type, char* data, size_t size, void*);
+
     std::wstring serverUrl_;
     int port_ = 0;
     int timeout_ = 0;
-    int lastCurlCode_ = 0;
+    std::atomic<int> lastCurlCode_{0};
+
+    struct CertificateRecord
+    {
+        std::string pemPath;
+        std::string passPhrase;
+        ~CertificateRecord();
+    };
+    std::unique_ptr<CertificateRecord> certificate_;
+
+    bool proxyInUse_ = false;
+    bool credentials_ = false;
+    bool lastProxySetDevice_ = true;
+    ProxySet applied_;
+    std::string proxyCredentials_;
+    std::atomic<bool> abort_{false};
+    IProxyManager* manager_ = nullptr;
+    CURL* persistent_ = nullptr;
+    curl_slist* persistentHeaders_ = nullptr;
+
+    // The reply of the POST in flight and its trace copy.
+    std::ostringstream reply_;
+    std::string traceCopy_;
+    std::vector<std::string> traceSecrets_;
 };

@@ -1,6 +1,9 @@
 // The proxy dialog.
 #include "ProxyLoginDlg.h"
 
+#include "AppUtilMessageBox.h"
+#include "CustomMessageBox.h"
+#include "ProxySettings.h"
 #include "QStrToChar.h"
 #include "TTitleBar.h"
 #include "UiResources.h"
@@ -24,6 +27,30 @@ ProxyLoginDlg* ProxyLoginDlg::Instance()
     if (!g_instance)
         g_instance = new ProxyLoginDlg;
     return g_instance;
+}
+
+void ProxyLoginDlg::Destroy()
+{
+    delete g_instance.data();
+}
+
+void ProxyLoginDlg::accept()
+{
+    std::wstring password = m_ui->m_ebPassword->text().toStdWString();
+    std::wstring record, problem;
+    const bool storable = ProxySettings::ComposeRecord(
+        m_ui->m_ebAddress->text().toStdWString(), ProxySettings::TypeOfIndex(m_ui->m_cbType->currentIndex()),
+        m_ui->m_ebUserName->text().toStdWString(), password, record, problem);
+    std::fill(record.begin(), record.end(), L'\0');
+    std::fill(password.begin(), password.end(), L'\0');
+    if (!storable)
+    {
+        AppUtil::ShowMessageBox(this, QCoreApplication::translate("MTEXT", "Error"),
+                                QString::fromStdWString(problem), true, AppUtil::MbOk,
+                                CustomMessageBox::Critical);
+        return;
+    }
+    QDialog::accept();
 }
 
 ProxyLoginDlg::ProxyLoginDlg() : m_ui(new Ui::ProxyLoginDlgClass)

@@ -30,6 +30,8 @@ public:
 
     // The one dialog, created on the first call.
     static ProxyLoginDlg* Instance();
+    // Deletes it; the application calls this before it ends.
+    static void Destroy();
     ~ProxyLoginDlg() override;
 
     // The proxy asked for credentials: says so, and shows its address and type.
@@ -43,6 +45,11 @@ public:
     // Re-applies every text; the detail line returns to the set-up text and
     // the type list to HTTP.
     void Retranslate() override;
+
+public slots:
+    // OK: only fields the drive can keep as typed close the dialog; others
+    // get a message saying why.
+    void accept() override;
 
 protected:
     void changeEvent(QEvent* event) override;

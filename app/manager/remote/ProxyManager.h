@@ -11,6 +11,7 @@
 #include <mutex>
 
 class IProxySettingsSource;
+class PropertyBagHddV2;
 
 class ProxyManager : public QObject, public IProxyManager
 {
@@ -22,15 +23,23 @@ public:
 
     // The application's records; without a source the loads change nothing.
     void SetSettingsSource(IProxySettingsSource* source) { source_ = source; }
+    // The drive's settings store: where a proxy that worked is saved, and
+    // what decides the repeat prompt and the administrator's proxy.
+    void SetPropertyBag(PropertyBagHddV2* bag) { bag_ = bag; }
 
     // Copy the application's device (system) record into the device (system)
     // set when the record is set. GUI thread.
     void LoadDeviceProxySettings();
     void LoadSystemProxySettings();
-    // Writing a proxy that worked to the drive and the proxy prompt come with
-    // the HTTP transport; until then they change nothing.
+    // The system set becomes the device proxy on the drive (PROXY_SETTINGS,
+    // PROXY_SOURCE "USER") and is read back. GUI thread.
     void SaveProxySettingsToDevice();
+    // The proxy dialog; on OK its fields become the system set. GUI thread.
     void ShowProxyLoginDlg(bool authenticationRequired);
+
+    // The prompt was shown once in this process (tests start over with false).
+    static bool WasAskedInProcess();
+    static void ResetAskedInProcess();
 
     // IProxyManager; any thread.
     void LoadProxySettings() override;
@@ -63,7 +72,10 @@ private slots:
 private:
     ProxySet& Set(bool device) { return device ? deviceSet_ : systemSet_; }
 
+    bool IsFirstSetupOfManagedDrive();
+
     IProxySettingsSource* source_ = nullptr;
+    PropertyBagHddV2* bag_ = nullptr;
     // HTTP clients read the sets on their threads while the GUI thread refreshes them.
     std::mutex mutex_;
     ProxySet deviceSet_;

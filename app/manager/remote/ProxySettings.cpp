@@ -5,6 +5,9 @@
 #include "PropertyBagHddV2.h"
 #include "Quor.h"
 #include "QuorExceptions.h"
+#include "platform/SystemProxy.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <array>
@@ -91,4 +94,115 @@ std::wstring ProxySettings::Describe() const
                         L", user: " + quor::Utf8ToWString(user) + L", password: ";
     text += password.empty() ? L"(none)" : L"********";
     return text;
+}
+
+void ProxySettings::LoadFromSystem()
+{
+    platform::ProxyConfig config;
+    if (!platform::SystemProxy::instance().query(config))
+    {
+        set = false;
+        return;
+    }
+    ProxySettings loaded;
+    loaded.address = config.address;
+    loaded.type = config.type;
+    loaded.user = config.user;
+    loaded.password = config.password;
+    loaded.set = true;
+    std::fill(config.password.begin(), config.password.end(), '\0');
+    *this = loaded;
+}
+
+int ProxySettings::TypeOfIndex(int typeIndex)
+{
+    return typeIndex == 1 ? kSocks4 : typeIndex == 2 ? kSocks5 : kHttp;
+}
+
+int ProxySettings::IndexOfType(int type)
+{
+    return type == kSocks4 ? 1 : type == kSocks5 ? 2 : 0;
+}
+
+namespace
+{
+std::wstring Tr(const char* text)
+{
+    return QCoreApplication::translate("MTEXT", text).toStdWString();
+}
+} // namespace
+
+bool ProxySettings::ComposeRecord(const std::string& address, int type, const std::string& user,
+                                  const std::string& password, std::wstring& record, std::wstring& problem)
+{
+    std::wstring wideAddress, wideUser, widePassword;
+    try
+    {
+        wideAddress = quor::StringToWString(address);
+        wideUser = quor::StringToWString(user);
+        widePassword = quor::StringToWString(password);
+    }
+    catch (const std::exception&)
+    {
+        problem = Tr("The proxy settings hold characters that cannot be read.");
+        return false;
+    }
+    const bool composed = ComposeRecord(wideAddress, type, wideUser, widePassword, record, problem);
+    std::fill(widePassword.begin(), widePassword.end(), L'\0');
+    return composed;
+}
+
+bool ProxySettings::ComposeRecord(const std::wstring& address, int type, const std::wstring& user,
+                                  const std::wstring& password, std::wstring& record, std::wstring& problem)
+{
+    if (address.find(L'|') != std::wstring::npos || user.find(L'|') != std::wstring::npos)
+    {
+        problem = Tr("The proxy address and user name cannot contain the character \"|\".");
+        return false;
+    }
+    std::wstring text = address + L"|" + TypeWord(type) + L"|" + user + L"|" + password;
+    for (wchar_t c : text)
+        if (static_cast<std::uint32_t>(c) > 0xFF || c == L'\0')
+        {
+            std::fill(text.begin(), text.end(), L'\0');
+            problem = Tr("The proxy settings can only hold Western European (Latin-1) characters.");
+            return false;
+        }
+    if (text.size() > kMaxRecordLength)
+    {
+        std::fill(text.begin(), text.end(), L'\0');
+        problem = Tr("The proxy settings are too long: address, user name and password together can hold "
+                     "about 180 characters.");
+        return false;
+    }
+    record = text;
+    std::fill(text.begin(), text.end(), L'\0');
+    return true;
+}
+
+HRESULT ProxySettings::StoreUserRecord(PropertyBagHddV2& bag, const std::string& address, int typeIndex,
+                                       const std::string& user, const std::string& password)
+{
+    std::wstring record, problem;
+    if (!ComposeRecord(address, TypeOfIndex(typeIndex), user, password, record, problem))
+    {
+        ErrorLogging::Log(ErrorLogging::GetInstance(),
+                          L"CMainFrame::OnSysTrayConnectionSettings the proxy settings cannot be stored: %s",
+                          problem);
+        return E_INVALIDARG;
+    }
+    HRESULT hr = bag.SetStringProperty(PROXY_SETTINGS, record);
+    std::fill(record.begin(), record.end(), L'\0');
+    if (FAILED(hr))
+    {
+        ErrorLogging::Write(ErrorLogging::GetInstance(),
+                            L"CMainFrame::OnSysTrayConnectionSettings Setting App::PROXY_SETTINGS failed.",
+                            2);
+        return hr;
+    }
+    hr = bag.SetStringProperty(PROXY_SOURCE, L"USER");
+    if (FAILED(hr))
+        ErrorLogging::Write(ErrorLogging::GetInstance(),
+                            L"CMainFrame::OnSysTrayConnectionSettings Setting App::PROXY_SOURCE failed.", 2);
+    return hr;
 }

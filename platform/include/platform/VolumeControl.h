@@ -1,5 +1,5 @@
-// Exclusive use of a mounted volume: lock, dismount, eject, quick format, and
-// the host's format command.
+// Exclusive use of a mounted volume: lock, dismount, eject, quick format,
+// flush of what the host caches for it, and the host's format command.
 #pragma once
 
 #include "platform/Export.h"
@@ -25,6 +25,9 @@ public:
     virtual bool unlock(const std::string& drive) = 0;
     virtual bool dismount(const std::string& drive) = 0;
     virtual bool eject(const std::string& drive) = 0;
+    // Writes what the host still caches for the volume to its media, so that
+    // nothing is lost when the drive locks or goes away.
+    virtual bool flush(const std::string& drive) = 0;
 
     // Quick-formats the volume: every file goes, the label is set. The
     // progress callback hears percentages; answering false cancels.
@@ -38,5 +41,9 @@ public:
     // why); otherwise exitCode is the command's own, 0 for a done format.
     virtual bool runFormatCommand(const std::vector<std::string>& arguments, int& exitCode) = 0;
 };
+
+// Linux's flush of a volume: syncfs on a folder of it. False with lastError()
+// set when the folder cannot be opened or the file system reports an error.
+TBM_PLATFORM_API bool syncFolderFileSystem(const std::string& folder);
 
 } // namespace platform

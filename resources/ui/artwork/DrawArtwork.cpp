@@ -198,6 +198,23 @@ QImage splash()
     p.drawLine(QPointF(w / 2.0 - 160, 650), QPointF(w / 2.0 + 160, 650));
     return image;
 }
+// The backdrop of the login dialog and the on-screen keyboard: a dark
+// gradient with a faint lighter band across the top.
+QImage loginBackground()
+{
+    const int w = 340, h = 170;
+    QImage image = canvas(w, h);
+    QPainter p(&image);
+    QLinearGradient fill(0, 0, 0, h);
+    fill.setColorAt(0, Slate);
+    fill.setColorAt(1, Navy.darker(130));
+    p.fillRect(image.rect(), fill);
+    QLinearGradient band(0, 0, 0, h / 3.0);
+    band.setColorAt(0, QColor(255, 255, 255, 40));
+    band.setColorAt(1, QColor(255, 255, 255, 0));
+    p.fillRect(QRect(0, 0, w, h / 3), band);
+    return image;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -219,5 +236,6 @@ int main(int argc, char** argv)
     // The windows' own icon, for the window manager and the task bar.
     ok &= save(appIcon(256), folder, "TBMH_256x256x32.png");
     ok &= save(splash(), folder, "TBMH_splash.png");
+    ok &= save(loginBackground(), folder, "loginDlgBackground.png");
     return ok ? 0 : 1;
 }

@@ -128,6 +128,11 @@ std::vector<DeviceNode> deviceNodes();
 // host's registry, so every process of the world sees the same one.
 HostVersion windowsVersion();
 bool setWindowsVersion(HostVersion version);
+
+// The free space a volume reports, set for tests of full volumes: the bytes,
+// or -1 when the volume reports its folder's real free space.
+std::int64_t freeSpace(char letter);
+bool setFreeSpace(char letter, std::int64_t bytes);
 // "6.1" -> {6, 1}: digits, one point, digits (each at most 9999).
 bool parseWindowsVersion(const std::string& text, HostVersion& out);
 

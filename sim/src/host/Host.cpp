@@ -7,6 +7,8 @@
 #include "HostNames.h"
 #include "HostRegistry.h"
 #include "sim/Drive.h"
+
+#include <cctype>
 #include "sim/World.h"
 
 #include <algorithm>
@@ -267,6 +269,20 @@ bool setWindowsVersion(HostVersion version)
     FileLock lock(hostLockPath());
     HostRegistry registry = HostRegistry::load();
     registry.setWindowsVersion(version);
+    return registry.save();
+}
+
+std::int64_t freeSpace(char letter)
+{
+    return HostRegistry::load().freeSpace(
+        static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+}
+
+bool setFreeSpace(char letter, std::int64_t bytes)
+{
+    FileLock lock(hostLockPath());
+    HostRegistry registry = HostRegistry::load();
+    registry.setFreeSpace(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))), bytes);
     return registry.save();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 namespace sim::host
@@ -157,6 +158,9 @@ HostRegistry HostRegistry::load()
         {
             if (key == "label")
                 registry.hostLabels_[volume] = value;
+            else if (key == "freeSpace" && !value.empty() &&
+                     value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 18)
+                registry.freeSpace_[volume] = std::stoll(value);
         }
         else if (section == "host")
         {
@@ -206,9 +210,19 @@ bool HostRegistry::save() const
         out << "\n[decoy " << d.index << "]\n"
             << "vendorId=" << hex4(d.vendorId) << "\n"
             << "productId=" << hex4(d.productId) << "\n";
-    for (const auto& [letter, label] : hostLabels_)
-        out << "\n[volume " << letter << "]\n"
-            << "label=" << label << "\n";
+    std::set<char> volumes;
+    for (const auto& entry : hostLabels_)
+        volumes.insert(entry.first);
+    for (const auto& entry : freeSpace_)
+        volumes.insert(entry.first);
+    for (char letter : volumes)
+    {
+        out << "\n[volume " << letter << "]\n";
+        if (hostLabels_.count(letter))
+            out << "label=" << hostLabels_.at(letter) << "\n";
+        if (freeSpace_.count(letter))
+            out << "freeSpace=" << freeSpace_.at(letter) << "\n";
+    }
     return files::writeFileAtomic(hostIniPath(), out.str());
 }
 
@@ -320,6 +334,20 @@ std::string HostRegistry::hostLabel(char letter) const
 void HostRegistry::setHostLabel(char letter, const std::string& label)
 {
     hostLabels_[letter] = label;
+}
+
+std::int64_t HostRegistry::freeSpace(char letter) const
+{
+    const auto it = freeSpace_.find(letter);
+    return it == freeSpace_.end() ? -1 : it->second;
+}
+
+void HostRegistry::setFreeSpace(char letter, std::int64_t bytes)
+{
+    if (bytes < 0)
+        freeSpace_.erase(letter);
+    else
+        freeSpace_[letter] = bytes;
 }
 
 bool parseWindowsVersion(const std::string& text, HostVersion& out)

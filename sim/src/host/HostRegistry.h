@@ -61,6 +61,10 @@ public:
     std::string hostLabel(char letter) const;
     void setHostLabel(char letter, const std::string& label);
 
+    // The free space a volume reports in place of its folder's; -1: none set.
+    std::int64_t freeSpace(char letter) const;
+    void setFreeSpace(char letter, std::int64_t bytes);
+
     std::vector<DriveRecord> drives; // in registration order
     std::vector<DecoyRecord> decoys;
 
@@ -69,6 +73,7 @@ private:
     unsigned nextDisk_ = 1; // disk 0 is the host's own
     unsigned nextCdRom_ = 0;
     std::map<char, std::string> hostLabels_;
+    std::map<char, std::int64_t> freeSpace_;
     HostVersion windowsVersion_;
 };
 

@@ -97,15 +97,17 @@ protected:
         return *app;
     }
 
+    // In the program's order: the application goes (and with it the
+    // partition session, which may still lock the drive), then the library.
     void destroyApp()
     {
+        app.reset();
+        CTovarelBastynManagerApp::SetInstance(nullptr);
         if (bound)
         {
             DeviceWrapper::Instance()->Unload();
             bound = false;
         }
-        app.reset();
-        CTovarelBastynManagerApp::SetInstance(nullptr);
     }
 
     // A plugged drive in its factory state, reached through the device

@@ -2,13 +2,19 @@
 // platform, so that a person can look at them without a display:
 //   manager_screenshots [folder]   (default: ./manager-screenshots)
 #include "AboutDialog.h"
+#include "KeyboardDlg.h"
 #include "ManagerMain.h"
 #include "PlainMessageBox.h"
 #include "ProxyLoginDlg.h"
+#include "ProxyOptionsDialog.h"
 #include "WideScreen.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,8 +42,38 @@ void shoot(QWidget& window, const QString& name)
     window.hide();
 }
 
+// A click as the mouse makes it: press and release in the key's middle.
+void click(QPushButton* key)
+{
+    const QPoint centre = key->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, key->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(key, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, key->mapToGlobal(centre), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(key, &release);
+}
+
+void renderKeyboard(const QString& suffix)
+{
+    QDialog owner;
+    QLineEdit edit(&owner);
+    owner.show();
+    KeyboardDlg* keyboard = new KeyboardDlg(&owner, &edit);
+    shoot(*keyboard, QStringLiteral("KeyboardDlg") + suffix);
+    if (!suffix.isEmpty())
+        return;
+    click(keyboard->findChild<QPushButton*>(QStringLiteral("shiftPushButton")));
+    shoot(*keyboard, QStringLiteral("KeyboardDlgShifted"));
+    click(keyboard->findChild<QPushButton*>(QStringLiteral("shiftPushButton")));
+    click(keyboard->findChild<QPushButton*>(QStringLiteral("pushButton_39")));
+    shoot(*keyboard, QStringLiteral("KeyboardDlgShuffled"));
+}
+
 void renderAll(const QString& suffix)
 {
+    renderKeyboard(suffix);
+
     AboutDialog about;
     shoot(about, QStringLiteral("AboutDialog") + suffix);
 
@@ -46,7 +82,12 @@ void renderAll(const QString& suffix)
     proxy->SetProxySettings("gate.example:1080", ProxyLoginDlg::kSocks5Index);
     shoot(*proxy, QStringLiteral("ProxyLoginDlgAuthentication") + suffix);
     // A fresh one for the next screen width.
-    delete proxy;
+    ProxyLoginDlg::Destroy();
+
+    ProxyOptionsDialog options;
+    shoot(options, QStringLiteral("ProxyOptionsDialog") + suffix);
+    options.SetConnectionInfo(QStringLiteral("Connection failed."));
+    shoot(options, QStringLiteral("ProxyOptionsDialogFailed") + suffix);
 }
 
 // The toolkit's own boxes of the entry point and the launcher, which show

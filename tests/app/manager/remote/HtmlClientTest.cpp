@@ -72,9 +72,10 @@ TEST(HtmlClientTest, AddressConstructorTakesThePortOfTheScheme)
     EXPECT_EQ(client.GetTimeout(), 450);
 }
 
-TEST(HtmlClientTest, RequestsFailWithoutTransport)
+TEST(HtmlClientTest, RequestsToAClosedPortFail)
 {
-    HtmlClient client(L"https://trmc.example/ws", 443, 30);
+    // Nothing listens on port 1 of the loopback address.
+    HtmlClient client(L"https://127.0.0.1/ws", 1, 30);
     std::string contentType = "x", reply = "y";
     long status = 123;
     EXPECT_EQ(client.Send(contentType, reply, &status, "<Ping/>"), HtmlClient::kTransferFailed);

@@ -1,0 +1,48 @@
+// This process's hold on the drive's secure partition: whether it unlocked
+// it, and one lock around every unlock and lock so that a removal notice never
+// runs in the middle of a device call.
+#pragma once
+
+#include "DWResult.h"
+
+#include <QRecursiveMutex>
+
+#include <functional>
+#include <memory>
+
+class PasswordBuffer;
+
+class SecurePartitionSession
+{
+public:
+    enum State
+    {
+        Locked = 0,
+        Unlocked = 1,
+        DeviceGone = 2, // was unlocked when the device went away
+    };
+
+    // Unlocks with the bytes of `loginPassword`, which the session only
+    // reads. `popupsSuppressed` tells the closing whether it may show its box.
+    SecurePartitionSession(const PasswordBuffer& loginPassword, std::function<bool()> popupsSuppressed);
+    // Locks the partition if this session unlocked it, forced when the normal
+    // lock fails, and asks the user to replug the drive when both fail.
+    ~SecurePartitionSession();
+    SecurePartitionSession(const SecurePartitionSession&) = delete;
+    SecurePartitionSession& operator=(const SecurePartitionSession&) = delete;
+
+    DWResult Login();
+    DWResult Logout();
+    DWResult ForceLogout();
+    void MarkDeviceRemoved();
+    int GetState();
+
+private:
+    DWResult LogoutWith(bool force);
+
+    const PasswordBuffer& loginPassword_;
+    std::function<bool()> popupsSuppressed_;
+    bool unlocked_ = false;
+    int state_ = Locked;
+    std::unique_ptr<QRecursiveMutex> mutex_;
+};

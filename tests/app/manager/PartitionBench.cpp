@@ -1,0 +1,100 @@
+// Prints what an unlock and lock through ChangePartitions (worker thread,
+// progress dialog, flush, eject, closed-gracefully mark) costs beside the
+// device library's Login and Logout called directly on the same simulated
+// drive, measured in the same run. The goal is at most 1.5 times: the job
+// machinery must add no fixed waits. Not a test: run it by hand and read the ratio.
+//   QT_QPA_PLATFORM=offscreen <build>/bin/partition_bench
+#include "CTovarelBastynManagerApp.h"
+#include "DeviceDefaults.h"
+#include "SimWorld.h"
+#include "device/DeviceWrapper.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+
+constexpr int kRounds = 10;
+
+// The median of kRounds runs, in milliseconds.
+double Median(const std::function<bool()>& round)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRounds; ++i)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        if (!round())
+        {
+            std::fprintf(stderr, "a round failed\n");
+            std::exit(1);
+        }
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    tbmtest::SimWorld world;
+    sim::DriveSettings settings;
+    settings.serial = "TBBENCH00001";
+    settings.cdLetter = 'D';
+    settings.secureLetter = 'E';
+    if (!world.addDrive(settings))
+        return 1;
+
+    CTovarelBastynManagerApp app(QStringLiteral("PartitionBench%1").arg(getpid()), argc, argv);
+    CTovarelBastynManagerApp::SetInstance(&app);
+    DeviceWrapper* device = DeviceWrapper::Instance();
+    if (!device->Initialize(QString::fromUtf8(TBM_BIN_DIR).toStdWString().c_str(), nullptr) ||
+        FAILED(app.GetPropertyBag()->Init(device, nullptr)))
+        return 1;
+    app.SetMacro(L"TBL_DEVICE_DOCUMENT_LETTER", L"E:");
+    const char* password = DeviceDefaults::kDefaultUserPassword;
+    app.GetLoginPassword().Set(password, std::strlen(password));
+
+    const double direct = Median(
+        [&]
+        {
+            DWStatusPtr in = device->Login(password, int(std::strlen(password)));
+            DWStatusPtr out = device->Logout(0);
+            return in && in->IsOk() && out && out->IsOk();
+        });
+    const double job = Median(
+        [&]
+        {
+            return app.ChangePartitions(CTovarelBastynManagerApp::CP_LOGIN, nullptr) == S_OK &&
+                   app.ChangePartitions(CTovarelBastynManagerApp::CP_LOGOUT, nullptr) == S_OK;
+        });
+    // The job's body alone (unlock; flush, lock, eject, mark): what the
+    // session adds, without the worker and the dialog.
+    const double body = Median(
+        [&]
+        {
+            return app.DoChangePartitions(CTovarelBastynManagerApp::CP_LOGIN) == S_OK &&
+                   app.DoChangePartitions(CTovarelBastynManagerApp::CP_LOGOUT) == S_OK;
+        });
+    std::printf(
+        "unlock and lock, median of %d: library %.1f ms, ChangePartitions %.1f ms, ratio %.2f (goal 1.5)\n",
+        kRounds, direct, job, job / direct);
+    std::printf(
+        "  the job's body without worker and dialog: %.1f ms, ratio %.2f; the rest is the job runner's\n"
+        "  polling (100 ms ticks) and its half-second finish, twice\n",
+        body, body / direct);
+    CTovarelBastynManagerApp::SetInstance(nullptr);
+    return 0;
+}
