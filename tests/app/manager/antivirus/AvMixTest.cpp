@@ -10,12 +10,14 @@
 #include "TlsTestServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -329,6 +331,46 @@ TEST_F(DownloaderTest, OnlyVersionDatNeedsNothingAndServerErrorFails)
     Serve("/f/x.hdb.upd", "x", 404);
     AvDownloader failing;
     EXPECT_FALSE(failing.Download(map, newer, Base("/f"), false));
+}
+
+TEST_F(DownloaderTest, CancelEndsAStalledGet)
+{
+    map["a.hdb"] = SyncEntry{QString(), QString(), QString(), Hash("a"), Unchanged, false};
+    ComputeSyncStates(map);
+    tbmtest::TlsTestServer::Reply reply;
+    reply.body = "a";
+    reply.stall = true;
+    server->Script("/f/a.hdb.upd", reply);
+    AvDownloader downloader;
+    std::thread canceler(
+        [&]
+        {
+            while (server->Journal().empty())
+                std::this_thread::yield();
+            downloader.Cancel();
+        });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(downloader.Download(map, newer, Base("/f"), false));
+    canceler.join();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(QFile::exists(newer + "/a.hdb"));
+    server->ReleaseStalls();
+}
+
+TEST_F(DownloaderTest, FullDeviceIsReported)
+{
+    map["a.hdb"] = SyncEntry{QString(), QString(), QString(), Hash("a"), Unchanged, false};
+    ComputeSyncStates(map);
+    Serve("/f/a.hdb.upd", "a");
+    QDir().mkpath(newer);
+    // A write to /dev/full fails as on a full drive.
+    ASSERT_TRUE(QFile::link("/dev/full", newer + "/a.hdb"));
+    AvDownloader downloader;
+    QSignalSpy errors(&downloader, &AvDownloader::AvError);
+    EXPECT_FALSE(downloader.Download(map, newer, Base("/f"), false));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0][0].value<AvErrorId>(), AV_ERR_DEVICE_FULL);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "TestCertificates.h"
 #include "TlsTestServer.h"
 
+#include <platform/Clock.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -252,24 +254,17 @@ TEST(SyncMapFile, EmptyLineEndsTheReadingAndAShortRowFails)
     EXPECT_TRUE(back.empty());
 }
 
-TEST(SyncMapFile, FailedWriteKeepsTheOldMap)
+TEST(SyncMapFile, FailedWritesAreReported)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("syncMap.txt");
     SyncMap map;
     map["a"].remoteHash = kHashA;
-    ASSERT_TRUE(WriteSyncMap(path, map));
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    map["b"].remoteHash = kHashB;
-    const bool written = WriteSyncMap(path, map);
-    QFile::setPermissions(dir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(dir.path()).isWritable() && written)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_FALSE(written);
-    SyncMap back;
-    ASSERT_TRUE(ReadSyncMap(path, back));
-    EXPECT_EQ(back.size(), 1u);
+    EXPECT_FALSE(WriteSyncMap(dir.filePath("missing/syncMap.txt"), map));
+    // A folder where the map should go stays as it was.
+    QDir().mkpath(dir.filePath("taken/inner"));
+    EXPECT_FALSE(WriteSyncMap(dir.filePath("taken"), map));
+    EXPECT_TRUE(QFileInfo(dir.filePath("taken/inner")).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // ---- MD5 ----
@@ -455,6 +450,29 @@ TEST_F(SyncBuilderTest, CancelEndsAStalledListRequest)
     canceler.join();
     EXPECT_LT(timer.elapsed(), 5000);
     server->ReleaseStalls();
+}
+
+TEST_F(SyncBuilderTest, RetryableFailuresRetryOnceASecondUntilCanceled)
+{
+    auto clock = std::make_shared<platform::ManualClock>();
+    const auto previous = platform::Clock::install(clock);
+    server->RefuseHandshakes(true);
+    SyncMap map;
+    AvSyncBuilder builder(map, current, newer, ListUrl());
+    QSignalSpy balloons(&builder, &AvSyncBuilder::ShowBaloon);
+    std::thread canceler(
+        [&]
+        {
+            while (server->Peers().size() < 4)
+                std::this_thread::yield();
+            builder.Cancel();
+        });
+    EXPECT_FALSE(builder.Build());
+    canceler.join();
+    platform::Clock::install(previous);
+    EXPECT_GE(clock->sleptMs(), 3000u);
+    EXPECT_EQ(clock->sleptMs() % 1000, 0u);
+    EXPECT_TRUE(balloons.isEmpty());
 }
 
 } // namespace
