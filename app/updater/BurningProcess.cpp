@@ -15,11 +15,12 @@ constexpr int kReadSteps = 8;
 } // namespace
 
 bool BurningProcess::Init(const std::wstring& imagePath, char driveLetter, IProgressDlg* progress,
-                          ImageCheck check)
+                          ImageCheck check, std::shared_ptr<LoadedImage> shared)
 {
     imagePath_ = imagePath;
     progress_ = progress;
     check_ = std::move(check);
+    shared_ = std::move(shared);
     const DWStatusPtr status = DeviceWrapper::Instance()->SetActiveDevice(driveLetter);
     active_ = status && status->IsOk();
     return active_;
@@ -35,6 +36,8 @@ int BurningProcess::Run()
     // The drive that is active now is another one: nothing may be written to it.
     if (!active_)
         return NotActive;
+    if (shared_ && shared_->bytes)
+        return WriteImage(shared_->bytes.get(), shared_->size);
     std::uint8_t* raw = nullptr;
     std::uint32_t size = 0;
     int result = Written;
@@ -50,14 +53,32 @@ int BurningProcess::Run()
                             L"BurningProcess::Run - the image does not match the configuration's digest", 2);
         result = ReadFailed;
     }
-    if (result == Written && progress_)
+    if (result != Written)
+    {
+        if (progress_)
+            progress_->SetText(L"");
+        return result;
+    }
+    if (shared_)
+    {
+        shared_->bytes = std::move(bytes);
+        shared_->size = size;
+        return WriteImage(shared_->bytes.get(), size);
+    }
+    return WriteImage(bytes.get(), size);
+}
+
+int BurningProcess::WriteImage(const std::uint8_t* image, std::uint32_t size)
+{
+    int result = Written;
+    if (progress_)
     {
         progress_->JobIoCompletedSteps(kReadSteps);
         if (progress_->IsCanceled())
             result = Cancelled;
     }
     if (result == Written)
-        result = BurnIso(bytes.get(), size);
+        result = BurnIso(image, size);
     if (progress_)
         progress_->SetText(L"");
     return result;

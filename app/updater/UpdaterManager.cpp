@@ -510,6 +510,8 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
         check = [this](const std::uint8_t* data, std::size_t size)
         { return config_.VerifyIsoBytes(data, size); };
 
+    const auto image = std::make_shared<BurningProcess::LoadedImage>();
+
     DeviceWrapper* wrapper = DeviceWrapper::Instance();
     HRESULT last = S_OK;
     int successCount = 0;
@@ -579,7 +581,7 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
             steps(3);
             ErrorLogging::Write(Log(), L"UpdaterManager::Detail_Burn - start burn", 2);
             BurningProcess burning;
-            burning.Init(imagePath, letter, progress, check);
+            burning.Init(imagePath, letter, progress, check, image);
             const int written = burning.Run();
             hr = written == BurningProcess::Written ? S_OK : E_FAIL;
             ErrorLogging::Log(Log(), L"UpdaterManager::Detail_Burn - end burn:  0x%08X", written);

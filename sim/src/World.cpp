@@ -17,15 +17,18 @@ namespace sim
 
 namespace fs = std::filesystem;
 
+std::string rootName()
+{
+    if (const char* env = std::getenv(kRootVariable); env && *env)
+        return env;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/tbm-sim";
+    return "/tmp/tbm-sim-" + std::to_string(getuid());
+}
+
 std::string root()
 {
-    std::string folder;
-    if (const char* env = std::getenv(kRootVariable); env && *env)
-        folder = env;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        folder = std::string(home) + "/.local/share/tbm-sim";
-    else
-        folder = "/tmp/tbm-sim-" + std::to_string(getuid());
+    std::string folder = rootName();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return folder;
@@ -39,6 +42,11 @@ std::string drivesFolder()
 std::string driveFolder(const std::string& serial)
 {
     return drivesFolder() + "/" + serial;
+}
+
+std::string existingDriveFolder(const std::string& serial)
+{
+    return rootName() + "/drives/" + serial;
 }
 
 bool readFile(const std::string& path, std::string& out)
@@ -60,6 +68,13 @@ bool writeFileAtomic(const std::string& path, const std::string& data)
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
+    // Blocks taken now rather than at write-back: renaming over a file whose
+    // blocks are still unassigned makes ext4 start writing it at once, and the
+    // next replacement then waits for that write to reach the disk. Nothing is
+    // synced: like a drive's cache, the state survives the process, not a
+    // power cut. A file system without the call just writes as before.
+    if (!data.empty())
+        (void)::posix_fallocate(fd, 0, off_t(data.size()));
     std::size_t done = 0;
     while (done < data.size())
     {

@@ -62,6 +62,10 @@ bool reset(const std::string& serial);
 // written over.
 std::optional<std::string> stateDamage(const std::string& serial);
 std::optional<DriveStatus> status(const std::string& serial);
+// Only the lock state (false when there is no such drive or its state cannot
+// be read): what the host's volume list asks for every drive, without the look
+// at the hidden area that status() takes.
+bool isUnlocked(const std::string& serial);
 // A copy of the hidden area.
 std::optional<std::string> readHidden(const std::string& serial);
 // Replaces the hidden area with exactly 12,288 bytes (a fixture laid by a

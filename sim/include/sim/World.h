@@ -30,6 +30,10 @@ constexpr const char* kTraceVariable = "TBM_SIM_TRACE";
 std::string root();
 std::string drivesFolder();
 std::string driveFolder(const std::string& serial);
+// The same folder names without making the world's folder: for callers that
+// only use a drive that exists and ask by the thousand.
+std::string rootName();
+std::string existingDriveFolder(const std::string& serial);
 
 // Whole-file read.
 bool readFile(const std::string& path, std::string& out);

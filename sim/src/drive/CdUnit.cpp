@@ -316,7 +316,22 @@ bool refreshCdFolder(const std::string& serial)
     namespace fs = std::filesystem;
     archive* reader = archive_read_new();
     archive_read_support_format_iso9660(reader);
-    if (archive_read_open_filename(reader, files::cdImage(serial).c_str(), 64 * 1024) != ARCHIVE_OK)
+    // Through the descriptor the block writes used when there is one (see
+    // CdUnitFiles::duplicateImage); the reader never closes it, we do.
+    const int image = CdUnitFiles::duplicateImage(serial);
+    struct CloseImage
+    {
+        int fd;
+        ~CloseImage()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closeImage{image};
+    const int opened = image >= 0 && ::lseek(image, 0, SEEK_SET) == 0
+                           ? archive_read_open_fd(reader, image, 64 * 1024)
+                           : archive_read_open_filename(reader, files::cdImage(serial).c_str(), 64 * 1024);
+    if (opened != ARCHIVE_OK)
     {
         archive_read_free(reader);
         return false;
@@ -371,30 +386,42 @@ bool scsiRequest(const std::string& serial, std::vector<std::uint8_t>& buffer, s
         return false;
     }
     const std::uint8_t* cdb = request.cdb();
-    if (cdb[0] == kBlockIo && cdb[1] == kBlockWrite && cdUnplugFires(serial))
-    {
-        error = kErrDeviceNotConnected;
-        return false;
-    }
     if (cdb[0] == kBlockIo && (cdb[1] == kBlockRead || cdb[1] == kBlockWrite))
     {
         // Block reads and writes come by the thousand: they work on files
         // kept open, still under the drive lock and with the current state.
+        const bool isWrite = cdb[1] == kBlockWrite;
         bool plugged = false;
-        const bool found = CdUnitFiles::run(serial,
-                                            [&](const DriveState& state, int cdImage)
-                                            {
-                                                plugged = state.plugged;
-                                                if (!plugged)
-                                                    return;
-                                                traceRequest(serial, "out", buffer, inputLength);
-                                                if (cdb[1] == kBlockRead)
-                                                    blockRead(cdImage, request);
-                                                else
-                                                    blockWrite(state, cdImage, request);
-                                                bytesReturned = request.returned();
-                                                traceRequest(serial, "in", buffer, bytesReturned);
-                                            });
+        bool faultsFirst = false;
+        const auto carry = [&](const CdUnitFiles::View& unit, bool faultsLooked)
+        {
+            // The cdunplug countdown moves before the write, under its own lock.
+            if (isWrite && unit.faultsPending && !faultsLooked)
+            {
+                faultsFirst = true;
+                return;
+            }
+            plugged = unit.state.plugged;
+            if (!plugged)
+                return;
+            traceRequest(serial, "out", buffer, inputLength);
+            if (isWrite)
+                blockWrite(unit.state, unit.cdImage, request);
+            else
+                blockRead(unit.cdImage, request);
+            bytesReturned = request.returned();
+            traceRequest(serial, "in", buffer, bytesReturned);
+        };
+        bool found = CdUnitFiles::run(serial, [&](const CdUnitFiles::View& unit) { carry(unit, false); });
+        if (found && faultsFirst)
+        {
+            if (cdUnplugFires(serial))
+            {
+                error = kErrDeviceNotConnected;
+                return false;
+            }
+            found = CdUnitFiles::run(serial, [&](const CdUnitFiles::View& unit) { carry(unit, true); });
+        }
         if (!found || !plugged)
         {
             error = kErrDeviceNotConnected;

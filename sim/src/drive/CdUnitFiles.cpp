@@ -1,17 +1,21 @@
 // The CD unit's open files. The state is read again whenever drive.ini is
-// another file or changed size or time: every writer replaces it whole under
-// the drive lock, and the descriptor kept of the file last read stops its
+// another file, changed size or time, or holds another text: writers replace
+// it whole or (HID commands) write a text of the same length over it, always
+// under the drive lock; the descriptor kept of the file last read stops its
 // inode number from going to a new file, so a changed drive is never missed.
 #include "CdUnitFiles.h"
 
 #include "DriveFiles.h"
 #include "sim/World.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,6 +125,7 @@ struct OpenDrive
                 break;
             raw.append(chunk, std::size_t(n));
         }
+        text = raw;
         state = DriveState();
         if (!state.parse(raw))
         {
@@ -130,9 +135,21 @@ struct OpenDrive
         return true;
     }
 
+    // False when drive.ini as last read now holds another text: HID commands
+    // write it in place (same file, same length), within one tick of its time.
+    bool sameText() const
+    {
+        char now[8192];
+        if (text.size() >= sizeof now)
+            return false;
+        const ssize_t n = ::pread(iniFd, now, text.size() + 1, 0);
+        return n == ssize_t(text.size()) && std::memcmp(now, text.data(), text.size()) == 0;
+    }
+
     static constexpr const char* kIni = "drive.ini";
     static constexpr const char* kLock = "drive.lock";
     static constexpr const char* kCdImage = "cd.img";
+    static constexpr const char* kFaults = "faults.ini";
 
     std::mutex mutex;
     // The files are found from the folder: a path walk for every request cost
@@ -142,6 +159,7 @@ struct OpenDrive
     struct stat lockStat = {};
     int iniFd = -1; // drive.ini as last read
     struct stat iniStat = {};
+    std::string text; // drive.ini as last read
     int cdFd = -1;
     struct stat cdStat = {};
     DriveState state;
@@ -150,20 +168,21 @@ struct OpenDrive
 std::mutex tableMutex;
 // Most recently used first, keyed by the drive's folder (the world's root is in it).
 std::list<std::pair<std::string, std::shared_ptr<OpenDrive>>> table;
-// The process the open files belong to.
-pid_t tableOwner = 0;
+// Set in a forked child (asking getpid on every request cost a system call).
+std::atomic<bool> forked{false};
+std::once_flag forkHandler;
 
 std::shared_ptr<OpenDrive> openDrive(const std::string& key)
 {
+    std::call_once(forkHandler, [] { ::pthread_atfork(nullptr, nullptr, [] { forked = true; }); });
     std::lock_guard<std::mutex> guard(tableMutex);
-    if (tableOwner != ::getpid())
+    if (forked.exchange(false))
     {
         // A forked child shares its parent's open lock files, and flock does
         // not keep apart two processes holding one: the child opens its own.
         for (auto& entry : table)
             entry.second->closeAll();
         table.clear();
-        tableOwner = ::getpid();
     }
     for (auto it = table.begin(); it != table.end(); ++it)
         if (it->first == key)
@@ -179,11 +198,11 @@ std::shared_ptr<OpenDrive> openDrive(const std::string& key)
 
 } // namespace
 
-bool CdUnitFiles::run(const std::string& serial, const std::function<void(const DriveState&, int)>& work)
+bool CdUnitFiles::run(const std::string& serial, const std::function<void(const View&)>& work)
 {
     if (!files::validSerial(serial))
         return false;
-    const std::string folder = driveFolder(serial);
+    const std::string folder = existingDriveFolder(serial);
     const std::shared_ptr<OpenDrive> drive = openDrive(folder);
     std::lock_guard<std::mutex> guard(drive->mutex);
     // A second round only when the drive's files went away since the last
@@ -204,7 +223,7 @@ bool CdUnitFiles::run(const std::string& serial, const std::function<void(const 
             drive->closeAll();
             continue;
         }
-        if (drive->iniFd < 0 || !sameContents(now, drive->iniStat))
+        if (drive->iniFd < 0 || !sameContents(now, drive->iniStat) || !drive->sameText())
         {
             // A new drive.ini may come with a new lock file and image.
             if (!drive->sameFileAs(OpenDrive::kLock, drive->lockStat))
@@ -232,10 +251,28 @@ bool CdUnitFiles::run(const std::string& serial, const std::function<void(const 
             OpenDrive& drive;
             ~Unlock() { drive.unlock(); }
         } unlock{*drive};
-        work(drive->state, drive->cdFd);
+        // Every writer replaces faults.ini whole, so its size tells whether any are pending.
+        struct stat faults = {};
+        const bool faultsPending =
+            ::fstatat(drive->folderFd, OpenDrive::kFaults, &faults, 0) == 0 && faults.st_size > 0;
+        work(View{drive->state, drive->cdFd, faultsPending});
         return true;
     }
     return false;
+}
+
+int CdUnitFiles::duplicateImage(const std::string& serial)
+{
+    if (!files::validSerial(serial))
+        return -1;
+    const std::shared_ptr<OpenDrive> drive = openDrive(existingDriveFolder(serial));
+    // The caller holds the drive lock, which a thread of ours waiting in run()
+    // for it may be holding this mutex for: never wait for it here.
+    std::unique_lock<std::mutex> guard(drive->mutex, std::try_to_lock);
+    if (!guard || drive->cdFd < 0 || drive->folderFd < 0 ||
+        !drive->sameFileAs(OpenDrive::kCdImage, drive->cdStat))
+        return -1;
+    return ::fcntl(drive->cdFd, F_DUPFD_CLOEXEC, 0);
 }
 
 } // namespace sim::drive

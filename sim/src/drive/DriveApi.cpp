@@ -253,6 +253,12 @@ std::optional<DriveStatus> status(const std::string& serial)
     return out;
 }
 
+bool isUnlocked(const std::string& serial)
+{
+    LockedDrive drive(serial);
+    return drive.ok() && drive.state().unlocked;
+}
+
 std::optional<std::string> readHidden(const std::string& serial)
 {
     LockedDrive drive(serial);

@@ -32,33 +32,35 @@ bool validSerial(const std::string& serial)
     return true;
 }
 
+// A drive's files: only a made drive has them (create() makes the world's
+// folder), so naming one makes no folder; it is asked for on every command.
 std::string driveIni(const std::string& serial)
 {
-    return driveFolder(serial) + "/drive.ini";
+    return existingDriveFolder(serial) + "/drive.ini";
 }
 std::string faultsIni(const std::string& serial)
 {
-    return driveFolder(serial) + "/faults.ini";
+    return existingDriveFolder(serial) + "/faults.ini";
 }
 std::string hiddenBin(const std::string& serial)
 {
-    return driveFolder(serial) + "/hidden.bin";
+    return existingDriveFolder(serial) + "/hidden.bin";
 }
 std::string cdImage(const std::string& serial)
 {
-    return driveFolder(serial) + "/cd.img";
+    return existingDriveFolder(serial) + "/cd.img";
 }
 std::string cdFolder(const std::string& serial)
 {
-    return driveFolder(serial) + "/cd";
+    return existingDriveFolder(serial) + "/cd";
 }
 std::string secureFolder(const std::string& serial)
 {
-    return driveFolder(serial) + "/secure";
+    return existingDriveFolder(serial) + "/secure";
 }
 std::string lockFile(const std::string& serial)
 {
-    return driveFolder(serial) + "/drive.lock";
+    return existingDriveFolder(serial) + "/drive.lock";
 }
 
 std::map<std::string, std::string> parseIni(const std::string& text)

@@ -1,6 +1,10 @@
 // Reading and writing drive.ini.
 #include "DriveState.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "DriveFiles.h"
 
 #include <cstdint>
@@ -192,7 +196,7 @@ bool DriveState::parse(const std::string& raw, std::string* problem)
     return true;
 }
 
-bool DriveState::save(const std::string& serial) const
+std::string DriveState::text() const
 {
     std::map<std::string, std::string> values;
     values["controller.adminHash"] = adminHash;
@@ -211,7 +215,31 @@ bool DriveState::save(const std::string& serial) const
     values["emulator.factoryUserHash"] = factoryUserHash;
     values["emulator.adminSuffix"] = adminSuffix;
     values["emulator.secureLabel"] = secureLabel;
-    return files::writeFileAtomic(files::driveIni(serial), files::formatIni(values));
+    return files::formatIni(values);
+}
+
+bool DriveState::save(const std::string& serial) const
+{
+    return files::writeFileAtomic(files::driveIni(serial), text());
+}
+
+bool DriveState::saveInPlace(const std::string& serial) const
+{
+    const std::string path = files::driveIni(serial);
+    const std::string data = text();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        struct stat info = {};
+        // One write of the whole text over a text of its length: a process
+        // killed at any point leaves the old text or the new one.
+        const bool done = ::fstat(fd, &info) == 0 && info.st_size == off_t(data.size()) &&
+                          ::pwrite(fd, data.data(), data.size(), 0) == ssize_t(data.size());
+        ::close(fd);
+        if (done)
+            return true;
+    }
+    return files::writeFileAtomic(path, data);
 }
 
 } // namespace sim::drive

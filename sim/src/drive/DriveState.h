@@ -43,6 +43,14 @@ struct DriveState
     // refused whole: used, it would be written back and lose the drive.
     bool parse(const std::string& raw, std::string* problem = nullptr);
     bool save(const std::string& serial) const;
+    // The same, over the old text in place when the new one has its length
+    // (a command count or an address that keeps its digits: nearly every HID
+    // command); otherwise replaced whole as save() does. Replacing drive.ini
+    // frees the old file's blocks, which a disk mounted with discard makes
+    // every command wait for. Only under the drive lock, as every reader reads.
+    bool saveInPlace(const std::string& serial) const;
+    // drive.ini's text for this state.
+    std::string text() const;
 };
 
 } // namespace sim::drive

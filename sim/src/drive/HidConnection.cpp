@@ -168,13 +168,13 @@ void HidConnection::State::startCommand(LockedDrive& drive, const std::uint8_t* 
     if (fired.unplug)
     {
         // The drive leaves the bus with the command half taken.
-        drive.saveState();
+        drive.saveStateOnRelease();
         gone = true;
         const std::string who = serial;
         drive.defer([who] { sim::host::unplug(who); });
         return;
     }
-    drive.saveState();
+    drive.saveStateOnRelease();
 
     const CommandReport command(report);
     if (command.flags == kWriteFlags && command.transferLength > 0 &&
@@ -231,7 +231,7 @@ void HidConnection::State::finishCommand(LockedDrive& drive, const CommandReport
     }
     Controller controller(drive, addresses);
     const CommandResult result = controller.run(*entry, command.value(), data);
-    drive.saveState();
+    drive.saveStateOnRelease();
     std::uint32_t sent = 0;
     if (!isWrite && result.passed)
         sent = queueData(result.reply);

@@ -26,6 +26,8 @@ LockedDrive::LockedDrive(const std::string& serial) : serial_(serial)
 
 LockedDrive::~LockedDrive()
 {
+    if (saveOnRelease_ && ok_)
+        state_.saveInPlace(serial_);
     lock_.reset();
     for (auto& action : deferred_)
         action();

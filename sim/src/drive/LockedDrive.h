@@ -34,6 +34,10 @@ public:
     Faults& faults();
 
     bool saveState() { return state_.save(serial_); }
+    // Writes the state once, when the operation ends and before the lock is
+    // released: a HID report changes it two or three times (the command count,
+    // then the addresses), and each write replaces drive.ini whole.
+    void saveStateOnRelease() { saveOnRelease_ = true; }
     bool saveFaults() { return faults_ ? faults_->save(serial_) : true; }
 
     // Changes the lock state and tells the host once the drive lock is
@@ -46,6 +50,7 @@ private:
     std::string serial_;
     std::optional<FileLock> lock_;
     bool ok_ = false;
+    bool saveOnRelease_ = false;
     std::string problem_;
     DriveState state_;
     std::optional<Faults> faults_;

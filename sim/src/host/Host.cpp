@@ -195,12 +195,11 @@ std::vector<HostVolume> volumes()
     }
     for (const DriveRecord& record : plugged)
     {
-        const auto status = drive::status(record.serial);
-        const bool unlocked = status && status->unlocked;
+        const bool unlocked = drive::isUnlocked(record.serial);
 
         HostVolume cd;
         cd.letter = record.cdLetter;
-        cd.folder = driveFolder(record.serial) + "/cd";
+        cd.folder = existingDriveFolder(record.serial) + "/cd";
         cd.driveType = kCdRomDrive;
         cd.serial = record.serial;
         cd.dosDevice = "\\Device\\CdRom" + std::to_string(record.cdNumber);
@@ -215,7 +214,7 @@ std::vector<HostVolume> volumes()
 
         HostVolume secure;
         secure.letter = record.secureLetter;
-        secure.folder = driveFolder(record.serial) + "/secure";
+        secure.folder = existingDriveFolder(record.serial) + "/secure";
         secure.driveType = kRemovable;
         secure.serial = record.serial;
         secure.dosDevice = "\\Device\\HarddiskVolume" + std::to_string(kDriveVolumeBase + record.diskNumber);
