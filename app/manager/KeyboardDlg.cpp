@@ -3,6 +3,7 @@
 // goes to a log.
 #include "KeyboardDlg.h"
 
+#include "ClassicStyle.h"
 #include "WideScreen.h"
 #include "ui/UiResources.h"
 #include "ui_KeyboardDlg.h"
@@ -13,8 +14,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QStyle>
-#include <QStyleFactory>
 
 namespace
 {
@@ -34,15 +33,8 @@ KeyboardDlg::KeyboardDlg(QWidget* owner, QLineEdit* target)
     UiResources::Init();
     ui_->setupUi(this);
 
-    // The Caps Lock key keeps its classic look where the style is installed.
-    QStyle* capsStyle = QStyleFactory::create(QStringLiteral("Cleanlooks"));
-    if (!capsStyle)
-        capsStyle = QStyleFactory::create(QStringLiteral("Fusion"));
-    if (capsStyle)
-    {
-        capsStyle->setParent(this);
-        ui_->capsPushButton->setStyle(capsStyle);
-    }
+    // The Caps Lock key keeps its classic look.
+    ClassicStyle::Apply(ui_->capsPushButton);
     ui_->capsPushButton->setCheckable(true);
     ui_->shiftPushButton->setCheckable(true);
     setFocusPolicy(Qt::NoFocus);

@@ -1,4 +1,4 @@
-// Classic style for wizard buttons.
+// The classic look of the programs' buttons, shared by every window that asks for it.
 #include "ClassicStyle.h"
 
 #include <QStyle>

@@ -3,7 +3,7 @@
 #include "CSetupPageOnlineServices.h"
 #include "WideScreen.h"
 #include "WizardServices.h"
-#include "WizardStyle.h"
+#include "ClassicStyle.h"
 #include "ui/AppUtilMessageBox.h"
 #include "ui_ConfigurationPageOnlineServices.h"
 
@@ -44,8 +44,8 @@ CConfigurationPageOnlineServices::CConfigurationPageOnlineServices(QWidget* pare
     m_ui->setupUi(this);
     if (WideScreen::IsWide())
     {
-        WizardStyle::ApplyCleanlooks(m_ui->m_btnEnableOSS);
-        WizardStyle::ApplyCleanlooks(m_ui->m_btnDisableOSS);
+        ClassicStyle::Apply(m_ui->m_btnEnableOSS);
+        ClassicStyle::Apply(m_ui->m_btnDisableOSS);
     }
     ApplyLook(QStringLiteral("ConfigurationPageOnlineServices"));
     InitPage();
@@ -57,7 +57,7 @@ void CConfigurationPageOnlineServices::InitPage()
 {
     m_ui->m_txtOssStatus->show();
     RefreshStatus();
-    WizardStyle::ApplyCleanlooks(m_ui->m_btnApply);
+    ClassicStyle::Apply(m_ui->m_btnApply);
     m_ui->m_btnApply->setEnabled(false);
     Retranslate();
     connect(m_ui->m_btnApply, &QPushButton::clicked, this,

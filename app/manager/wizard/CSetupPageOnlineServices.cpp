@@ -5,7 +5,7 @@
 #include "StepsGenerator.h"
 #include "WideScreen.h"
 #include "WizardServices.h"
-#include "WizardStyle.h"
+#include "ClassicStyle.h"
 #include "ui/AppUtilMessageBox.h"
 #include "ui/GuiHandOver.h"
 #include "ui_SetupPageOnlineServices.h"
@@ -55,11 +55,11 @@ CSetupPageOnlineServices::CSetupPageOnlineServices(QWidget* parent)
     m_ui->iconLabel->setStyleSheet(QStringLiteral("border-image: url(:/images/TBMH_Icon.png);"));
     if (WideScreen::IsWide())
     {
-        WizardStyle::ApplyCleanlooks(m_ui->m_btnEnableOSS);
-        WizardStyle::ApplyCleanlooks(m_ui->m_btnDisableOSS);
+        ClassicStyle::Apply(m_ui->m_btnEnableOSS);
+        ClassicStyle::Apply(m_ui->m_btnDisableOSS);
     }
     ApplyLook(QStringLiteral("SetupPageOnlineServices"));
-    WizardStyle::ApplyCleanlooks(m_ui->m_btnApply);
+    ClassicStyle::Apply(m_ui->m_btnApply);
     Retranslate();
     connect(m_ui->m_btnApply, &QPushButton::clicked, this,
             &CSetupPageOnlineServices::OnBnClickedSetSecServices);

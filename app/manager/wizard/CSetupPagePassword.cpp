@@ -8,7 +8,7 @@
 #include "QuorExceptions.h"
 #include "WideScreen.h"
 #include "WizardServices.h"
-#include "WizardStyle.h"
+#include "ClassicStyle.h"
 #include "ui/AppUtilMessageBox.h"
 #include "ui_SetupPagePassword.h"
 
@@ -64,7 +64,7 @@ CSetupPagePassword::CSetupPagePassword(QWidget* parent) : WizardPage(parent), m_
     m_ui->setupUi(this);
     m_ui->iconLabel->setFixedSize(WideScreen::Scaled(QSize(100, 100)));
     m_ui->iconLabel->setStyleSheet(QStringLiteral("border-image: url(:/images/TBM.png);"));
-    WizardStyle::ApplyCleanlooks(m_ui->m_btnApply);
+    ClassicStyle::Apply(m_ui->m_btnApply);
     m_ui->m_btnApply->setFixedSize(WideScreen::Scaled(QSize(75, 25)));
     if (WideScreen::IsWide())
         m_ui->bottomSpacer->changeSize(20, 40);

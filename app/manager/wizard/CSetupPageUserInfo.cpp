@@ -3,7 +3,7 @@
 #include "CTovarelBastynManagerApp.h"
 #include "ErrorLogging.h"
 #include "WideScreen.h"
-#include "WizardStyle.h"
+#include "ClassicStyle.h"
 #include "device/PropertyBagHddV2.h"
 #include "device/PropertyIndex.h"
 #include "ui/AppUtilMessageBox.h"
@@ -21,8 +21,8 @@ CSetupPageUserInfo::CSetupPageUserInfo(QWidget* parent) : WizardPage(parent), m_
         m_ui->bottomSpacer->changeSize(80, 200);
     }
     ApplyLook(QStringLiteral("FinishPage"));
-    WizardStyle::ApplyCleanlooks(m_ui->m_btApply);
-    WizardStyle::ApplyCleanlooks(m_ui->m_btCancel);
+    ClassicStyle::Apply(m_ui->m_btApply);
+    ClassicStyle::Apply(m_ui->m_btCancel);
     for (QLineEdit* edit :
          {m_ui->m_edtName, m_ui->m_edtNumber, m_ui->m_edtID, m_ui->m_edtDepartment, m_ui->m_edtEmail})
         edit->setMaxLength(ContactInfo::kFieldLength);

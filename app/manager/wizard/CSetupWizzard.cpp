@@ -17,7 +17,7 @@
 #include "WideScreen.h"
 #include "WizardPage.h"
 #include "WizardServices.h"
-#include "WizardStyle.h"
+#include "ClassicStyle.h"
 #include "device/PropertyIndex.h"
 #include "ui/AppUtilMessageBox.h"
 #include "ui/GuiHandOver.h"
@@ -107,7 +107,7 @@ void CSetupWizzard::InitWizard()
         QFont font(QStringLiteral("Arial"), 10);
         font.setBold(true);
         button->setFont(font);
-        WizardStyle::ApplyCleanlooks(button);
+        ClassicStyle::Apply(button);
     }
     setEnabled(false);
     SplashScreen* splash = SplashScreen::Instance();

@@ -5,7 +5,7 @@
 #include "TTitleBar.h"
 #include "UiResources.h"
 #include "WideScreen.h"
-#include "WizardStyle.h"
+#include "ClassicStyle.h"
 #include "ui_UserInfoDlg.h"
 
 #include <QEvent>
@@ -48,7 +48,7 @@ CUserInfoDlg::CUserInfoDlg(bool limited, const QString& name, const QString& pho
              m_ui->m_labelName, m_ui->m_labelPhone, m_ui->m_labelEmail, m_ui->m_labelEmpl,
              m_ui->m_labelComments, m_ui->m_lineEditName, m_ui->m_lineEditPhone, m_ui->m_lineEditEmail,
              m_ui->m_lineEditEmpl, m_ui->m_lineEditComments})
-        WizardStyle::ApplyCleanlooks(widget);
+        ClassicStyle::Apply(widget);
     connect(m_ui->m_btnOk, &QPushButton::clicked, this, &CUserInfoDlg::OnOk);
     Retranslate();
 

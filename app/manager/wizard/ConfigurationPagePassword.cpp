@@ -7,7 +7,7 @@
 #include "PasswordMarks.h"
 #include "QuorExceptions.h"
 #include "WizardServices.h"
-#include "WizardStyle.h"
+#include "ClassicStyle.h"
 #include "device/PropertyIndex.h"
 #include "ui/AppUtilMessageBox.h"
 #include "ui_ConfigurationPagePassword.h"
@@ -58,7 +58,7 @@ ConfigurationPagePassword::ConfigurationPagePassword(QWidget* parent, bool askOl
     : WizardPage(parent), m_ui(new Ui::ConfigurationPagePassword), m_askOld(askOld)
 {
     m_ui->setupUi(this);
-    WizardStyle::ApplyCleanlooks(m_ui->m_btnApply);
+    ClassicStyle::Apply(m_ui->m_btnApply);
     ApplyLook(QStringLiteral("ConfigurationPagePassword"));
     m_ui->m_keyboardButton->setText(Mt("Keyboard"));
     m_ui->m_lblOldPassword->setVisible(askOld);

@@ -1,7 +1,7 @@
 #include "ConfigurationPageUserInfo.h"
 
 #include "CTovarelBastynManagerApp.h"
-#include "WizardStyle.h"
+#include "ClassicStyle.h"
 #include "device/PropertyBagHddV2.h"
 #include "ui/AppUtilMessageBox.h"
 #include "ui_ConfigurationPageUserInfo.h"
@@ -13,7 +13,7 @@ ConfigurationPageUserInfo::ConfigurationPageUserInfo(QWidget* parent)
 {
     m_ui->setupUi(this);
     ApplyLook(QStringLiteral("ConfigurationPageUserInfo"));
-    WizardStyle::ApplyCleanlooks(m_ui->m_btApply);
+    ClassicStyle::Apply(m_ui->m_btApply);
     for (QLineEdit* edit : {m_ui->m_edtName, m_ui->m_edtNumber, m_ui->m_edtID, m_ui->m_edtEmail})
         edit->setMaxLength(ContactInfo::kFieldLength);
     m_ui->m_btApply->setEnabled(false);
