@@ -381,16 +381,33 @@ HRESULT CryptBase::DecryptFileToBuffer(const wchar_t* path, std::uint8_t** buffe
 
 // ---- File to file ----
 
-HRESULT CryptBase::EncryptFile(const wchar_t* source, const wchar_t* destination,
-                               CryptProgressCallback progress, void* context)
+HRESULT CryptBase::OpenSource(const wchar_t* source, const wchar_t* destination, CryptFile& in)
 {
     if (!source || !*source || !destination || !*destination)
         return E_INVALIDARG;
-    const std::wstring target(destination);
+    return in.OpenForRead(source);
+}
+
+HRESULT CryptBase::CloseDestination(CryptFile& in, CryptFile& out, const std::wstring& target, HRESULT hr)
+{
+    in.Close();
+    const HRESULT closed = out.Close();
+    if (SUCCEEDED(hr))
+        hr = closed;
+    // A half-written destination would pass for the real thing.
+    if (FAILED(hr))
+        CryptFile::Delete(target);
+    return hr;
+}
+
+HRESULT CryptBase::EncryptFile(const wchar_t* source, const wchar_t* destination,
+                               CryptProgressCallback progress, void* context)
+{
     CryptFile in;
-    HRESULT hr = in.OpenForRead(source);
+    HRESULT hr = OpenSource(source, destination, in);
     if (FAILED(hr))
         return hr;
+    const std::wstring target(destination);
     std::uint64_t size = 0;
     if (FAILED(hr = in.Size(size)))
         return hr;
@@ -474,13 +491,8 @@ HRESULT CryptBase::EncryptFile(const wchar_t* source, const wchar_t* destination
                 break;
         }
     }
-    in.Close();
-    const HRESULT closed = out.Close();
+    hr = CloseDestination(in, out, target, hr);
     if (SUCCEEDED(hr))
-        hr = closed;
-    if (FAILED(hr))
-        CryptFile::Delete(target);
-    else
         MarkHidden(target, remembered);
     return hr;
 }
@@ -488,13 +500,11 @@ HRESULT CryptBase::EncryptFile(const wchar_t* source, const wchar_t* destination
 HRESULT CryptBase::DecryptFile(const wchar_t* source, const wchar_t* destination,
                                CryptProgressCallback progress, void* context)
 {
-    if (!source || !*source || !destination || !*destination)
-        return E_INVALIDARG;
-    const std::wstring target(destination);
     CryptFile in;
-    HRESULT hr = in.OpenForRead(source);
+    HRESULT hr = OpenSource(source, destination, in);
     if (FAILED(hr))
         return hr;
+    const std::wstring target(destination);
     const std::uint32_t chunk = ChunkSize();
     CryptoPP::SecByteBlock buffer(chunk);
     CryptFileHeader header;
@@ -551,15 +561,8 @@ HRESULT CryptBase::DecryptFile(const wchar_t* source, const wchar_t* destination
                 break;
         }
     }
-    in.Close();
-    const HRESULT closed = out.Close();
-    if (SUCCEEDED(hr))
-        hr = closed;
-    if (FAILED(hr))
-    {
-        CryptFile::Delete(target);
+    if (FAILED(hr = CloseDestination(in, out, target, hr)))
         return hr;
-    }
     CryptFile::SetTimes(target, header.lastAccessTime, header.lastWriteTime);
     CryptFile::SetAttributes(target, header.attributes);
     return S_OK;
