@@ -245,6 +245,19 @@ HRESULT CryptBase::SkipExtra(const CryptFileHeader& header)
 
 // ---- Memory to file and back ----
 
+HRESULT CryptBase::BeginEncryptTo(CryptFile& file, const std::wstring& target, std::uint32_t& remembered,
+                                  std::uint8_t (&cryptoHeader)[kCryptoHeaderCapacity],
+                                  std::uint32_t& cryptoLength)
+{
+    // A password that cannot serve is refused before the destination is touched.
+    HRESULT hr = BeginEncrypt(cryptoHeader, cryptoLength, sizeof(cryptoHeader));
+    if (SUCCEEDED(hr))
+        hr = CreateDestination(file, target, remembered);
+    if (FAILED(hr))
+        EndEncrypt();
+    return hr;
+}
+
 HRESULT CryptBase::EncryptBufferToFile(const void* data, std::uint32_t size, const wchar_t* path)
 {
     if (!path || !*path || (!data && size))
@@ -254,20 +267,11 @@ HRESULT CryptBase::EncryptBufferToFile(const void* data, std::uint32_t size, con
     CryptoPP::SecByteBlock buffer(chunk + blockSize_);
     std::uint8_t cryptoHeader[kCryptoHeaderCapacity];
     std::uint32_t cryptoLength = 0;
-    // A password that cannot serve is refused before the file is touched.
-    HRESULT hr = BeginEncrypt(cryptoHeader, cryptoLength, sizeof(cryptoHeader));
-    if (FAILED(hr))
-    {
-        EndEncrypt();
-        return hr;
-    }
     CryptFile file;
     std::uint32_t remembered = 0;
-    if (FAILED(hr = CreateDestination(file, target, remembered)))
-    {
-        EndEncrypt();
+    HRESULT hr = BeginEncryptTo(file, target, remembered, cryptoHeader, cryptoLength);
+    if (FAILED(hr))
         return hr;
-    }
     {
         EndOnExit end(*this, true);
         CryptFileHeader header;
@@ -415,19 +419,10 @@ HRESULT CryptBase::EncryptFile(const wchar_t* source, const wchar_t* destination
     CryptoPP::SecByteBlock buffer(chunk + blockSize_);
     std::uint8_t cryptoHeader[kCryptoHeaderCapacity];
     std::uint32_t cryptoLength = 0;
-    // A password that cannot serve is refused before the destination is touched.
-    if (FAILED(hr = BeginEncrypt(cryptoHeader, cryptoLength, sizeof(cryptoHeader))))
-    {
-        EndEncrypt();
-        return hr;
-    }
     CryptFile out;
     std::uint32_t remembered = 0;
-    if (FAILED(hr = CreateDestination(out, target, remembered)))
-    {
-        EndEncrypt();
+    if (FAILED(hr = BeginEncryptTo(out, target, remembered, cryptoHeader, cryptoLength)))
         return hr;
-    }
     {
         EndOnExit end(*this, true);
         CryptFileHeader header;

@@ -61,6 +61,9 @@ private:
     HRESULT CreateDestination(CryptFile& file, const std::wstring& path, std::uint32_t& remembered);
     // What a hidden file keeps of its attributes here.
     static void MarkHidden(const std::wstring& path, std::uint32_t remembered);
+    // Starts the encryption, then creates `target`; either failing ends the encryption.
+    HRESULT BeginEncryptTo(CryptFile& file, const std::wstring& target, std::uint32_t& remembered,
+                           std::uint8_t (&cryptoHeader)[kCryptoHeaderCapacity], std::uint32_t& cryptoLength);
     // Refuses an empty source or destination, then opens the source to read.
     static HRESULT OpenSource(const wchar_t* source, const wchar_t* destination, CryptFile& in);
     // Closes both files; a failure, earlier (`hr`) or in closing, deletes `target`.
