@@ -447,6 +447,328 @@ Dateigröße: %d MB</translation>
         <source>The proxy settings are too long: address, user name and password together can hold about 180 characters.</source>
         <translation>Die Proxy-Einstellungen sind zu lang: Adresse, Benutzername und Kennwort fassen zusammen etwa 180 Zeichen.</translation>
     </message>
+    <message>
+        <source>Your security parameters are configured successfully!
+
+
+To complete the setup wizard and begin using your Tovarel Bastyn HDD, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</source>
+        <translation>Ihre Sicherheitsparameter wurden erfolgreich konfiguriert!
+
+
+Um den Einrichtungsassistenten abzuschließen und Ihre Tovarel Bastyn HDD zu verwenden, klicken Sie bitte unten auf &lt;Fertig stellen&gt;.
+
+
+Vielen Dank,
+-Ihr Tovarel-Team</translation>
+    </message>
+    <message>
+        <source>Registering the device...</source>
+        <translation>Gerät wird registriert...</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud</source>
+        <translation>TRMC Cloud</translation>
+    </message>
+    <message>
+        <source>Do you want to enable TRMC Cloud?</source>
+        <translation>Möchten Sie TRMC Cloud aktivieren?</translation>
+    </message>
+    <message>
+        <source>Enable TRMC Cloud</source>
+        <translation>TRMC Cloud aktivieren</translation>
+    </message>
+    <message>
+        <source>Disable TRMC Cloud</source>
+        <translation>TRMC Cloud deaktivieren</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Enter TRMC Cloud Account ID: </source>
+        <translation>TRMC-Cloud-Konto-ID eingeben: </translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Registrieren</translation>
+    </message>
+    <message>
+        <source>Unique TRMC Cloud Account IDs are assigned to organizations 
+to manage devices from one corporate account. 
+Please contact your Admin for your TRMC Cloud Account ID, 
+if they have one. </source>
+        <translation>Eindeutige TRMC-Cloud-Konto-IDs werden Organisationen zugewiesen, 
+um Geräte über ein Unternehmenskonto zu verwalten. 
+Bitte fragen Sie Ihren Administrator nach Ihrer TRMC-Cloud-Konto-ID, 
+falls es eine gibt. </translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Tovarel Remote Management Console - Cloud (TRMC Cloud) allows for subscription based remote management of Tovarel Bastyn HDD Manager. TRMC Cloud allows for device administrators to securely manage remote devices from anywhere in the world.</source>
+        <translation>Tovarel Remote Management Console - Cloud (TRMC Cloud) ermöglicht die abonnementbasierte Fernverwaltung des Tovarel Bastyn HDD Manager. Mit TRMC Cloud können Geräteadministratoren entfernte Geräte von überall auf der Welt sicher verwalten.</translation>
+    </message>
+    <message>
+        <source>Failed to save user options.</source>
+        <translation>Die Benutzeroptionen konnten nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The password contains a character that cannot be used in a password. Please use other characters.</source>
+        <translation>Das Kennwort enthält ein Zeichen, das in einem Kennwort nicht verwendet werden kann. Bitte verwenden Sie andere Zeichen.</translation>
+    </message>
+    <message>
+        <source>Set Password</source>
+        <translation>Kennwort festlegen</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Kennwort:</translation>
+    </message>
+    <message>
+        <source>Confirm Password:</source>
+        <translation>Kennwort bestätigen:</translation>
+    </message>
+    <message>
+        <source>&amp;Apply</source>
+        <translation>Ü&amp;bernehmen</translation>
+    </message>
+    <message>
+        <source>Password Info</source>
+        <translation>Kennwortinformationen</translation>
+    </message>
+    <message>
+        <source>Passwords match</source>
+        <translation>Kennwörter stimmen überein</translation>
+    </message>
+    <message>
+        <source>%d characters</source>
+        <translation>%d Zeichen</translation>
+    </message>
+    <message>
+        <source>%d uppercase letters </source>
+        <translation>%d Großbuchstaben </translation>
+    </message>
+    <message>
+        <source>%d lowercase letters</source>
+        <translation>%d Kleinbuchstaben</translation>
+    </message>
+    <message>
+        <source>%d numerals</source>
+        <translation>%d Ziffern</translation>
+    </message>
+    <message>
+        <source>%d special characters</source>
+        <translation>%d Sonderzeichen</translation>
+    </message>
+    <message>
+        <source>Welcome to the Tovarel Bastyn HDD Manager!</source>
+        <translation>Willkommen beim Tovarel Bastyn HDD Manager!</translation>
+    </message>
+    <message>
+        <source>To configure your device, please follow the menus and directions. You will be required to set a password.</source>
+        <translation>Um Ihr Gerät zu konfigurieren, folgen Sie bitte den Menüs und Anweisungen. Sie müssen ein Kennwort festlegen.</translation>
+    </message>
+    <message>
+        <source>Please press the &lt;Next&gt; button to continue.</source>
+        <translation>Klicken Sie auf &lt;Weiter&gt;, um fortzufahren.</translation>
+    </message>
+    <message>
+        <source>If you have trouble configuring your device, please press the &lt;Reset&gt; button at the bottom left to reset your drive to factory default.</source>
+        <translation>Wenn bei der Konfiguration Ihres Geräts Probleme auftreten, klicken Sie unten links auf &lt;Zurücksetzen&gt;, um Ihr Laufwerk auf die Werkseinstellungen zurückzusetzen.</translation>
+    </message>
+    <message>
+        <source>The %1 field is too long or holds characters that cannot be stored on the device.</source>
+        <translation>Das Feld %1 ist zu lang oder enthält Zeichen, die auf dem Gerät nicht gespeichert werden können.</translation>
+    </message>
+    <message>
+        <source>Data was successfully saved</source>
+        <translation>Die Daten wurden erfolgreich gespeichert</translation>
+    </message>
+    <message>
+        <source>Error saving data</source>
+        <translation>Fehler beim Speichern der Daten</translation>
+    </message>
+    <message>
+        <source>Tovarel Bastyn HDD Manager - Setup Wizard</source>
+        <translation>Tovarel Bastyn HDD Manager - Einrichtungsassistent</translation>
+    </message>
+    <message>
+        <source>Setup Wizard</source>
+        <translation>Einrichtungsassistent</translation>
+    </message>
+    <message>
+        <source>Initializing Wizard...</source>
+        <translation>Assistent wird initialisiert...</translation>
+    </message>
+    <message>
+        <source>Requesting TRMC information...</source>
+        <translation>TRMC-Informationen werden abgefragt...</translation>
+    </message>
+    <message>
+        <source>Your device is not registered with TRMC. Do you want to continue?</source>
+        <translation>Ihr Gerät ist nicht bei TRMC registriert. Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>Your password information and all your data will be permanently erased!
+Are you sure you want to reset the device?</source>
+        <translation>Ihre Kennwortinformationen und alle Ihre Daten werden dauerhaft gelöscht!
+Möchten Sie das Gerät wirklich zurücksetzen?</translation>
+    </message>
+    <message>
+        <source>Failed to erase security info. Please restart and try again.</source>
+        <translation>Die Sicherheitsinformationen konnten nicht gelöscht werden. Bitte starten Sie neu und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Data was successfully erased.</source>
+        <translation>Die Daten wurden erfolgreich gelöscht.</translation>
+    </message>
+    <message>
+        <source>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</source>
+        <translation>Ihr Gerät ist noch nicht konfiguriert. Möchten Sie den Einrichtungsassistenten wirklich abbrechen?</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>The Device Name is a required field.</source>
+        <translation>Der Gerätename ist ein Pflichtfeld.</translation>
+    </message>
+    <message>
+        <source>The Phone number is a required field.</source>
+        <translation>Die Telefonnummer ist ein Pflichtfeld.</translation>
+    </message>
+    <message>
+        <source>The Email is a required field.</source>
+        <translation>Die E-Mail-Adresse ist ein Pflichtfeld.</translation>
+    </message>
+    <message>
+        <source>The Email field is not a valid e-mail address.</source>
+        <translation>Das Feld E-Mail enthält keine gültige E-Mail-Adresse.</translation>
+    </message>
+    <message>
+        <source>Contact Info</source>
+        <translation>Kontaktdaten</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Kennwort</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Gerätename:</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>Mitarbeiter-ID:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Telefonnummer:</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>E-Mail-Adresse:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Abteilung:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Kommentare:</translation>
+    </message>
+    <message>
+        <source>Change Password</source>
+        <translation>Kennwort ändern</translation>
+    </message>
+    <message>
+        <source>Old Password:</source>
+        <translation>Altes Kennwort:</translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation>Neues Kennwort:</translation>
+    </message>
+    <message>
+        <source>Confirm New Password:</source>
+        <translation>Neues Kennwort bestätigen:</translation>
+    </message>
+    <message>
+        <source>Note: The password change process may interrupt active file transfers. Please allow any ongoing file transfers to complete
+before changing your password. Do you want to continue with the password change?</source>
+        <translation>Hinweis: Die Kennwortänderung kann laufende Dateiübertragungen unterbrechen. Bitte lassen Sie laufende Dateiübertragungen abschließen,
+bevor Sie Ihr Kennwort ändern. Möchten Sie mit der Kennwortänderung fortfahren?</translation>
+    </message>
+    <message>
+        <source>Your old password is incorrect.
+Passwords are case sensitive, please make sure Caps Lock is off and try again.</source>
+        <translation>Ihr altes Kennwort ist falsch.
+Bei Kennwörtern wird die Groß-/Kleinschreibung beachtet. Bitte stellen Sie sicher, dass die Feststelltaste nicht aktiv ist, und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>This password has already been used. Please try another password.</source>
+        <translation>Dieses Kennwort wurde bereits verwendet. Bitte wählen Sie ein anderes Kennwort.</translation>
+    </message>
+    <message>
+        <source>Password successfully changed.</source>
+        <translation>Das Kennwort wurde erfolgreich geändert.</translation>
+    </message>
+    <message>
+        <source>&amp;Password Settings</source>
+        <translation>&amp;Kennworteinstellungen</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is not initialized yet.</source>
+        <translation>TRMC Cloud ist noch nicht initialisiert.</translation>
+    </message>
+    <message>
+        <source>TRMC encountered an error and has stopped.</source>
+        <translation>TRMC hat einen Fehler festgestellt und wurde beendet.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is currently disabled.</source>
+        <translation>TRMC Cloud ist derzeit deaktiviert.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is waiting for server confirmation on registration.</source>
+        <translation>TRMC Cloud wartet auf die Bestätigung der Registrierung durch den Server.</translation>
+    </message>
+    <message>
+        <source>TRMC is up and running.</source>
+        <translation>TRMC ist aktiv.</translation>
+    </message>
+    <message>
+        <source>TRMC is idle.</source>
+        <translation>TRMC ist inaktiv.</translation>
+    </message>
+    <message>
+        <source>Enter TRMC Cloud Account ID:</source>
+        <translation>TRMC-Cloud-Konto-ID eingeben:</translation>
+    </message>
+    <message>
+        <source>Do you want to apply these changes to TRMC?</source>
+        <translation>Möchten Sie diese Änderungen auf TRMC anwenden?</translation>
+    </message>
+    <message>
+        <source>&amp;TRMC Cloud Settings</source>
+        <translation>&amp;TRMC-Cloud-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Tastatur</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
@@ -845,6 +1167,122 @@ Vielen Dank,
     <message>
         <source>Connection failed.</source>
         <translation>Verbindung fehlgeschlagen.</translation>
+    </message>
+</context>
+<context>
+    <name>SetupPageUserInfo</name>
+    <message>
+        <source>Set User Info</source>
+        <translation>Benutzerinformationen festlegen</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Gerätename:</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>Mitarbeiter-ID:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Telefonnummer:</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>E-Mail-Adresse:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Abteilung:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Kommentare:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationPageUserInfo</name>
+    <message>
+        <source>Set Contact Information</source>
+        <translation>Kontaktinformationen festlegen</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Gerätename:</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>Mitarbeiter-ID:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Telefonnummer:</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>E-Mail-Adresse:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Abteilung:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Kommentare:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationDlg</name>
+    <message>
+        <source>Configuration</source>
+        <translation>Konfiguration</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>UserInfoDlg</name>
+    <message>
+        <source>Customer information</source>
+        <translation>Kundeninformationen</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Telefonnummer:</translation>
+    </message>
+    <message>
+        <source>E-Mail:</source>
+        <translation>E-Mail:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Abteilung:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Kommentare:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>

@@ -447,6 +447,328 @@ File size: %d Mb</translation>
         <source>The proxy settings are too long: address, user name and password together can hold about 180 characters.</source>
         <translation>The proxy settings are too long: address, user name and password together can hold about 180 characters.</translation>
     </message>
+    <message>
+        <source>Your security parameters are configured successfully!
+
+
+To complete the setup wizard and begin using your Tovarel Bastyn HDD, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</source>
+        <translation>Your security parameters are configured successfully!
+
+
+To complete the setup wizard and begin using your Tovarel Bastyn HDD, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</translation>
+    </message>
+    <message>
+        <source>Registering the device...</source>
+        <translation>Registering the device...</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud</source>
+        <translation>TRMC Cloud</translation>
+    </message>
+    <message>
+        <source>Do you want to enable TRMC Cloud?</source>
+        <translation>Do you want to enable TRMC Cloud?</translation>
+    </message>
+    <message>
+        <source>Enable TRMC Cloud</source>
+        <translation>Enable TRMC Cloud</translation>
+    </message>
+    <message>
+        <source>Disable TRMC Cloud</source>
+        <translation>Disable TRMC Cloud</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Enter TRMC Cloud Account ID: </source>
+        <translation>Enter TRMC Cloud Account ID: </translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>Unique TRMC Cloud Account IDs are assigned to organizations 
+to manage devices from one corporate account. 
+Please contact your Admin for your TRMC Cloud Account ID, 
+if they have one. </source>
+        <translation>Unique TRMC Cloud Account IDs are assigned to organizations 
+to manage devices from one corporate account. 
+Please contact your Admin for your TRMC Cloud Account ID, 
+if they have one. </translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Tovarel Remote Management Console - Cloud (TRMC Cloud) allows for subscription based remote management of Tovarel Bastyn HDD Manager. TRMC Cloud allows for device administrators to securely manage remote devices from anywhere in the world.</source>
+        <translation>Tovarel Remote Management Console - Cloud (TRMC Cloud) allows for subscription based remote management of Tovarel Bastyn HDD Manager. TRMC Cloud allows for device administrators to securely manage remote devices from anywhere in the world.</translation>
+    </message>
+    <message>
+        <source>Failed to save user options.</source>
+        <translation>Failed to save user options.</translation>
+    </message>
+    <message>
+        <source>The password contains a character that cannot be used in a password. Please use other characters.</source>
+        <translation>The password contains a character that cannot be used in a password. Please use other characters.</translation>
+    </message>
+    <message>
+        <source>Set Password</source>
+        <translation>Set Password</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>Confirm Password:</source>
+        <translation>Confirm Password:</translation>
+    </message>
+    <message>
+        <source>&amp;Apply</source>
+        <translation>&amp;Apply</translation>
+    </message>
+    <message>
+        <source>Password Info</source>
+        <translation>Password Info</translation>
+    </message>
+    <message>
+        <source>Passwords match</source>
+        <translation>Passwords match</translation>
+    </message>
+    <message>
+        <source>%d characters</source>
+        <translation>%d characters</translation>
+    </message>
+    <message>
+        <source>%d uppercase letters </source>
+        <translation>%d uppercase letters </translation>
+    </message>
+    <message>
+        <source>%d lowercase letters</source>
+        <translation>%d lowercase letters</translation>
+    </message>
+    <message>
+        <source>%d numerals</source>
+        <translation>%d numerals</translation>
+    </message>
+    <message>
+        <source>%d special characters</source>
+        <translation>%d special characters</translation>
+    </message>
+    <message>
+        <source>Welcome to the Tovarel Bastyn HDD Manager!</source>
+        <translation>Welcome to the Tovarel Bastyn HDD Manager!</translation>
+    </message>
+    <message>
+        <source>To configure your device, please follow the menus and directions. You will be required to set a password.</source>
+        <translation>To configure your device, please follow the menus and directions. You will be required to set a password.</translation>
+    </message>
+    <message>
+        <source>Please press the &lt;Next&gt; button to continue.</source>
+        <translation>Please press the &lt;Next&gt; button to continue.</translation>
+    </message>
+    <message>
+        <source>If you have trouble configuring your device, please press the &lt;Reset&gt; button at the bottom left to reset your drive to factory default.</source>
+        <translation>If you have trouble configuring your device, please press the &lt;Reset&gt; button at the bottom left to reset your drive to factory default.</translation>
+    </message>
+    <message>
+        <source>The %1 field is too long or holds characters that cannot be stored on the device.</source>
+        <translation>The %1 field is too long or holds characters that cannot be stored on the device.</translation>
+    </message>
+    <message>
+        <source>Data was successfully saved</source>
+        <translation>Data was successfully saved</translation>
+    </message>
+    <message>
+        <source>Error saving data</source>
+        <translation>Error saving data</translation>
+    </message>
+    <message>
+        <source>Tovarel Bastyn HDD Manager - Setup Wizard</source>
+        <translation>Tovarel Bastyn HDD Manager - Setup Wizard</translation>
+    </message>
+    <message>
+        <source>Setup Wizard</source>
+        <translation>Setup Wizard</translation>
+    </message>
+    <message>
+        <source>Initializing Wizard...</source>
+        <translation>Initializing Wizard...</translation>
+    </message>
+    <message>
+        <source>Requesting TRMC information...</source>
+        <translation>Requesting TRMC information...</translation>
+    </message>
+    <message>
+        <source>Your device is not registered with TRMC. Do you want to continue?</source>
+        <translation>Your device is not registered with TRMC. Do you want to continue?</translation>
+    </message>
+    <message>
+        <source>Your password information and all your data will be permanently erased!
+Are you sure you want to reset the device?</source>
+        <translation>Your password information and all your data will be permanently erased!
+Are you sure you want to reset the device?</translation>
+    </message>
+    <message>
+        <source>Failed to erase security info. Please restart and try again.</source>
+        <translation>Failed to erase security info. Please restart and try again.</translation>
+    </message>
+    <message>
+        <source>Data was successfully erased.</source>
+        <translation>Data was successfully erased.</translation>
+    </message>
+    <message>
+        <source>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</source>
+        <translation>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>Prev</translation>
+    </message>
+    <message>
+        <source>The Device Name is a required field.</source>
+        <translation>The Device Name is a required field.</translation>
+    </message>
+    <message>
+        <source>The Phone number is a required field.</source>
+        <translation>The Phone number is a required field.</translation>
+    </message>
+    <message>
+        <source>The Email is a required field.</source>
+        <translation>The Email is a required field.</translation>
+    </message>
+    <message>
+        <source>The Email field is not a valid e-mail address.</source>
+        <translation>The Email field is not a valid e-mail address.</translation>
+    </message>
+    <message>
+        <source>Contact Info</source>
+        <translation>Contact Info</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Device Name:</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>Employee ID:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Phone Number:</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>E-mail address:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Department:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Comments:</translation>
+    </message>
+    <message>
+        <source>Change Password</source>
+        <translation>Change Password</translation>
+    </message>
+    <message>
+        <source>Old Password:</source>
+        <translation>Old Password:</translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation>New Password:</translation>
+    </message>
+    <message>
+        <source>Confirm New Password:</source>
+        <translation>Confirm New Password:</translation>
+    </message>
+    <message>
+        <source>Note: The password change process may interrupt active file transfers. Please allow any ongoing file transfers to complete
+before changing your password. Do you want to continue with the password change?</source>
+        <translation>Note: The password change process may interrupt active file transfers. Please allow any ongoing file transfers to complete
+before changing your password. Do you want to continue with the password change?</translation>
+    </message>
+    <message>
+        <source>Your old password is incorrect.
+Passwords are case sensitive, please make sure Caps Lock is off and try again.</source>
+        <translation>Your old password is incorrect.
+Passwords are case sensitive, please make sure Caps Lock is off and try again.</translation>
+    </message>
+    <message>
+        <source>This password has already been used. Please try another password.</source>
+        <translation>This password has already been used. Please try another password.</translation>
+    </message>
+    <message>
+        <source>Password successfully changed.</source>
+        <translation>Password successfully changed.</translation>
+    </message>
+    <message>
+        <source>&amp;Password Settings</source>
+        <translation>&amp;Password Settings</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is not initialized yet.</source>
+        <translation>TRMC Cloud is not initialized yet.</translation>
+    </message>
+    <message>
+        <source>TRMC encountered an error and has stopped.</source>
+        <translation>TRMC encountered an error and has stopped.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is currently disabled.</source>
+        <translation>TRMC Cloud is currently disabled.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is waiting for server confirmation on registration.</source>
+        <translation>TRMC Cloud is waiting for server confirmation on registration.</translation>
+    </message>
+    <message>
+        <source>TRMC is up and running.</source>
+        <translation>TRMC is up and running.</translation>
+    </message>
+    <message>
+        <source>TRMC is idle.</source>
+        <translation>TRMC is idle.</translation>
+    </message>
+    <message>
+        <source>Enter TRMC Cloud Account ID:</source>
+        <translation>Enter TRMC Cloud Account ID:</translation>
+    </message>
+    <message>
+        <source>Do you want to apply these changes to TRMC?</source>
+        <translation>Do you want to apply these changes to TRMC?</translation>
+    </message>
+    <message>
+        <source>&amp;TRMC Cloud Settings</source>
+        <translation>&amp;TRMC Cloud Settings</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Keyboard</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
@@ -845,6 +1167,122 @@ Thank You,
     <message>
         <source>Connection failed.</source>
         <translation>Connection failed.</translation>
+    </message>
+</context>
+<context>
+    <name>SetupPageUserInfo</name>
+    <message>
+        <source>Set User Info</source>
+        <translation>Set User Info</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Device Name:</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>Employee ID:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Phone Number:</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>E-mail address:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Department:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Comments:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationPageUserInfo</name>
+    <message>
+        <source>Set Contact Information</source>
+        <translation>Set Contact Information</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Device Name:</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>Employee ID:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Phone Number:</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>E-mail address:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Department:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Comments:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationDlg</name>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>UserInfoDlg</name>
+    <message>
+        <source>Customer information</source>
+        <translation>Customer information</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Phone Number:</translation>
+    </message>
+    <message>
+        <source>E-Mail:</source>
+        <translation>E-Mail:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Department:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Comments:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>

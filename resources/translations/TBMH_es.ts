@@ -447,6 +447,328 @@ Tamaño del archivo: %d MB</translation>
         <source>The proxy settings are too long: address, user name and password together can hold about 180 characters.</source>
         <translation>La configuración del proxy es demasiado larga: la dirección, el nombre de usuario y la contraseña juntos admiten unos 180 caracteres.</translation>
     </message>
+    <message>
+        <source>Your security parameters are configured successfully!
+
+
+To complete the setup wizard and begin using your Tovarel Bastyn HDD, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</source>
+        <translation>¡Sus parámetros de seguridad se han configurado correctamente!
+
+
+Para completar el asistente de configuración y empezar a usar su Tovarel Bastyn HDD, pulse el botón &lt;Finalizar&gt; de abajo.
+
+
+Gracias,
+-El equipo de Tovarel</translation>
+    </message>
+    <message>
+        <source>Registering the device...</source>
+        <translation>Registrando el dispositivo...</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud</source>
+        <translation>TRMC Cloud</translation>
+    </message>
+    <message>
+        <source>Do you want to enable TRMC Cloud?</source>
+        <translation>¿Desea activar TRMC Cloud?</translation>
+    </message>
+    <message>
+        <source>Enable TRMC Cloud</source>
+        <translation>Activar TRMC Cloud</translation>
+    </message>
+    <message>
+        <source>Disable TRMC Cloud</source>
+        <translation>Desactivar TRMC Cloud</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Aplicar</translation>
+    </message>
+    <message>
+        <source>Enter TRMC Cloud Account ID: </source>
+        <translation>Introduzca el ID de cuenta de TRMC Cloud: </translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Registrar</translation>
+    </message>
+    <message>
+        <source>Unique TRMC Cloud Account IDs are assigned to organizations 
+to manage devices from one corporate account. 
+Please contact your Admin for your TRMC Cloud Account ID, 
+if they have one. </source>
+        <translation>Los ID de cuenta de TRMC Cloud únicos se asignan a las organizaciones 
+para administrar dispositivos desde una cuenta corporativa. 
+Solicite a su administrador su ID de cuenta de TRMC Cloud, 
+si dispone de uno. </translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Descripción</translation>
+    </message>
+    <message>
+        <source>Tovarel Remote Management Console - Cloud (TRMC Cloud) allows for subscription based remote management of Tovarel Bastyn HDD Manager. TRMC Cloud allows for device administrators to securely manage remote devices from anywhere in the world.</source>
+        <translation>Tovarel Remote Management Console - Cloud (TRMC Cloud) permite la administración remota por suscripción de Tovarel Bastyn HDD Manager. TRMC Cloud permite a los administradores de dispositivos administrar de forma segura dispositivos remotos desde cualquier lugar del mundo.</translation>
+    </message>
+    <message>
+        <source>Failed to save user options.</source>
+        <translation>No se pudieron guardar las opciones de usuario.</translation>
+    </message>
+    <message>
+        <source>The password contains a character that cannot be used in a password. Please use other characters.</source>
+        <translation>La contraseña contiene un carácter que no se puede usar en una contraseña. Utilice otros caracteres.</translation>
+    </message>
+    <message>
+        <source>Set Password</source>
+        <translation>Establecer contraseña</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Contraseña:</translation>
+    </message>
+    <message>
+        <source>Confirm Password:</source>
+        <translation>Confirmar contraseña:</translation>
+    </message>
+    <message>
+        <source>&amp;Apply</source>
+        <translation>&amp;Aplicar</translation>
+    </message>
+    <message>
+        <source>Password Info</source>
+        <translation>Información de la contraseña</translation>
+    </message>
+    <message>
+        <source>Passwords match</source>
+        <translation>Las contraseñas coinciden</translation>
+    </message>
+    <message>
+        <source>%d characters</source>
+        <translation>%d caracteres</translation>
+    </message>
+    <message>
+        <source>%d uppercase letters </source>
+        <translation>%d letras mayúsculas </translation>
+    </message>
+    <message>
+        <source>%d lowercase letters</source>
+        <translation>%d letras minúsculas</translation>
+    </message>
+    <message>
+        <source>%d numerals</source>
+        <translation>%d números</translation>
+    </message>
+    <message>
+        <source>%d special characters</source>
+        <translation>%d caracteres especiales</translation>
+    </message>
+    <message>
+        <source>Welcome to the Tovarel Bastyn HDD Manager!</source>
+        <translation>¡Bienvenido a Tovarel Bastyn HDD Manager!</translation>
+    </message>
+    <message>
+        <source>To configure your device, please follow the menus and directions. You will be required to set a password.</source>
+        <translation>Para configurar su dispositivo, siga los menús y las instrucciones. Deberá establecer una contraseña.</translation>
+    </message>
+    <message>
+        <source>Please press the &lt;Next&gt; button to continue.</source>
+        <translation>Pulse el botón &lt;Siguiente&gt; para continuar.</translation>
+    </message>
+    <message>
+        <source>If you have trouble configuring your device, please press the &lt;Reset&gt; button at the bottom left to reset your drive to factory default.</source>
+        <translation>Si tiene problemas para configurar su dispositivo, pulse el botón &lt;Restablecer&gt; abajo a la izquierda para restablecer la unidad a los valores de fábrica.</translation>
+    </message>
+    <message>
+        <source>The %1 field is too long or holds characters that cannot be stored on the device.</source>
+        <translation>El campo %1 es demasiado largo o contiene caracteres que no se pueden guardar en el dispositivo.</translation>
+    </message>
+    <message>
+        <source>Data was successfully saved</source>
+        <translation>Los datos se guardaron correctamente</translation>
+    </message>
+    <message>
+        <source>Error saving data</source>
+        <translation>Error al guardar los datos</translation>
+    </message>
+    <message>
+        <source>Tovarel Bastyn HDD Manager - Setup Wizard</source>
+        <translation>Tovarel Bastyn HDD Manager - Asistente de configuración</translation>
+    </message>
+    <message>
+        <source>Setup Wizard</source>
+        <translation>Asistente de configuración</translation>
+    </message>
+    <message>
+        <source>Initializing Wizard...</source>
+        <translation>Inicializando el asistente...</translation>
+    </message>
+    <message>
+        <source>Requesting TRMC information...</source>
+        <translation>Solicitando información de TRMC...</translation>
+    </message>
+    <message>
+        <source>Your device is not registered with TRMC. Do you want to continue?</source>
+        <translation>Su dispositivo no está registrado en TRMC. ¿Desea continuar?</translation>
+    </message>
+    <message>
+        <source>Your password information and all your data will be permanently erased!
+Are you sure you want to reset the device?</source>
+        <translation>¡La información de su contraseña y todos sus datos se borrarán de forma permanente!
+¿Está seguro de que desea restablecer el dispositivo?</translation>
+    </message>
+    <message>
+        <source>Failed to erase security info. Please restart and try again.</source>
+        <translation>No se pudo borrar la información de seguridad. Reinicie e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Data was successfully erased.</source>
+        <translation>Los datos se borraron correctamente.</translation>
+    </message>
+    <message>
+        <source>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</source>
+        <translation>Su dispositivo aún no está configurado. ¿Está seguro de que desea cancelar el asistente de configuración?</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Restablecer</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>Anterior</translation>
+    </message>
+    <message>
+        <source>The Device Name is a required field.</source>
+        <translation>El nombre del dispositivo es un campo obligatorio.</translation>
+    </message>
+    <message>
+        <source>The Phone number is a required field.</source>
+        <translation>El número de teléfono es un campo obligatorio.</translation>
+    </message>
+    <message>
+        <source>The Email is a required field.</source>
+        <translation>El correo electrónico es un campo obligatorio.</translation>
+    </message>
+    <message>
+        <source>The Email field is not a valid e-mail address.</source>
+        <translation>El campo de correo electrónico no contiene una dirección válida.</translation>
+    </message>
+    <message>
+        <source>Contact Info</source>
+        <translation>Información de contacto</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Contraseña</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Nombre del dispositivo:</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>ID de empleado:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Número de teléfono:</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>Dirección de correo electrónico:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Departamento:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Comentarios:</translation>
+    </message>
+    <message>
+        <source>Change Password</source>
+        <translation>Cambiar contraseña</translation>
+    </message>
+    <message>
+        <source>Old Password:</source>
+        <translation>Contraseña anterior:</translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation>Nueva contraseña:</translation>
+    </message>
+    <message>
+        <source>Confirm New Password:</source>
+        <translation>Confirmar nueva contraseña:</translation>
+    </message>
+    <message>
+        <source>Note: The password change process may interrupt active file transfers. Please allow any ongoing file transfers to complete
+before changing your password. Do you want to continue with the password change?</source>
+        <translation>Nota: El cambio de contraseña puede interrumpir las transferencias de archivos activas. Deje que terminen las transferencias en curso
+antes de cambiar la contraseña. ¿Desea continuar con el cambio de contraseña?</translation>
+    </message>
+    <message>
+        <source>Your old password is incorrect.
+Passwords are case sensitive, please make sure Caps Lock is off and try again.</source>
+        <translation>La contraseña anterior es incorrecta.
+Las contraseñas distinguen entre mayúsculas y minúsculas; asegúrese de que Bloq Mayús esté desactivado e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>This password has already been used. Please try another password.</source>
+        <translation>Esta contraseña ya se ha utilizado. Pruebe con otra contraseña.</translation>
+    </message>
+    <message>
+        <source>Password successfully changed.</source>
+        <translation>La contraseña se cambió correctamente.</translation>
+    </message>
+    <message>
+        <source>&amp;Password Settings</source>
+        <translation>Configuración de &amp;contraseña</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is not initialized yet.</source>
+        <translation>TRMC Cloud aún no se ha inicializado.</translation>
+    </message>
+    <message>
+        <source>TRMC encountered an error and has stopped.</source>
+        <translation>TRMC encontró un error y se detuvo.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is currently disabled.</source>
+        <translation>TRMC Cloud está desactivado actualmente.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is waiting for server confirmation on registration.</source>
+        <translation>TRMC Cloud está esperando la confirmación del registro por parte del servidor.</translation>
+    </message>
+    <message>
+        <source>TRMC is up and running.</source>
+        <translation>TRMC está en funcionamiento.</translation>
+    </message>
+    <message>
+        <source>TRMC is idle.</source>
+        <translation>TRMC está inactivo.</translation>
+    </message>
+    <message>
+        <source>Enter TRMC Cloud Account ID:</source>
+        <translation>Introduzca el ID de cuenta de TRMC Cloud:</translation>
+    </message>
+    <message>
+        <source>Do you want to apply these changes to TRMC?</source>
+        <translation>¿Desea aplicar estos cambios a TRMC?</translation>
+    </message>
+    <message>
+        <source>&amp;TRMC Cloud Settings</source>
+        <translation>Configuración de &amp;TRMC Cloud</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Teclado</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
@@ -845,6 +1167,122 @@ Gracias,
     <message>
         <source>Connection failed.</source>
         <translation>Error de conexión.</translation>
+    </message>
+</context>
+<context>
+    <name>SetupPageUserInfo</name>
+    <message>
+        <source>Set User Info</source>
+        <translation>Establecer información del usuario</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Nombre del dispositivo:</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>ID de empleado:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Número de teléfono:</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>Dirección de correo electrónico:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Departamento:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Comentarios:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Aplicar</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationPageUserInfo</name>
+    <message>
+        <source>Set Contact Information</source>
+        <translation>Establecer información de contacto</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Nombre del dispositivo:</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>ID de empleado:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Número de teléfono:</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>Dirección de correo electrónico:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Departamento:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Comentarios:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Aplicar</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationDlg</name>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuración</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
+    <name>UserInfoDlg</name>
+    <message>
+        <source>Customer information</source>
+        <translation>Información del cliente</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nombre:</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Número de teléfono:</translation>
+    </message>
+    <message>
+        <source>E-Mail:</source>
+        <translation>Correo electrónico:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Departamento:</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Comentarios:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
     </message>
 </context>
 </TS>

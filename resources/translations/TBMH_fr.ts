@@ -447,6 +447,328 @@ Taille du fichier : %d Mo</translation>
         <source>The proxy settings are too long: address, user name and password together can hold about 180 characters.</source>
         <translation>Les paramètres du proxy sont trop longs : l'adresse, le nom d'utilisateur et le mot de passe peuvent contenir ensemble environ 180 caractères.</translation>
     </message>
+    <message>
+        <source>Your security parameters are configured successfully!
+
+
+To complete the setup wizard and begin using your Tovarel Bastyn HDD, please press the &lt;Finish&gt; button below.
+
+
+Thank You,
+-Team Tovarel</source>
+        <translation>Vos paramètres de sécurité ont été configurés avec succès !
+
+
+Pour terminer l&apos;assistant de configuration et commencer à utiliser votre Tovarel Bastyn HDD, veuillez cliquer sur le bouton &lt;Terminer&gt; ci-dessous.
+
+
+Merci,
+-L&apos;équipe Tovarel</translation>
+    </message>
+    <message>
+        <source>Registering the device...</source>
+        <translation>Enregistrement du périphérique...</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud</source>
+        <translation>TRMC Cloud</translation>
+    </message>
+    <message>
+        <source>Do you want to enable TRMC Cloud?</source>
+        <translation>Voulez-vous activer TRMC Cloud ?</translation>
+    </message>
+    <message>
+        <source>Enable TRMC Cloud</source>
+        <translation>Activer TRMC Cloud</translation>
+    </message>
+    <message>
+        <source>Disable TRMC Cloud</source>
+        <translation>Désactiver TRMC Cloud</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+    <message>
+        <source>Enter TRMC Cloud Account ID: </source>
+        <translation>Saisissez l&apos;ID de compte TRMC Cloud : </translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Unique TRMC Cloud Account IDs are assigned to organizations 
+to manage devices from one corporate account. 
+Please contact your Admin for your TRMC Cloud Account ID, 
+if they have one. </source>
+        <translation>Des ID de compte TRMC Cloud uniques sont attribués aux organisations 
+pour gérer les périphériques depuis un compte d&apos;entreprise. 
+Veuillez demander votre ID de compte TRMC Cloud à votre administrateur, 
+s&apos;il en existe un. </translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Tovarel Remote Management Console - Cloud (TRMC Cloud) allows for subscription based remote management of Tovarel Bastyn HDD Manager. TRMC Cloud allows for device administrators to securely manage remote devices from anywhere in the world.</source>
+        <translation>Tovarel Remote Management Console - Cloud (TRMC Cloud) permet la gestion à distance par abonnement de Tovarel Bastyn HDD Manager. TRMC Cloud permet aux administrateurs de gérer en toute sécurité des périphériques distants depuis n&apos;importe où dans le monde.</translation>
+    </message>
+    <message>
+        <source>Failed to save user options.</source>
+        <translation>Impossible d&apos;enregistrer les options utilisateur.</translation>
+    </message>
+    <message>
+        <source>The password contains a character that cannot be used in a password. Please use other characters.</source>
+        <translation>Le mot de passe contient un caractère qui ne peut pas être utilisé dans un mot de passe. Veuillez utiliser d&apos;autres caractères.</translation>
+    </message>
+    <message>
+        <source>Set Password</source>
+        <translation>Définir le mot de passe</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Mot de passe :</translation>
+    </message>
+    <message>
+        <source>Confirm Password:</source>
+        <translation>Confirmer le mot de passe :</translation>
+    </message>
+    <message>
+        <source>&amp;Apply</source>
+        <translation>&amp;Appliquer</translation>
+    </message>
+    <message>
+        <source>Password Info</source>
+        <translation>Informations sur le mot de passe</translation>
+    </message>
+    <message>
+        <source>Passwords match</source>
+        <translation>Les mots de passe correspondent</translation>
+    </message>
+    <message>
+        <source>%d characters</source>
+        <translation>%d caractères</translation>
+    </message>
+    <message>
+        <source>%d uppercase letters </source>
+        <translation>%d lettres majuscules </translation>
+    </message>
+    <message>
+        <source>%d lowercase letters</source>
+        <translation>%d lettres minuscules</translation>
+    </message>
+    <message>
+        <source>%d numerals</source>
+        <translation>%d chiffres</translation>
+    </message>
+    <message>
+        <source>%d special characters</source>
+        <translation>%d caractères spéciaux</translation>
+    </message>
+    <message>
+        <source>Welcome to the Tovarel Bastyn HDD Manager!</source>
+        <translation>Bienvenue dans Tovarel Bastyn HDD Manager !</translation>
+    </message>
+    <message>
+        <source>To configure your device, please follow the menus and directions. You will be required to set a password.</source>
+        <translation>Pour configurer votre périphérique, veuillez suivre les menus et les instructions. Vous devrez définir un mot de passe.</translation>
+    </message>
+    <message>
+        <source>Please press the &lt;Next&gt; button to continue.</source>
+        <translation>Veuillez cliquer sur le bouton &lt;Suivant&gt; pour continuer.</translation>
+    </message>
+    <message>
+        <source>If you have trouble configuring your device, please press the &lt;Reset&gt; button at the bottom left to reset your drive to factory default.</source>
+        <translation>Si vous rencontrez des difficultés pour configurer votre périphérique, cliquez sur le bouton &lt;Réinitialiser&gt; en bas à gauche pour rétablir les paramètres d&apos;usine de votre disque.</translation>
+    </message>
+    <message>
+        <source>The %1 field is too long or holds characters that cannot be stored on the device.</source>
+        <translation>Le champ %1 est trop long ou contient des caractères qui ne peuvent pas être enregistrés sur le périphérique.</translation>
+    </message>
+    <message>
+        <source>Data was successfully saved</source>
+        <translation>Les données ont été enregistrées avec succès</translation>
+    </message>
+    <message>
+        <source>Error saving data</source>
+        <translation>Erreur lors de l&apos;enregistrement des données</translation>
+    </message>
+    <message>
+        <source>Tovarel Bastyn HDD Manager - Setup Wizard</source>
+        <translation>Tovarel Bastyn HDD Manager - Assistant de configuration</translation>
+    </message>
+    <message>
+        <source>Setup Wizard</source>
+        <translation>Assistant de configuration</translation>
+    </message>
+    <message>
+        <source>Initializing Wizard...</source>
+        <translation>Initialisation de l&apos;assistant...</translation>
+    </message>
+    <message>
+        <source>Requesting TRMC information...</source>
+        <translation>Demande des informations TRMC...</translation>
+    </message>
+    <message>
+        <source>Your device is not registered with TRMC. Do you want to continue?</source>
+        <translation>Votre périphérique n&apos;est pas enregistré auprès de TRMC. Voulez-vous continuer ?</translation>
+    </message>
+    <message>
+        <source>Your password information and all your data will be permanently erased!
+Are you sure you want to reset the device?</source>
+        <translation>Les informations de votre mot de passe et toutes vos données seront définitivement effacées !
+Voulez-vous vraiment réinitialiser le périphérique ?</translation>
+    </message>
+    <message>
+        <source>Failed to erase security info. Please restart and try again.</source>
+        <translation>Impossible d&apos;effacer les informations de sécurité. Veuillez redémarrer et réessayer.</translation>
+    </message>
+    <message>
+        <source>Data was successfully erased.</source>
+        <translation>Les données ont été effacées avec succès.</translation>
+    </message>
+    <message>
+        <source>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</source>
+        <translation>Votre périphérique n&apos;est pas encore configuré. Voulez-vous vraiment annuler l&apos;assistant de configuration ?</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Réinitialiser</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>Précédent</translation>
+    </message>
+    <message>
+        <source>The Device Name is a required field.</source>
+        <translation>Le nom du périphérique est un champ obligatoire.</translation>
+    </message>
+    <message>
+        <source>The Phone number is a required field.</source>
+        <translation>Le numéro de téléphone est un champ obligatoire.</translation>
+    </message>
+    <message>
+        <source>The Email is a required field.</source>
+        <translation>L&apos;adresse e-mail est un champ obligatoire.</translation>
+    </message>
+    <message>
+        <source>The Email field is not a valid e-mail address.</source>
+        <translation>Le champ E-mail ne contient pas une adresse e-mail valide.</translation>
+    </message>
+    <message>
+        <source>Contact Info</source>
+        <translation>Coordonnées</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Nom du périphérique :</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>ID d&apos;employé :</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Numéro de téléphone :</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>Adresse e-mail :</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Service :</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Commentaires :</translation>
+    </message>
+    <message>
+        <source>Change Password</source>
+        <translation>Modifier le mot de passe</translation>
+    </message>
+    <message>
+        <source>Old Password:</source>
+        <translation>Ancien mot de passe :</translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation>Nouveau mot de passe :</translation>
+    </message>
+    <message>
+        <source>Confirm New Password:</source>
+        <translation>Confirmer le nouveau mot de passe :</translation>
+    </message>
+    <message>
+        <source>Note: The password change process may interrupt active file transfers. Please allow any ongoing file transfers to complete
+before changing your password. Do you want to continue with the password change?</source>
+        <translation>Remarque : la modification du mot de passe peut interrompre les transferts de fichiers en cours. Veuillez laisser les transferts en cours se terminer
+avant de modifier votre mot de passe. Voulez-vous continuer la modification du mot de passe ?</translation>
+    </message>
+    <message>
+        <source>Your old password is incorrect.
+Passwords are case sensitive, please make sure Caps Lock is off and try again.</source>
+        <translation>Votre ancien mot de passe est incorrect.
+Les mots de passe respectent la casse ; vérifiez que la touche Verr. Maj est désactivée et réessayez.</translation>
+    </message>
+    <message>
+        <source>This password has already been used. Please try another password.</source>
+        <translation>Ce mot de passe a déjà été utilisé. Veuillez en choisir un autre.</translation>
+    </message>
+    <message>
+        <source>Password successfully changed.</source>
+        <translation>Le mot de passe a été modifié avec succès.</translation>
+    </message>
+    <message>
+        <source>&amp;Password Settings</source>
+        <translation>Paramètres du mot de &amp;passe</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is not initialized yet.</source>
+        <translation>TRMC Cloud n&apos;est pas encore initialisé.</translation>
+    </message>
+    <message>
+        <source>TRMC encountered an error and has stopped.</source>
+        <translation>TRMC a rencontré une erreur et s&apos;est arrêté.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is currently disabled.</source>
+        <translation>TRMC Cloud est actuellement désactivé.</translation>
+    </message>
+    <message>
+        <source>TRMC Cloud is waiting for server confirmation on registration.</source>
+        <translation>TRMC Cloud attend la confirmation de l&apos;enregistrement par le serveur.</translation>
+    </message>
+    <message>
+        <source>TRMC is up and running.</source>
+        <translation>TRMC est opérationnel.</translation>
+    </message>
+    <message>
+        <source>TRMC is idle.</source>
+        <translation>TRMC est inactif.</translation>
+    </message>
+    <message>
+        <source>Enter TRMC Cloud Account ID:</source>
+        <translation>Saisissez l&apos;ID de compte TRMC Cloud :</translation>
+    </message>
+    <message>
+        <source>Do you want to apply these changes to TRMC?</source>
+        <translation>Voulez-vous appliquer ces modifications à TRMC ?</translation>
+    </message>
+    <message>
+        <source>&amp;TRMC Cloud Settings</source>
+        <translation>Paramètres &amp;TRMC Cloud</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Clavier</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>
@@ -845,6 +1167,122 @@ Merci,
     <message>
         <source>Connection failed.</source>
         <translation>Échec de la connexion.</translation>
+    </message>
+</context>
+<context>
+    <name>SetupPageUserInfo</name>
+    <message>
+        <source>Set User Info</source>
+        <translation>Définir les informations utilisateur</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Nom du périphérique :</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>ID d&apos;employé :</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Numéro de téléphone :</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>Adresse e-mail :</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Service :</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Commentaires :</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationPageUserInfo</name>
+    <message>
+        <source>Set Contact Information</source>
+        <translation>Définir les coordonnées</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Nom du périphérique :</translation>
+    </message>
+    <message>
+        <source>Employee ID:</source>
+        <translation>ID d&apos;employé :</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Numéro de téléphone :</translation>
+    </message>
+    <message>
+        <source>E-mail address:</source>
+        <translation>Adresse e-mail :</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Service :</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Commentaires :</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationDlg</name>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>UserInfoDlg</name>
+    <message>
+        <source>Customer information</source>
+        <translation>Informations client</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nom :</translation>
+    </message>
+    <message>
+        <source>Phone Number:</source>
+        <translation>Numéro de téléphone :</translation>
+    </message>
+    <message>
+        <source>E-Mail:</source>
+        <translation>E-mail :</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Service :</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Commentaires :</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>

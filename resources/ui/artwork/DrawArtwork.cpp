@@ -89,16 +89,17 @@ QImage closeButton()
     return image;
 }
 
-QImage checkMark()
+// A rule not met yet shows the same mark in grey.
+QImage checkMark(const QColor& colour)
 {
     QImage image = canvas(32, 32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QRadialGradient fill(QPointF(12, 10), 22);
-    fill.setColorAt(0, Green.lighter(130));
-    fill.setColorAt(1, Green.darker(115));
+    fill.setColorAt(0, colour.lighter(130));
+    fill.setColorAt(1, colour.darker(115));
     p.setBrush(fill);
-    p.setPen(QPen(Green.darker(150), 1.5));
+    p.setPen(QPen(colour.darker(150), 1.5));
     p.drawEllipse(QRectF(1, 1, 30, 30));
     QPainterPath tick;
     tick.moveTo(8.5, 16.5);
@@ -147,6 +148,22 @@ void drawEmblem(QPainter& p, const QRectF& box)
     p.setPen(Qt::NoPen);
     p.drawEllipse(rect(46, 58, 8, 8));
     p.drawRect(rect(48.5, 63, 3, 10));
+}
+
+// The Password page's picture: the emblem with the product's initials under it.
+QImage productMark()
+{
+    QImage image = canvas(200, 200);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawEmblem(p, QRectF(25, 0, 150, 150));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(44);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Blue.darker(120));
+    p.drawText(QRectF(0, 145, 200, 55), Qt::AlignCenter, QStringLiteral("TBM"));
+    return image;
 }
 
 QImage appIcon(int size)
@@ -229,7 +246,9 @@ int main(int argc, char** argv)
     ok &= save(button(LightBlue, Blue), folder, "activeBlue.png");
     ok &= save(button(LightBlue.lighter(118), Blue.lighter(120)), folder, "activeBlueHover.png");
     ok &= save(closeButton(), folder, "closeButton.png");
-    ok &= save(checkMark(), folder, "checkmarkGreen.png");
+    ok &= save(checkMark(Green), folder, "checkmarkGreen.png");
+    ok &= save(checkMark(QColor(0x9a, 0x9a, 0x9a)), folder, "checkmarkGrey.png");
+    ok &= save(productMark(), folder, "TBM.png");
     ok &= save(appIcon(64), folder, "TBMH.png");
     // The updater's Start page shows it at 100 and 200 pixels.
     ok &= save(appIcon(200), folder, "TBMH_Icon.png");

@@ -2,6 +2,10 @@
 // platform, so that a person can look at them without a display:
 //   manager_screenshots [folder]   (default: ./manager-screenshots)
 #include "AboutDialog.h"
+#include "CSetupWizzard.h"
+#include "CUserInfoDlg.h"
+#include "ConfigurationDlg.h"
+#include "ConfigurationPageUserInfo.h"
 #include "KeyboardDlg.h"
 #include "ManagerMain.h"
 #include "PlainMessageBox.h"
@@ -12,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -40,6 +45,19 @@ void shoot(QWidget& window, const QString& name)
         std::printf("%s\n", qPrintable(path));
     }
     window.hide();
+}
+
+// The setup wizard on each of its pages, moved on as a completed page would.
+void renderWizard(const QString& suffix)
+{
+    CSetupWizzard wizard(nullptr);
+    const char* const names[] = {"Start", "Cloud", "ContactInfo", "Password", "Finish"};
+    for (int page = 0; page < wizard.PageCount() && page < 5; ++page)
+    {
+        shoot(wizard, QStringLiteral("SetupWizzard") + QString::fromLatin1(names[page]) + suffix);
+        wizard.OnWndMsg(WM_PAGE_APPLIED, kPageComplete, 0, nullptr);
+        wizard.OnBnClickedBtnNext();
+    }
 }
 
 // A click as the mouse makes it: press and release in the key's middle.
@@ -88,6 +106,28 @@ void renderAll(const QString& suffix)
     shoot(options, QStringLiteral("ProxyOptionsDialog") + suffix);
     options.SetConnectionInfo(QStringLiteral("Connection failed."));
     shoot(options, QStringLiteral("ProxyOptionsDialogFailed") + suffix);
+
+    renderWizard(suffix);
+
+    ConfigurationDlg configuration(true, true, nullptr);
+    shoot(configuration, QStringLiteral("ConfigurationDlg") + suffix);
+    configuration.findChild<QTabWidget*>()->setCurrentIndex(1);
+    shoot(configuration, QStringLiteral("ConfigurationDlgCloud") + suffix);
+    ConfigurationDlg forced(false, false, nullptr);
+    shoot(forced, QStringLiteral("ConfigurationDlgForced") + suffix);
+    // The contact tab appears only while the drive says remote management
+    // was switched off; shown here on its own.
+    ConfigurationPageUserInfo contact(nullptr);
+    contact.resize(WideScreen::Scaled(QSize(490, 395)));
+    shoot(contact, QStringLiteral("ConfigurationPageUserInfo") + suffix);
+
+    const QString name = QStringLiteral("Ana Example");
+    const QString phone = QStringLiteral("+1 555 0100");
+    CUserInfoDlg limited(true, name, phone, QString(), QString(), QString(), nullptr);
+    shoot(limited, QStringLiteral("UserInfoDlgLimited") + suffix);
+    CUserInfoDlg full(false, name, phone, QStringLiteral("ana@example.org"), QStringLiteral("Sales"),
+                      QStringLiteral("Return to the front desk"), nullptr);
+    shoot(full, QStringLiteral("UserInfoDlg") + suffix);
 }
 
 // The toolkit's own boxes of the entry point and the launcher, which show

@@ -1,0 +1,60 @@
+#include "PasswordKeyboard.h"
+
+#include "KeyboardDlg.h"
+
+#include <QLineEdit>
+
+void PasswordKeyboard::Toggle(QWidget* owner, QLineEdit* target, QWidget* page)
+{
+    if (!keyboard_)
+    {
+        keyboard_ = new KeyboardDlg(owner, target);
+        keyboard_->show();
+        hiddenByPage_ = false;
+        if (owner)
+            owner->activateWindow();
+    }
+    else if (hiddenByPage_)
+    {
+        keyboard_->show();
+        hiddenByPage_ = false;
+    }
+    else
+    {
+        Close();
+        if (page)
+            page->activateWindow();
+    }
+    if (target)
+        target->setFocus();
+}
+
+void PasswordKeyboard::SetTarget(QLineEdit* target)
+{
+    if (keyboard_)
+        keyboard_->SetTargetEdit(target);
+}
+
+void PasswordKeyboard::PageHidden()
+{
+    if (keyboard_ && keyboard_->isVisible())
+    {
+        keyboard_->reject();
+        hiddenByPage_ = true;
+    }
+}
+
+void PasswordKeyboard::Close()
+{
+    if (keyboard_)
+    {
+        keyboard_->reject();
+        delete keyboard_.data();
+    }
+    hiddenByPage_ = false;
+}
+
+KeyboardDlg* PasswordKeyboard::Open() const
+{
+    return keyboard_ && keyboard_->isVisible() ? keyboard_.data() : nullptr;
+}
