@@ -245,6 +245,19 @@ HRESULT CryptBase::SkipExtra(const CryptFileHeader& header)
 
 // ---- Memory to file and back ----
 
+HRESULT CryptBase::BeginEncryptTo(CryptFile& file, const std::wstring& target, std::uint32_t& remembered,
+                                  std::uint8_t (&cryptoHeader)[kCryptoHeaderCapacity],
+                                  std::uint32_t& cryptoLength)
+{
+    // A password that cannot serve is refused before the destination is touched.
+    HRESULT hr = BeginEncrypt(cryptoHeader, cryptoLength, sizeof(cryptoHeader));
+    if (SUCCEEDED(hr))
+        hr = CreateDestination(file, target, remembered);
+    if (FAILED(hr))
+        EndEncrypt();
+    return hr;
+}
+
 HRESULT CryptBase::EncryptBufferToFile(const void* data, std::uint32_t size, const wchar_t* path)
 {
     if (!path || !*path || (!data && size))
@@ -254,20 +267,11 @@ HRESULT CryptBase::EncryptBufferToFile(const void* data, std::uint32_t size, con
     CryptoPP::SecByteBlock buffer(chunk + blockSize_);
     std::uint8_t cryptoHeader[kCryptoHeaderCapacity];
     std::uint32_t cryptoLength = 0;
-    // A password that cannot serve is refused before the file is touched.
-    HRESULT hr = BeginEncrypt(cryptoHeader, cryptoLength, sizeof(cryptoHeader));
-    if (FAILED(hr))
-    {
-        EndEncrypt();
-        return hr;
-    }
     CryptFile file;
     std::uint32_t remembered = 0;
-    if (FAILED(hr = CreateDestination(file, target, remembered)))
-    {
-        EndEncrypt();
+    HRESULT hr = BeginEncryptTo(file, target, remembered, cryptoHeader, cryptoLength);
+    if (FAILED(hr))
         return hr;
-    }
     {
         EndOnExit end(*this, true);
         CryptFileHeader header;
@@ -381,16 +385,33 @@ HRESULT CryptBase::DecryptFileToBuffer(const wchar_t* path, std::uint8_t** buffe
 
 // ---- File to file ----
 
-HRESULT CryptBase::EncryptFile(const wchar_t* source, const wchar_t* destination,
-                               CryptProgressCallback progress, void* context)
+HRESULT CryptBase::OpenSource(const wchar_t* source, const wchar_t* destination, CryptFile& in)
 {
     if (!source || !*source || !destination || !*destination)
         return E_INVALIDARG;
-    const std::wstring target(destination);
+    return in.OpenForRead(source);
+}
+
+HRESULT CryptBase::CloseDestination(CryptFile& in, CryptFile& out, const std::wstring& target, HRESULT hr)
+{
+    in.Close();
+    const HRESULT closed = out.Close();
+    if (SUCCEEDED(hr))
+        hr = closed;
+    // A half-written destination would pass for the real thing.
+    if (FAILED(hr))
+        CryptFile::Delete(target);
+    return hr;
+}
+
+HRESULT CryptBase::EncryptFile(const wchar_t* source, const wchar_t* destination,
+                               CryptProgressCallback progress, void* context)
+{
     CryptFile in;
-    HRESULT hr = in.OpenForRead(source);
+    HRESULT hr = OpenSource(source, destination, in);
     if (FAILED(hr))
         return hr;
+    const std::wstring target(destination);
     std::uint64_t size = 0;
     if (FAILED(hr = in.Size(size)))
         return hr;
@@ -398,19 +419,10 @@ HRESULT CryptBase::EncryptFile(const wchar_t* source, const wchar_t* destination
     CryptoPP::SecByteBlock buffer(chunk + blockSize_);
     std::uint8_t cryptoHeader[kCryptoHeaderCapacity];
     std::uint32_t cryptoLength = 0;
-    // A password that cannot serve is refused before the destination is touched.
-    if (FAILED(hr = BeginEncrypt(cryptoHeader, cryptoLength, sizeof(cryptoHeader))))
-    {
-        EndEncrypt();
-        return hr;
-    }
     CryptFile out;
     std::uint32_t remembered = 0;
-    if (FAILED(hr = CreateDestination(out, target, remembered)))
-    {
-        EndEncrypt();
+    if (FAILED(hr = BeginEncryptTo(out, target, remembered, cryptoHeader, cryptoLength)))
         return hr;
-    }
     {
         EndOnExit end(*this, true);
         CryptFileHeader header;
@@ -474,13 +486,8 @@ HRESULT CryptBase::EncryptFile(const wchar_t* source, const wchar_t* destination
                 break;
         }
     }
-    in.Close();
-    const HRESULT closed = out.Close();
+    hr = CloseDestination(in, out, target, hr);
     if (SUCCEEDED(hr))
-        hr = closed;
-    if (FAILED(hr))
-        CryptFile::Delete(target);
-    else
         MarkHidden(target, remembered);
     return hr;
 }
@@ -488,13 +495,11 @@ HRESULT CryptBase::EncryptFile(const wchar_t* source, const wchar_t* destination
 HRESULT CryptBase::DecryptFile(const wchar_t* source, const wchar_t* destination,
                                CryptProgressCallback progress, void* context)
 {
-    if (!source || !*source || !destination || !*destination)
-        return E_INVALIDARG;
-    const std::wstring target(destination);
     CryptFile in;
-    HRESULT hr = in.OpenForRead(source);
+    HRESULT hr = OpenSource(source, destination, in);
     if (FAILED(hr))
         return hr;
+    const std::wstring target(destination);
     const std::uint32_t chunk = ChunkSize();
     CryptoPP::SecByteBlock buffer(chunk);
     CryptFileHeader header;
@@ -551,15 +556,8 @@ HRESULT CryptBase::DecryptFile(const wchar_t* source, const wchar_t* destination
                 break;
         }
     }
-    in.Close();
-    const HRESULT closed = out.Close();
-    if (SUCCEEDED(hr))
-        hr = closed;
-    if (FAILED(hr))
-    {
-        CryptFile::Delete(target);
+    if (FAILED(hr = CloseDestination(in, out, target, hr)))
         return hr;
-    }
     CryptFile::SetTimes(target, header.lastAccessTime, header.lastWriteTime);
     CryptFile::SetAttributes(target, header.attributes);
     return S_OK;

@@ -61,6 +61,13 @@ private:
     HRESULT CreateDestination(CryptFile& file, const std::wstring& path, std::uint32_t& remembered);
     // What a hidden file keeps of its attributes here.
     static void MarkHidden(const std::wstring& path, std::uint32_t remembered);
+    // Starts the encryption, then creates `target`; either failing ends the encryption.
+    HRESULT BeginEncryptTo(CryptFile& file, const std::wstring& target, std::uint32_t& remembered,
+                           std::uint8_t (&cryptoHeader)[kCryptoHeaderCapacity], std::uint32_t& cryptoLength);
+    // Refuses an empty source or destination, then opens the source to read.
+    static HRESULT OpenSource(const wchar_t* source, const wchar_t* destination, CryptFile& in);
+    // Closes both files; a failure, earlier (`hr`) or in closing, deletes `target`.
+    static HRESULT CloseDestination(CryptFile& in, CryptFile& out, const std::wstring& target, HRESULT hr);
     // Refuses data that is not exactly the plain size rounded up to blocks.
     HRESULT CheckDataLength(CryptFile& file, const CryptFileHeader& header);
     // Runs the CBC chain through the extra field so that it reaches the data.

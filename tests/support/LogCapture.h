@@ -6,19 +6,16 @@
 #pragma once
 
 #include "ErrorLogging.h"
+#include "LogFile.h"
 #include "platform/KnownFolders.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace tbmtest
 {
@@ -45,13 +42,7 @@ public:
     // Everything the log file holds so far, deciphered, without the padding.
     static QString Text()
     {
-        ErrorLogging* log = ErrorLogging::GetInstance();
-        if (!log)
-            return QString();
-        QFile file(log->FilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return QString();
-        QByteArray plain = Decipher(file.readAll());
+        QByteArray plain = ReadLogFile();
         plain.replace('\0', QByteArray());
         return QString::fromUtf8(plain);
     }
@@ -66,30 +57,6 @@ private:
             return folder == platform::KnownFolder::RoamingAppData ? root : std::string();
         }
     };
-
-    static QByteArray Decipher(const QByteArray& data)
-    {
-        const std::string passphrase = TBM_LOG_PASSPHRASE;
-        std::vector<unsigned char> utf16;
-        for (char c : passphrase)
-        {
-            utf16.push_back(static_cast<unsigned char>(c));
-            utf16.push_back(0);
-        }
-        unsigned char key[SHA256_DIGEST_LENGTH];
-        SHA256(utf16.data(), utf16.size(), key);
-        EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-        EVP_DecryptInit_ex(context, EVP_aes_256_ecb(), nullptr, key, nullptr);
-        EVP_CIPHER_CTX_set_padding(context, 0);
-        QByteArray out(data.size() + 32, '\0');
-        int n = 0, m = 0;
-        EVP_DecryptUpdate(context, reinterpret_cast<unsigned char*>(out.data()), &n,
-                          reinterpret_cast<const unsigned char*>(data.constData()), data.size());
-        EVP_DecryptFinal_ex(context, reinterpret_cast<unsigned char*>(out.data()) + n, &m);
-        EVP_CIPHER_CTX_free(context);
-        out.resize(n + m);
-        return out;
-    }
 
     std::unique_ptr<QTemporaryDir> folder_;
     std::shared_ptr<platform::KnownFolders> previous_;
