@@ -45,6 +45,22 @@ bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
 
 } // namespace
 
+bool ReadFileContents(const QString& path, QByteArray& content)
+{
+    content.clear();
+    const QString host = quor::HostPath(path);
+    if (host.isEmpty())
+        return false;
+    QFile file(host);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    content = file.readAll();
+    if (file.error() == QFileDevice::NoError)
+        return true;
+    content.clear();
+    return false;
+}
+
 bool RemoveFile(const QString& path)
 {
     const QString host = quor::HostPath(path);

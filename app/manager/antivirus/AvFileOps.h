@@ -3,8 +3,11 @@
 // fails instead of filling a left-over folder.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
+// The whole file; false, with `content` empty, when it cannot be read.
+bool ReadFileContents(const QString& path, QByteArray& content);
 bool RemoveFile(const QString& path);
 // Fails when the source is missing or the target exists (a file or a folder).
 bool RenameFile(const QString& from, const QString& to);

@@ -1,9 +1,7 @@
 // The MD5 digest over Qt's implementation.
 #include "Md5.h"
 
-#include "HostPath.h"
-
-#include <QFile>
+#include "AvFileOps.h"
 
 Md5::Md5() : hash_(QCryptographicHash::Md5) {}
 
@@ -42,14 +40,8 @@ QString Md5::Digest(const void* data, std::size_t size)
 bool FileMd5(const QString& path, QString& hash)
 {
     hash.clear();
-    const QString host = quor::HostPath(path);
-    if (host.isEmpty())
-        return false;
-    QFile file(host);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray content;
+    if (!ReadFileContents(path, content))
         return false;
     hash = Md5::Digest(content.constData(), static_cast<std::size_t>(content.size()));
     return true;

@@ -1,6 +1,7 @@
 // The sync map's states, syncMap.txt and the update list.
 #include "SyncMap.h"
 
+#include "AvFileOps.h"
 #include "HostPath.h"
 
 #include <QFile>
@@ -167,14 +168,8 @@ bool ParseSyncMap(const QByteArray& text, SyncMap& map)
 bool ReadSyncMap(const QString& path, SyncMap& map)
 {
     map.clear();
-    const QString host = quor::HostPath(path);
-    if (host.isEmpty())
-        return false;
-    QFile file(host);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray text;
+    if (!ReadFileContents(path, text))
         return false;
     return ParseSyncMap(text, map);
 }
