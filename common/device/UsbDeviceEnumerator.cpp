@@ -142,6 +142,8 @@ bool UsbDeviceEnumerator::Enumerate(UsbDeviceModel& model)
 {
     tree_ = &platform::DeviceTree::instance();
     volumes_ = &platform::Volumes::instance();
+    // A few hundred queries of one moment's devices.
+    const platform::DeviceTree::Walk walk(*tree_);
 
     model.devices.clear();
     ScanVolumes(model.volumeTable);

@@ -11,6 +11,16 @@ TBM_DEFINE_HOST_SERVICE(DeviceTree)
 
 DeviceTree::~DeviceTree() = default;
 
+DeviceTree::Walk::Walk(DeviceTree& tree) : tree_(tree)
+{
+    tree_.beginWalk();
+}
+
+DeviceTree::Walk::~Walk()
+{
+    tree_.endWalk();
+}
+
 std::string interfaceClassGuid(InterfaceClass cls)
 {
     switch (cls)

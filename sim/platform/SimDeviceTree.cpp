@@ -69,6 +69,16 @@ const sim::DeviceNode* unitOfVolume(const std::vector<sim::DeviceNode>& nodes, c
 
 } // namespace
 
+void SimDeviceTree::beginWalk()
+{
+    sim::host::beginListing();
+}
+
+void SimDeviceTree::endWalk()
+{
+    sim::host::endListing();
+}
+
 bool SimDeviceTree::listInterfaces(InterfaceClass cls, std::vector<DeviceInterface>& out)
 {
     out.clear();

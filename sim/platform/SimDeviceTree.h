@@ -17,6 +17,10 @@ public:
     bool property(DevInst dev, DeviceProperty prop, std::string& out) override;
     bool storageDeviceNumber(const std::string& devicePath, StorageDeviceNumber& out) override;
     bool storageDescriptor(const std::string& devicePath, StorageDescriptor& out) override;
+
+protected:
+    void beginWalk() override;
+    void endWalk() override;
 };
 
 } // namespace platform

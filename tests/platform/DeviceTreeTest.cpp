@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -419,3 +420,45 @@ TEST_F(DeviceTreeTest, ADecoyWithAWindowsMadeIdHasNoSerial)
 }
 
 } // namespace
+
+// A walk reads the host once: a drive plugged by another thread meanwhile
+// shows only after it, while the walking thread's own changes show at once.
+TEST_F(DeviceTreeTest, AWalkSeesTheHostAsItWasWhenItBegan)
+{
+    ASSERT_TRUE(world.addDrive(tbmtest::testDrive("TB0000000001")));
+    DeviceTree& tree = DeviceTree::instance();
+    auto usbCount = [&tree]
+    {
+        std::vector<DeviceInterface> usb;
+        EXPECT_TRUE(tree.listInterfaces(InterfaceClass::UsbDevice, usb));
+        return usb.size();
+    };
+    auto letters = [] { return Volumes::instance().logicalDrives(); };
+    const std::uint32_t oneDrive = letters();
+    {
+        const DeviceTree::Walk walk(tree);
+        EXPECT_EQ(usbCount(), 1u);
+        bool plugged = false;
+        std::thread other([&] { plugged = world.addDrive(tbmtest::testDrive("TB0000000002")); });
+        other.join();
+        ASSERT_TRUE(plugged);
+        {
+            const DeviceTree::Walk inner(tree);
+            EXPECT_EQ(usbCount(), 1u);
+        }
+        EXPECT_EQ(usbCount(), 1u);
+        EXPECT_EQ(letters(), oneDrive);
+        std::string volume;
+        EXPECT_FALSE(Volumes::instance().volumeNameForMountPoint("E:\\", volume)); // locked: no media
+
+        // Unlocking over the bus from this thread changes the host under the walk.
+        ASSERT_TRUE(tbmtest::setDriveUnlocked("TB0000000001", true));
+        EXPECT_TRUE(Volumes::instance().volumeNameForMountPoint("E:\\", volume));
+        EXPECT_EQ(usbCount(), 2u);
+        ASSERT_TRUE(sim::host::unplug("TB0000000002"));
+        EXPECT_EQ(usbCount(), 1u);
+    }
+    ASSERT_TRUE(sim::host::plug("TB0000000002"));
+    EXPECT_EQ(usbCount(), 2u);
+    EXPECT_NE(letters(), oneDrive);
+}

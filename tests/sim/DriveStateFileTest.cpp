@@ -183,6 +183,28 @@ TEST_F(DriveStateFileTest, ValuesAsTheDriveWritesThemAreAccepted)
     EXPECT_EQ(sim::drive::secureLabel(kSerial).value_or(""), "My Label");
 }
 
+// A reader keeps the state of the text it parsed last; a text of the same
+// length written over it in place (as HID commands write) is read anew.
+TEST_F(DriveStateFileTest, ATextWrittenOverInPlaceIsReadAnew)
+{
+    ASSERT_EQ(sim::drive::status(kSerial)->commands, 0u);
+    for (const char* count : {"7", "8", "7"})
+    {
+        const std::string changed = withLine(good, "commands=", (std::string("commands=") + count).c_str());
+        ASSERT_EQ(changed.size(), good.size()); // commands=0 on a new drive
+        std::fstream out(ini, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(changed.data(), static_cast<std::streamsize>(changed.size()));
+        out.close();
+        const auto status = sim::drive::status(kSerial);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->commands, std::stoull(count));
+    }
+    writeText(ini, withLine(good, "adminHash=", "adminHash=cut"));
+    EXPECT_TRUE(sim::drive::stateDamage(kSerial));
+    writeText(ini, good);
+    EXPECT_FALSE(sim::drive::stateDamage(kSerial));
+}
+
 TEST_F(DriveStateFileTest, StatusOfAllDrivesShowsTheWholeOnesAndNamesTheDamagedOne)
 {
     ASSERT_TRUE(world.addDrive("WHOLE1"));

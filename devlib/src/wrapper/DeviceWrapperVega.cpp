@@ -245,36 +245,41 @@ DWStatusPtr DeviceWrapperVega::RefreshDeviceList()
     sdkDeviceNames_ = names;
 
     std::vector<Device*> seen;
-    for (const std::string& path : names)
     {
-        const std::string serial = UsbSerialOfSdkPath(path);
-        TraceCall(0, "RefreshDeviceList device serial :", {TraceString("serial", serial.c_str())});
-        if (serial.empty())
-            continue;
-        Device* record = nullptr;
-        for (const auto& candidate : devices_)
-            if (!candidate->serial.empty() && candidate->serial == serial)
+        // Each path's serial is a walk of the USB devices' subtrees: one reading
+        // of the tree serves them all.
+        const platform::DeviceTree::Walk walk(platform::DeviceTree::instance());
+        for (const std::string& path : names)
+        {
+            const std::string serial = UsbSerialOfSdkPath(path);
+            TraceCall(0, "RefreshDeviceList device serial :", {TraceString("serial", serial.c_str())});
+            if (serial.empty())
+                continue;
+            Device* record = nullptr;
+            for (const auto& candidate : devices_)
+                if (!candidate->serial.empty() && candidate->serial == serial)
+                {
+                    record = candidate.get();
+                    break;
+                }
+            if (!record)
             {
-                record = candidate.get();
-                break;
+                devices_.push_back(std::make_unique<Device>());
+                record = devices_.back().get();
+                record->serial = serial;
+                record->sdkPath = path;
             }
-        if (!record)
-        {
-            devices_.push_back(std::make_unique<Device>());
-            record = devices_.back().get();
-            record->serial = serial;
-            record->sdkPath = path;
+            else if (!record->present || record->sdkPath != path)
+            {
+                // The drive left the bus and came back, perhaps under another
+                // path: what was learnt of its last coming no longer holds.
+                record->sdkPath = path;
+                record->publicLetter = -1;
+                record->secureLetter = -1;
+                ++record->generation;
+            }
+            seen.push_back(record);
         }
-        else if (!record->present || record->sdkPath != path)
-        {
-            // The drive left the bus and came back, perhaps under another
-            // path: what was learnt of its last coming no longer holds.
-            record->sdkPath = path;
-            record->publicLetter = -1;
-            record->secureLetter = -1;
-            ++record->generation;
-        }
-        seen.push_back(record);
     }
     // A drive that is gone keeps its record and its letters until it comes back.
     for (const auto& record : devices_)

@@ -71,6 +71,22 @@ class TBM_PLATFORM_API DeviceTree
     TBM_PLATFORM_SERVICE(DeviceTree)
 
 public:
+    // One walk over the tree, and the volumes it leads to, by one thread:
+    // while it lives, the host may answer that thread's queries from one
+    // reading of its devices instead of reading them anew for each query, as
+    // a walk of a few hundred queries would. Walks nest.
+    class TBM_PLATFORM_API Walk
+    {
+    public:
+        explicit Walk(DeviceTree& tree);
+        ~Walk();
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+    private:
+        DeviceTree& tree_;
+    };
+
     virtual ~DeviceTree();
 
     // The present interfaces of a class, in the bus's order. False when the
@@ -90,6 +106,11 @@ public:
     // lastError() tells why (kAccessDenied is one answer).
     virtual bool storageDeviceNumber(const std::string& devicePath, StorageDeviceNumber& out) = 0;
     virtual bool storageDescriptor(const std::string& devicePath, StorageDescriptor& out) = 0;
+
+protected:
+    // What Walk calls; a host that reads its devices cheaply leaves them be.
+    virtual void beginWalk() {}
+    virtual void endWalk() {}
 };
 
 } // namespace platform

@@ -104,6 +104,10 @@ bool setFaults(const std::string& serial, const std::string& words);
 std::optional<std::string> faults(const std::string& serial);
 // The secure partition's label, as the last format set it.
 std::optional<std::string> secureLabel(const std::string& serial);
+// The label while the secure partition is unlocked; none while it is locked
+// (or the drive's state cannot be read). One reading of the state for the
+// host's volume list.
+std::optional<std::string> unlockedSecureLabel(const std::string& serial);
 
 // ---- The bus side: what the platform's HID bus and SCSI pass-through of this
 // machine use to reach the controller.

@@ -116,6 +116,12 @@ bool eject(const std::string& serial);
 void secureVolumeChanged(const std::string& serial, bool present);
 // The host's volumes as the host sees them now, by letter.
 std::vector<HostVolume> volumes();
+// A listing by the calling thread (a walk of the device tree): from its first
+// reading on, volumes() and deviceNodes() answer that thread from what they
+// read until the outermost listing ends, as if the host held still for it.
+// Listings nest; a change the thread makes to the host drops what was read.
+void beginListing();
+void endListing();
 std::vector<HidDecoy> hidDecoys();
 bool addHidDecoy(unsigned short vendorId, unsigned short productId);
 

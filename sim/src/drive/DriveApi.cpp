@@ -297,6 +297,14 @@ std::optional<std::string> secureLabel(const std::string& serial)
     return drive.state().secureLabel;
 }
 
+std::optional<std::string> unlockedSecureLabel(const std::string& serial)
+{
+    LockedDrive drive(serial);
+    if (!drive.ok() || !drive.state().unlocked)
+        return std::nullopt;
+    return drive.state().secureLabel;
+}
+
 bool setPlugged(const std::string& serial, bool plugged)
 {
     LockedDrive drive(serial);

@@ -7,8 +7,10 @@
 
 #include "DriveFiles.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 namespace sim::drive
 {
@@ -131,6 +133,65 @@ private:
     std::string problem_;
 };
 
+// The text of each drive.ini this process last read and the state it holds:
+// the reports of one HID command read the same text over and over, and
+// parsing it again cost more than reading it.
+class ParsedTexts
+{
+public:
+    bool find(const std::string& path, const std::string& raw, DriveState& out)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const auto it = texts_.find(path);
+        if (it == texts_.end() || it->second.first != raw)
+            return false;
+        out = it->second.second;
+        return true;
+    }
+
+    void keep(const std::string& path, const std::string& raw, const DriveState& state)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        // Tests make many worlds in one process: start over rather than grow.
+        if (texts_.size() >= kKept && texts_.find(path) == texts_.end())
+            texts_.clear();
+        texts_[path] = {raw, state};
+    }
+
+private:
+    static constexpr std::size_t kKept = 64;
+    std::mutex mutex_;
+    std::map<std::string, std::pair<std::string, DriveState>> texts_;
+};
+
+ParsedTexts& parsedTexts()
+{
+    static ParsedTexts texts;
+    return texts;
+}
+
+// drive.ini is small: one read, without a stream's setting up.
+bool readWhole(const std::string& path, std::string& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    out.clear();
+    char chunk[4096];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ::close(fd);
+            return n == 0;
+        }
+        out.append(chunk, std::size_t(n));
+    }
+}
+
 } // namespace
 
 bool validHash(const std::string& text)
@@ -147,15 +208,20 @@ bool DriveState::load(const std::string& serial, std::string* problem)
 {
     const std::string path = files::driveIni(serial);
     std::string raw;
-    if (!files::readFile(path, raw))
+    if (!readWhole(path, raw))
     {
         if (problem)
             *problem = "cannot read " + path;
         return false;
     }
+    if (parsedTexts().find(path, raw, *this))
+        return true;
     std::string damage;
     if (parse(raw, &damage))
+    {
+        parsedTexts().keep(path, raw, *this);
         return true;
+    }
     if (problem)
         *problem = path + " is damaged: " + damage;
     return false;

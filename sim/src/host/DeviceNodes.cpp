@@ -1,5 +1,6 @@
 // The host's device tree as the configuration manager shows it: built anew
-// from the registry and the volumes on every call.
+// from the registry and the volumes on every call, or once per listing.
+#include "HostListing.h"
 #include "HostNames.h"
 #include "HostRegistry.h"
 #include "sim/Drive.h"
@@ -69,17 +70,17 @@ void setStorage(DeviceNode& n, std::uint32_t type, std::uint32_t number, std::ui
 
 std::vector<DeviceNode> deviceNodes()
 {
-    std::vector<DriveRecord> plugged;
-    std::vector<DecoyRecord> decoys;
-    {
-        FileLock lock(hostLockPath());
-        const HostRegistry registry = HostRegistry::load();
-        for (const DriveRecord& record : registry.drives)
-            if (record.plugged)
-                plugged.push_back(record);
-        decoys = registry.decoys;
-    }
-    const std::vector<HostVolume> allVolumes = volumes();
+    listing::Listing* held = listing::current();
+    if (held && held->nodes)
+        return *held->nodes;
+    // Outside a listing the registry is read once here, not again for the volumes.
+    std::optional<listing::View> own;
+    if (!held)
+        own = listing::readView();
+    const listing::View& view = held ? held->currentView() : *own;
+    const std::vector<DriveRecord>& plugged = view.plugged;
+    const std::vector<DecoyRecord>& decoys = view.decoys;
+    const std::vector<HostVolume> allVolumes = held ? volumes() : listing::volumesOf(view);
 
     std::vector<DeviceNode> out;
     out.push_back(node(kRoot, 0, "HTREE\\ROOT\\0", kSystemClassGuid, "Computer"));
@@ -192,6 +193,8 @@ std::vector<DeviceNode> deviceNodes()
         hidNode.interfacePath = decoy.path;
         out.push_back(hidNode);
     }
+    if (held)
+        held->nodes = out;
     return out;
 }
 

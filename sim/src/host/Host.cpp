@@ -4,6 +4,7 @@
 
 #include "EventJournal.h"
 #include "HostFiles.h"
+#include "HostListing.h"
 #include "HostNames.h"
 #include "HostRegistry.h"
 #include "sim/Drive.h"
@@ -97,6 +98,7 @@ std::vector<std::string> drives()
 
 bool plug(const std::string& serial)
 {
+    listing::forget();
     // The drive's lock is never taken while the host lock is held: the drive
     // calls back into the host after releasing its own.
     const auto status = drive::status(serial);
@@ -126,6 +128,7 @@ bool plug(const std::string& serial)
 
 bool unplug(const std::string& serial)
 {
+    listing::forget();
     const auto before = markUnplugged(serial);
     if (!before)
         return false;
@@ -152,27 +155,66 @@ bool eject(const std::string& serial)
 
 void secureVolumeChanged(const std::string& serial, bool present)
 {
+    listing::forget();
     const auto record = recordOf(serial);
     if (!record || !record->plugged)
         return;
     broadcast(present ? event::kArrival : event::kRemoveComplete, bit(record->secureLetter));
 }
 
-std::vector<HostVolume> volumes()
+namespace listing
 {
-    std::vector<DriveRecord> plugged;
-    std::vector<char> hostLetters;
-    std::vector<std::string> hostLabels;
-    {
-        FileLock lock(hostLockPath());
-        const HostRegistry registry = HostRegistry::load();
-        for (const DriveRecord& record : registry.drives)
-            if (record.plugged)
-                plugged.push_back(record);
-        hostLetters = HostRegistry::hostLetters();
-        for (char letter : hostLetters)
-            hostLabels.push_back(registry.hostLabel(letter));
-    }
+
+namespace
+{
+thread_local Listing threadListing;
+} // namespace
+
+View readView()
+{
+    View view;
+    FileLock lock(hostLockPath());
+    const HostRegistry registry = HostRegistry::load();
+    for (const DriveRecord& record : registry.drives)
+        if (record.plugged)
+            view.plugged.push_back(record);
+    view.hostLetters = HostRegistry::hostLetters();
+    for (char letter : view.hostLetters)
+        view.hostLabels.push_back(registry.hostLabel(letter));
+    view.decoys = registry.decoys;
+    return view;
+}
+
+Listing* current()
+{
+    return threadListing.depth > 0 ? &threadListing : nullptr;
+}
+
+void forget()
+{
+    threadListing.view.reset();
+    threadListing.volumes.reset();
+    threadListing.nodes.reset();
+}
+
+} // namespace listing
+
+void beginListing()
+{
+    ++listing::threadListing.depth;
+}
+
+void endListing()
+{
+    if (listing::threadListing.depth > 0 && --listing::threadListing.depth == 0)
+        listing::forget();
+}
+
+std::vector<HostVolume> listing::volumesOf(const View& view)
+{
+    const std::vector<DriveRecord>& plugged = view.plugged;
+    const std::vector<char>& hostLetters = view.hostLetters;
+    const std::vector<std::string>& hostLabels = view.hostLabels;
 
     std::vector<HostVolume> out;
     for (std::size_t i = 0; i < hostLetters.size(); ++i)
@@ -195,7 +237,8 @@ std::vector<HostVolume> volumes()
     }
     for (const DriveRecord& record : plugged)
     {
-        const bool unlocked = drive::isUnlocked(record.serial);
+        const std::optional<std::string> unlockedLabel = drive::unlockedSecureLabel(record.serial);
+        const bool unlocked = unlockedLabel.has_value();
 
         HostVolume cd;
         cd.letter = record.cdLetter;
@@ -223,7 +266,7 @@ std::vector<HostVolume> volumes()
         if (unlocked)
         {
             secure.interfacePath = "\\\\?\\storage#removablemedia#" + record.serial + "&0&rm#" + kVolumeClass;
-            secure.label = drive::secureLabel(record.serial).value_or("");
+            secure.label = *unlockedLabel;
         }
         secure.fileSystem = "exFAT";
         secure.volumeSerial = volumeSerial(secure.volumeName);
@@ -234,6 +277,17 @@ std::vector<HostVolume> volumes()
     }
     std::sort(out.begin(), out.end(),
               [](const HostVolume& a, const HostVolume& b) { return a.letter < b.letter; });
+    return out;
+}
+
+std::vector<HostVolume> volumes()
+{
+    listing::Listing* held = listing::current();
+    if (held && held->volumes)
+        return *held->volumes;
+    std::vector<HostVolume> out = listing::volumesOf(held ? held->currentView() : listing::readView());
+    if (held)
+        held->volumes = out;
     return out;
 }
 
@@ -252,6 +306,7 @@ std::vector<HidDecoy> hidDecoys()
 
 bool addHidDecoy(unsigned short vendorId, unsigned short productId)
 {
+    listing::forget();
     FileLock lock(hostLockPath());
     HostRegistry registry = HostRegistry::load();
     registry.addDecoy(vendorId, productId);
@@ -280,6 +335,7 @@ std::int64_t freeSpace(char letter)
 
 bool setFreeSpace(char letter, std::int64_t bytes)
 {
+    listing::forget();
     FileLock lock(hostLockPath());
     HostRegistry registry = HostRegistry::load();
     registry.setFreeSpace(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))), bytes);
@@ -288,6 +344,7 @@ bool setFreeSpace(char letter, std::int64_t bytes)
 
 bool formatHostVolume(char letter, const std::string& label)
 {
+    listing::forget();
     // The label is a line of host.ini: a line break would write other keys.
     if (label.find_first_of("\r\n") != std::string::npos)
         return false;
