@@ -83,7 +83,8 @@ bool SimDeviceTree::listInterfaces(InterfaceClass cls, std::vector<DeviceInterfa
 {
     out.clear();
     const sim::DeviceClass wanted = simClass(cls);
-    for (const sim::DeviceNode& n : sim::host::deviceNodes())
+    const auto tree = sim::host::deviceTree();
+    for (const sim::DeviceNode& n : *tree)
         if (n.interfaceClass == wanted && !n.interfacePath.empty())
             out.push_back(DeviceInterface{n.interfacePath, n.instance});
     return true;
@@ -91,7 +92,8 @@ bool SimDeviceTree::listInterfaces(InterfaceClass cls, std::vector<DeviceInterfa
 
 DevInst SimDeviceTree::parent(DevInst dev)
 {
-    const auto nodes = sim::host::deviceNodes();
+    const auto tree = sim::host::deviceTree();
+    const std::vector<sim::DeviceNode>& nodes = *tree;
     const sim::DeviceNode* n = findNode(nodes, dev);
     if (!n)
         setLastError(error::kNotFound);
@@ -102,7 +104,8 @@ DevInst SimDeviceTree::firstChild(DevInst dev)
 {
     if (dev == kNoDevInst)
         return kNoDevInst;
-    for (const sim::DeviceNode& n : sim::host::deviceNodes())
+    const auto tree = sim::host::deviceTree();
+    for (const sim::DeviceNode& n : *tree)
         if (n.parent == dev)
             return n.instance;
     return kNoDevInst;
@@ -110,7 +113,8 @@ DevInst SimDeviceTree::firstChild(DevInst dev)
 
 DevInst SimDeviceTree::nextSibling(DevInst dev)
 {
-    const auto nodes = sim::host::deviceNodes();
+    const auto tree = sim::host::deviceTree();
+    const std::vector<sim::DeviceNode>& nodes = *tree;
     const sim::DeviceNode* self = findNode(nodes, dev);
     if (!self)
         return kNoDevInst;
@@ -127,14 +131,16 @@ DevInst SimDeviceTree::nextSibling(DevInst dev)
 
 std::string SimDeviceTree::deviceId(DevInst dev)
 {
-    const auto nodes = sim::host::deviceNodes();
+    const auto tree = sim::host::deviceTree();
+    const std::vector<sim::DeviceNode>& nodes = *tree;
     const sim::DeviceNode* n = findNode(nodes, dev);
     return n ? n->deviceId : std::string();
 }
 
 bool SimDeviceTree::property(DevInst dev, DeviceProperty prop, std::string& out)
 {
-    const auto nodes = sim::host::deviceNodes();
+    const auto tree = sim::host::deviceTree();
+    const std::vector<sim::DeviceNode>& nodes = *tree;
     const sim::DeviceNode* n = findNode(nodes, dev);
     if (!n)
         return fail(error::kNotFound);
@@ -177,7 +183,8 @@ bool SimDeviceTree::storageDeviceNumber(const std::string& devicePath, StorageDe
         out.partitionNumber = volume->partitionNumber;
         return true;
     }
-    const auto nodes = sim::host::deviceNodes();
+    const auto tree = sim::host::deviceTree();
+    const std::vector<sim::DeviceNode>& nodes = *tree;
     const sim::DeviceNode* n = nodeOfPath(nodes, devicePath);
     if (!n)
         return fail(error::kFileNotFound);
@@ -191,7 +198,8 @@ bool SimDeviceTree::storageDeviceNumber(const std::string& devicePath, StorageDe
 
 bool SimDeviceTree::storageDescriptor(const std::string& devicePath, StorageDescriptor& out)
 {
-    const auto nodes = sim::host::deviceNodes();
+    const auto tree = sim::host::deviceTree();
+    const std::vector<sim::DeviceNode>& nodes = *tree;
     const sim::DeviceNode* n = nullptr;
     std::string rest;
     if (const char letter = simhost::letterOf(devicePath, &rest);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,8 @@ bool addHidDecoy(unsigned short vendorId, unsigned short productId);
 // its USB device with a disk (the secure partition), a CD-ROM unit and a HID
 // interface, and the volumes on them; then the HID decoys.
 std::vector<DeviceNode> deviceNodes();
+// The same without a copy: a walk asks hundreds of questions of one tree.
+std::shared_ptr<const std::vector<DeviceNode>> deviceTree();
 
 // The Windows version the host reports; 5.0 until one is set. Kept in the
 // host's registry, so every process of the world sees the same one.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -379,8 +380,9 @@ std::vector<std::string> pluggedDrives()
     std::vector<std::string> out;
     for (const std::string& serial : allDrives())
     {
-        const auto current = status(serial);
-        if (current && current->plugged)
+        // Only the state: status() would read the hidden area too.
+        LockedDrive drive(serial);
+        if (drive.ok() && drive.state().plugged)
             out.push_back(serial);
     }
     return out;
@@ -390,6 +392,10 @@ bool takeEnumerationFault()
 {
     for (const std::string& serial : allDrives())
     {
+        // Every writer replaces faults.ini whole: an empty or missing one names none.
+        struct stat info = {};
+        if (::stat(files::faultsIni(serial).c_str(), &info) != 0 || info.st_size == 0)
+            continue;
         LockedDrive drive(serial);
         if (drive.ok() && drive.faults().enumFail > 0)
         {

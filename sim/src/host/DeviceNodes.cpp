@@ -8,6 +8,7 @@
 #include "sim/World.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace sim::host
 {
@@ -70,9 +71,14 @@ void setStorage(DeviceNode& n, std::uint32_t type, std::uint32_t number, std::ui
 
 std::vector<DeviceNode> deviceNodes()
 {
+    return *deviceTree();
+}
+
+std::shared_ptr<const std::vector<DeviceNode>> deviceTree()
+{
     listing::Listing* held = listing::current();
     if (held && held->nodes)
-        return *held->nodes;
+        return held->nodes;
     // Outside a listing the registry is read once here, not again for the volumes.
     std::optional<listing::View> own;
     if (!held)
@@ -193,9 +199,10 @@ std::vector<DeviceNode> deviceNodes()
         hidNode.interfacePath = decoy.path;
         out.push_back(hidNode);
     }
+    auto tree = std::make_shared<const std::vector<DeviceNode>>(std::move(out));
     if (held)
-        held->nodes = out;
-    return out;
+        held->nodes = tree;
+    return tree;
 }
 
 } // namespace sim::host

@@ -4,6 +4,7 @@
 
 #include "HostRegistry.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ struct Listing
     int depth = 0;
     std::optional<View> view;
     std::optional<std::vector<HostVolume>> volumes;
-    std::optional<std::vector<DeviceNode>> nodes;
+    std::shared_ptr<const std::vector<DeviceNode>> nodes;
 
     // The view this listing read, read now if it has none yet.
     const View& currentView()

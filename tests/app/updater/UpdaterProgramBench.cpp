@@ -2,7 +2,8 @@
 // the extraction of an archive laid out like the payload (a 64 MiB image, its
 // signature, the key files and two libraries) beside `unzip -o`, and the
 // update of three simulated drives with the image named by Config.enc beside
-// three plain copies of the image. Not a test: run it and read the figures.
+// three plain copies of the image, medians of five rounds each. Not a test:
+// run it and read the figures.
 // Goals: extraction at most 1.5 times unzip, update at most 2.5 times the copies.
 #include "AppUtilMessageBox.h"
 #include "CMessageBoxDlg.h"
@@ -145,29 +146,39 @@ int main(int argc, char** argv)
         if (!sim::drive::create(settings) || !sim::host::plug(serial))
             return std::fprintf(stderr, "cannot make drive %s\n", serial), 1;
     }
-    UpdaterManager manager(appDir.toStdWString());
-    manager.SetTempFolder(QStringLiteral(TBM_DWVEGA_MS_DIR).toStdWString());
-    // Each drive is asked whether to update at its own version; then one success box.
-    for (int i = 0; i < 3; ++i)
-        CMessageBoxDlg::SetNextAnswer(AppUtil::MbYes);
-    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
-    QElapsedTimer timer;
-    timer.start();
-    std::wstring mounts;
-    int updated = 0;
-    if (manager.GetConnectedDevices(mounts, nullptr) != S_OK ||
-        manager.UpdateDevices(nullptr, updated) != S_OK || updated != 3)
-        return std::fprintf(stderr, "the update failed (%d updated)\n", updated), 1;
-    const double updateMs = Ms(timer);
-    timer.restart();
-    for (int i = 0; i < 3; ++i)
+    // Five rounds, the update first in each and then the copies into new
+    // files; the medians count, as a machine shared with other work makes
+    // single runs wander.
+    std::vector<double> updates, copies;
+    for (int round = 0; round < 5; ++round)
     {
-        const QString copy = root.filePath(QStringLiteral("copy%1.iso").arg(i));
-        if (!QFile::copy(appDir + "/TBMH_updater.iso", copy))
-            return std::fprintf(stderr, "copy failed\n"), 1;
+        UpdaterManager manager(appDir.toStdWString());
+        manager.SetTempFolder(QStringLiteral(TBM_DWVEGA_MS_DIR).toStdWString());
+        // Each drive is asked whether to update at its own version; then one success box.
+        CMessageBoxDlg::ClearNextAnswers();
+        for (int i = 0; i < 3; ++i)
+            CMessageBoxDlg::SetNextAnswer(AppUtil::MbYes);
+        CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+        QElapsedTimer timer;
+        timer.start();
+        std::wstring mounts;
+        int updated = 0;
+        if (manager.GetConnectedDevices(mounts, nullptr) != S_OK ||
+            manager.UpdateDevices(nullptr, updated) != S_OK || updated != 3)
+            return std::fprintf(stderr, "the update failed (%d updated)\n", updated), 1;
+        updates.push_back(Ms(timer));
+        for (int i = 0; i < 3; ++i)
+            QFile::remove(root.filePath(QStringLiteral("copy%1.iso").arg(i)));
+        timer.restart();
+        for (int i = 0; i < 3; ++i)
+        {
+            const QString copy = root.filePath(QStringLiteral("copy%1.iso").arg(i));
+            if (!QFile::copy(appDir + "/TBMH_updater.iso", copy))
+                return std::fprintf(stderr, "copy failed\n"), 1;
+        }
+        copies.push_back(Ms(timer));
     }
-    const double copyMs = Ms(timer);
-    std::printf("update of three drives: %.1f ms, three copies %.1f ms, ratio %.2f (goal <= 2.5)\n", updateMs,
-                copyMs, updateMs / copyMs);
+    std::printf("update of three drives: %.1f ms, three copies %.1f ms, ratio %.2f (goal <= 2.5)\n",
+                Median(updates), Median(copies), Median(updates) / Median(copies));
     return 0;
 }
