@@ -39,6 +39,12 @@ QString AvSyncMixer::In(const QString& folder, const QString& name) const
     return folder + QLatin1Char('/') + name;
 }
 
+void AvSyncMixer::Moved() const
+{
+    if (onMove)
+        onMove();
+}
+
 bool AvSyncMixer::Mix(bool resume)
 {
     EnsureFolders();
@@ -90,6 +96,7 @@ bool AvSyncMixer::BackupOutgoing(bool resume)
             continue;
         if (!RenameFile(from, to))
             return false;
+        Moved();
     }
     return true;
 }
@@ -109,9 +116,14 @@ bool AvSyncMixer::ApplyIncoming(bool resume)
                 continue;
             if (!RenameFile(incoming, current))
                 return false;
+            Moved();
         }
-        else if (item.second.state == Removed && Exists(current) && !RemoveFile(current))
-            return false;
+        else if (item.second.state == Removed && Exists(current))
+        {
+            if (!RemoveFile(current))
+                return false;
+            Moved();
+        }
     }
     return true;
 }
