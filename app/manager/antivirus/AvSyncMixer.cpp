@@ -3,6 +3,7 @@
 
 #include "AvFileOps.h"
 #include "HostPath.h"
+#include "Md5.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -135,11 +136,15 @@ bool AvSyncMixer::ReturnIncoming()
     {
         if (IsLocalOnlyName(item.first))
             continue;
+        if (!IsIncoming(item.second.state))
+            continue;
+        // A mix cut before this entry left the old file in place: it stays.
+        // (A Removed file still there was never taken out either.)
         const QString current = In(m_currentDb, item.first);
-        if (IsIncoming(item.second.state))
-            returned = RenameFile(current, In(m_newDb, item.first)) && returned;
-        else if (item.second.state == Removed && Exists(current))
-            returned = RemoveFile(current) && returned;
+        QString hash;
+        if (item.second.state == Changed && FileMd5(current, hash) && hash == item.second.currentHash)
+            continue;
+        returned = RenameFile(current, In(m_newDb, item.first)) && returned;
     }
     return returned;
 }

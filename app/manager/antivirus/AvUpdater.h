@@ -100,6 +100,8 @@ private:
     bool BuildSyncMap();
     void RemoveStaleNewFiles();
     bool DownloadNewFiles();
+    void FinishDownload(bool delayed);
+    bool HasIncomingFiles() const;
     void ResolveDownloadBase();
     bool MixDatabase(bool resume);
     void DropNewDownload();
