@@ -215,6 +215,18 @@ void UpdateTestServer::ReleaseStalls()
     released_.notify_all();
 }
 
+void UpdateTestServer::RefusePeer(const std::string& address)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    refused_.push_back(address);
+}
+
+std::vector<std::string> UpdateTestServer::Peers() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return peers_;
+}
+
 std::vector<UpdateTestServer::Logged> UpdateTestServer::Log() const
 {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -226,6 +238,7 @@ void UpdateTestServer::ClearLog()
     std::lock_guard<std::mutex> guard(mutex_);
     log_.clear();
     fetched_.clear();
+    peers_.clear();
 }
 
 std::vector<std::string> UpdateTestServer::FetchedFiles() const
@@ -238,14 +251,24 @@ void UpdateTestServer::AcceptLoop()
 {
     while (!stop_)
     {
-        const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const int socket = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
         if (socket < 0)
         {
             if (stop_)
                 return;
             continue;
         }
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
         std::lock_guard<std::mutex> guard(mutex_);
+        peers_.push_back(text);
+        if (std::find(refused_.begin(), refused_.end(), text) != refused_.end())
+        {
+            ::close(socket);
+            continue;
+        }
         openSockets_.push_back(socket);
         workers_.emplace_back([this, socket] { Serve(socket); });
     }

@@ -6,6 +6,7 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -85,6 +86,10 @@ public:
     // Body bytes per second of every reply; 0 for no limit.
     void SetThrottle(std::size_t bytesPerSecond) { throttle_ = bytesPerSecond; }
     void ReleaseStalls();
+    // Connections from this address are closed at once.
+    void RefusePeer(const std::string& address);
+    // The address of every connection, refused ones too, in order.
+    std::vector<std::string> Peers() const;
     // Requests that reached a stall and wait.
     int StalledCount() const { return stalled_; }
 
@@ -138,6 +143,8 @@ private:
     std::vector<FaultRule> faults_;
     std::vector<Logged> log_;
     std::vector<std::string> fetched_;
+    std::vector<std::string> refused_;
+    std::vector<std::string> peers_;
     std::vector<std::thread> workers_;
     std::vector<int> openSockets_;
 };
