@@ -1,12 +1,14 @@
 // The application object's answers to the antivirus windows.
 #include "AvUiHost.h"
 
+#include "AppFunctions.h"
 #include "AppUtilMessageBox.h"
 #include "CTovarelBastynManagerApp.h"
 #include "PropertyBagHddV2.h"
 
 #include "platform/Volumes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <atomic>
@@ -60,6 +62,13 @@ PropertyBagHddV2* AvUiHost::PropertyBag()
 {
     CTovarelBastynManagerApp* app = App();
     return app ? app->GetPropertyBag() : nullptr;
+}
+
+QString AvUiHost::Translate(const char* text)
+{
+    if (App())
+        return TranslateTextQ(text);
+    return QCoreApplication::translate("MTEXT", text);
 }
 
 bool AvUiHost::IsPopupSuppressed(PropertyBagHddV2* bag)

@@ -25,6 +25,9 @@ public:
     // The application's settings store.
     virtual PropertyBagHddV2* PropertyBag();
 
+    // A message text in the user's language: the language manager's when the
+    // application runs, else the installed translations of "MTEXT".
+    static QString Translate(const char* text);
     // SUPPRESS_POPUP reads "true" in `bag`.
     static bool IsPopupSuppressed(PropertyBagHddV2* bag);
     // A host path inside a mounted volume in its drive form ("E:\a\b"); any

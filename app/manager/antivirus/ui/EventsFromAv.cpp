@@ -10,6 +10,7 @@
 #include "PropertyBagHddV2.h"
 #include "SysTray.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QDir>
@@ -131,7 +132,7 @@ const int kFrameDelays[] = {500, 100, 300, 0, 0, 200, 100, 100, 200};
 
 QString Tr(const char* text)
 {
-    return TranslateTextQ(text);
+    return AvUiHost::Translate(text);
 }
 
 void Balloon(SysTray* tray, const QString& title, const QString& text, int icon, int timeoutMs)

@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -425,6 +426,29 @@ TEST_F(AvUiTest, NotificationTextsByTypeAndScan)
         EXPECT_EQ(shown[0][1].toString(), c.text);
         EXPECT_EQ(shown[0][2].toInt(), 1);
     }
+}
+
+TEST_F(AvUiTest, TranslatedFormatsAreFilledAndAFormatThatDoesNotFitFallsBackToEnglish)
+{
+    StartReceiver();
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral(TBM_TRANSLATIONS_DIR "/TBMH_de.qm")));
+    QCoreApplication::installTranslator(&german);
+    const auto shown = Balloons(
+        [&]
+        {
+            events.ScanNotification(false, SN_DELETED, L"/v.exe", L"[Eicar]", false, false);
+            events.ShowBaloon2(BALOON_UNKNOWN_ERROR, 0x2A);
+        });
+    QCoreApplication::removeTranslator(&german);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0][1].toString(),
+              QStringLiteral("Infizierte Datei wurde gelöscht:\n/v.exe\nBedrohung: [Eicar]"));
+    EXPECT_EQ(shown[1][1].toString(), QStringLiteral("Antivirus: Fehlgeschlagen mit Fehlercode: 0x2A"));
+    // A translation is outside input: one asking for more than it is given is not used.
+    EXPECT_EQ(EventsFromAv::FormatTranslated("%s and %s", {QStringLiteral("one")}), QString());
+    EXPECT_EQ(EventsFromAv::FormatTranslated("Failed with error code: 0x%X", {255u}),
+              QStringLiteral("Failed with error code: 0xFF"));
 }
 
 TEST_F(AvUiTest, AnimationRunsDuringAScanAndGoesOnWhereItStopped)
