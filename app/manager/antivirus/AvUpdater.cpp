@@ -329,14 +329,7 @@ bool AvUpdater::RunUpdate(bool delayed)
     if (m_cancel)
         return false;
     if (!HasFilesToDownload(m_syncMap))
-    {
-        // An earlier pass may have fetched every file and failed only at its
-        // end (a wrong hash in its list): the set is whole now and must be
-        // mixed, or it would wait until the service changes a file.
-        if (HasIncomingFiles() && ReadState(kNewDb) == AvDbIncomplete)
-            FinishDownload(delayed);
         return true;
-    }
     WriteState(kNewDb, AvDbIncomplete);
     if (m_cancel)
         return false;
@@ -352,15 +345,6 @@ void AvUpdater::FinishDownload(bool delayed)
     emit NewAvDbDownloaded();
     if (delayed)
         emit ShowBaloon(BALOON_NOW_UP_TO_DATE);
-}
-
-bool AvUpdater::HasIncomingFiles() const
-{
-    for (const auto& item : m_syncMap)
-        if ((item.second.state == Added || item.second.state == Changed) && !IsLocalOnlyName(item.first) &&
-            item.second.newHash == item.second.remoteHash)
-            return true;
-    return false;
 }
 
 bool AvUpdater::BuildSyncMap()

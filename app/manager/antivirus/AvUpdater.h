@@ -101,7 +101,6 @@ private:
     void RemoveStaleNewFiles();
     bool DownloadNewFiles();
     void FinishDownload(bool delayed);
-    bool HasIncomingFiles() const;
     void ResolveDownloadBase();
     bool MixDatabase(bool resume);
     void DropNewDownload();

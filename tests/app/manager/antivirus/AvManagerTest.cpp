@@ -215,6 +215,19 @@ TEST_F(AvManagerTest, ARefusedUpdateIsRolledBackToTheRunningDatabase)
     EXPECT_EQ(versions.at(0).at(0).toString(), "1");
     EXPECT_EQ(Current(), setA);
     EXPECT_FALSE(manager->IsRealTimeRunning()); // real time disabled
+    manager->Stop();
+
+    // The refused files wait in NewDifDb, not to be mixed again.
+    manager = Make(true, true);
+    QSignalSpy codes(manager.get(), &AvManager::ShowBaloon2);
+    QSignalSpy versionsNext(manager.get(), &AvManager::AvDbVerUInfo);
+    QSignalSpy validNext(manager.get(), &AvManager::ValidAvDbAssured);
+    manager->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return validNext.count() > 0; }, 30000));
+    EXPECT_EQ(codes.count(), 0);
+    ASSERT_EQ(versionsNext.count(), 1);
+    EXPECT_EQ(versionsNext.at(0).at(0).toString(), "1");
+    EXPECT_EQ(Current(), setA);
 }
 
 TEST_F(AvManagerTest, ARefusedFirstDownloadIsFetchedOnceMoreThenGivenUp)
