@@ -311,6 +311,27 @@ TEST_F(AvManagerTest, RealTimeFollowsItsToggleAndOneScanJobAtATime)
     EXPECT_EQ(started.count(), 2);
 }
 
+// Without the user interface the manager's queued events still arrive: it
+// registers their types itself.
+TEST_F(AvManagerTest, OfflineWithoutADatabaseReportsThroughAQueuedSignal)
+{
+    manager = std::make_unique<AvManager>();
+    AvStartParameters parameters;
+    parameters.systemFolder = drive + "SYSTEM";
+    parameters.networkDisabled = true;
+    manager->SetStartParameters(parameters);
+    QObject receiver;
+    std::vector<AvErrorId> errors;
+    QObject::connect(manager.get(), &AvManager::AvError, &receiver,
+                     [&](AvErrorId id) { errors.push_back(id); });
+    manager->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.empty(); }, 30000));
+    EXPECT_EQ(errors, std::vector<AvErrorId>{AV_ERR_OFFLINE});
+    manager->Stop();
+    EXPECT_FALSE(manager->IsEngineRunning());
+    EXPECT_TRUE(server->Log().empty());
+}
+
 // Stop ends every wait of the update thread within about a second and
 // nothing starts after it.
 TEST_F(AvManagerTest, StopEndsTheDelayedWait)
