@@ -168,6 +168,13 @@ TEST_F(AvUpdaterTest, FirstStartFetchesTheWholeSetAndMixesIt)
     }
     EXPECT_EQ(Sorted(server->FetchedFiles()), Sorted(Changed({}, setA)));
     EXPECT_EQ(CountRequests("GET", "Plugins%7Cmain.hdb.upd"), 1);
+    std::size_t sent = 0, size = 0;
+    for (const auto& entry : server->Log())
+        if (entry.method == "GET" && entry.path != "/v1.0")
+            sent += entry.bytes;
+    for (const auto& item : setA)
+        size += item.second.size();
+    EXPECT_EQ(sent, size);
     // The first start leaves nothing for a delayed pass.
     EXPECT_FALSE(updater->DelayedUpdate());
 
@@ -397,6 +404,25 @@ TEST_F(AvUpdaterTest, CancelEndsAStalledTransferAtOnce)
         EXPECT_FALSE(updater->UpdateDatabase());
         EXPECT_TRUE(server->Log().empty());
     }
+}
+
+TEST_F(AvUpdaterTest, CancelEndsASlowTransferWhileDataFlows)
+{
+    server->SetFiles(tbmtest::SignatureSet(1, 2, 0, 256 * 1024));
+    server->SetThrottle(16 * 1024);
+    auto updater = Make();
+    bool result = true;
+    std::unique_ptr<QThread> worker(QThread::create([&] { result = updater->UpdateDatabase(); }));
+    worker->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountRequests("GET", "extra") > 0; }, 20000));
+    QTest::qWait(300);
+    QElapsedTimer timer;
+    timer.start();
+    updater->Cancel();
+    ASSERT_TRUE(worker->wait(5000));
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_FALSE(result);
+    EXPECT_NE(States()[1], AvDbComplete);
 }
 
 TEST_F(AvUpdaterTest, CancelDuringTheDelayedWaitEndsIt)
