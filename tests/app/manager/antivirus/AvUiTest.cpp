@@ -14,6 +14,9 @@
 #include "SysTray.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
@@ -30,7 +33,10 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <map>
+#include <thread>
 #include <memory>
 
 namespace
@@ -280,6 +286,49 @@ TEST_F(AvUiTest, ErrorBoxesComeAfterTheHandOverOneAtATime)
     EXPECT_EQ(shown[1].text, QStringLiteral("Antivirus: Failed with error code: 0x1234"));
     EXPECT_EQ(shown[2].text, QStringLiteral("unknown error @EventsFromAv::AvError"));
     EXPECT_EQ(shown[0].parent, nullptr);
+}
+
+// The close of the application is modelled by what it does to a scanning
+// thread: it waits for that thread to end. With the box shown inside the
+// hand-over, the thread would wait on the person and the close on the thread.
+TEST_F(AvUiTest, AScanningThreadIsFreeWhileItsErrorBoxIsOpen)
+{
+    StartReceiver();
+    RegisterAvConnectorTypes();
+    std::promise<void> returned;
+    std::future<void> handOverDone = returned.get_future();
+    std::thread scanning(
+        [&]
+        {
+            QMetaObject::invokeMethod(&events, "AvError", Qt::BlockingQueuedConnection,
+                                      Q_ARG(AvErrorId, AV_ERR_SCAN_FAILED));
+            returned.set_value();
+        });
+    bool sawBox = false;
+    bool threadEndedWhileBoxOpen = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout,
+                     [&]
+                     {
+                         QWidget* box = QApplication::activeModalWidget();
+                         if (!box)
+                             return;
+                         poll.stop();
+                         sawBox = true;
+                         threadEndedWhileBoxOpen =
+                             handOverDone.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+                         box->close();
+                     });
+    poll.start();
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!sawBox && deadline.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    scanning.join();
+    EXPECT_TRUE(sawBox);
+    EXPECT_TRUE(threadEndedWhileBoxOpen);
+    EXPECT_EQ(events.PendingBoxes(), 0);
 }
 
 TEST_F(AvUiTest, SuppressedBoxesButTheMissedChangesOneAndTheDialogAsParentDuringAScan)
