@@ -184,6 +184,8 @@ std::wstring EventsFromAv::DocumentLetter() const
 void EventsFromAv::InitScanLog()
 {
     const QString drive = QString::fromStdWString(DocumentLetter());
+    if (drive.isEmpty())
+        return;
     // Older versions kept the log at the partition's root.
     QFile::remove(quor::HostPath(drive + QStringLiteral("/TovarelAv.log")));
     m_scanLog.Open(drive + QStringLiteral("/SYSTEM/AvLogs/TovarelAv.log"));

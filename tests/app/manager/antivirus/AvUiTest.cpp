@@ -6,6 +6,7 @@
 #include "AppUtilMessageBox.h"
 #include "AvFeatureContext.h"
 #include "AvUiHost.h"
+#include "AvUiManager.h"
 #include "CAntivirusScanInfoDlg.h"
 #include "CMessageBoxDlg.h"
 #include "EventsFromAv.h"
@@ -14,8 +15,13 @@
 #include "SysTray.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,7 +36,10 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <map>
+#include <thread>
 #include <memory>
 
 namespace
@@ -44,6 +53,7 @@ public:
         return found == macros.end() ? std::wstring() : found->second;
     }
     bool IsClosing() override { return closing; }
+    bool IsAntivirusDialogRequested() override { return dialogRequested; }
     void ShowNotification(const std::wstring& title, const std::wstring& text, int, int) override
     {
         notices << QString::fromStdWString(title) + QLatin1Char('|') + QString::fromStdWString(text);
@@ -53,6 +63,7 @@ public:
 
     std::map<std::wstring, std::wstring> macros;
     bool closing = false;
+    bool dialogRequested = false;
     QStringList notices;
     PropertyBagHddV2* bag = nullptr;
 };
@@ -280,6 +291,49 @@ TEST_F(AvUiTest, ErrorBoxesComeAfterTheHandOverOneAtATime)
     EXPECT_EQ(shown[1].text, QStringLiteral("Antivirus: Failed with error code: 0x1234"));
     EXPECT_EQ(shown[2].text, QStringLiteral("unknown error @EventsFromAv::AvError"));
     EXPECT_EQ(shown[0].parent, nullptr);
+}
+
+// The close of the application is modelled by what it does to a scanning
+// thread: it waits for that thread to end. With the box shown inside the
+// hand-over, the thread would wait on the person and the close on the thread.
+TEST_F(AvUiTest, AScanningThreadIsFreeWhileItsErrorBoxIsOpen)
+{
+    StartReceiver();
+    RegisterAvConnectorTypes();
+    std::promise<void> returned;
+    std::future<void> handOverDone = returned.get_future();
+    std::thread scanning(
+        [&]
+        {
+            QMetaObject::invokeMethod(&events, "AvError", Qt::BlockingQueuedConnection,
+                                      Q_ARG(AvErrorId, AV_ERR_SCAN_FAILED));
+            returned.set_value();
+        });
+    bool sawBox = false;
+    bool threadEndedWhileBoxOpen = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout,
+                     [&]
+                     {
+                         QWidget* box = QApplication::activeModalWidget();
+                         if (!box)
+                             return;
+                         poll.stop();
+                         sawBox = true;
+                         threadEndedWhileBoxOpen =
+                             handOverDone.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+                         box->close();
+                     });
+    poll.start();
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!sawBox && deadline.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    scanning.join();
+    EXPECT_TRUE(sawBox);
+    EXPECT_TRUE(threadEndedWhileBoxOpen);
+    EXPECT_EQ(events.PendingBoxes(), 0);
 }
 
 TEST_F(AvUiTest, SuppressedBoxesButTheMissedChangesOneAndTheDialogAsParentDuringAScan)
@@ -733,3 +787,217 @@ TEST_F(AvUiTest, RowsGoWhereTheOrderWantsThemAndClearEmpties)
     EXPECT_EQ(files(), QStringList{"only"});
 }
 } // namespace
+
+// ---- UI manager --------------------------------------------------------
+
+class AvUiManagerStates : public AvUiTest
+{
+protected:
+    void Build(AvUiManager& av, QMenu& menu)
+    {
+        host.macros[L"TBL_DEVICE_SYSTEM_PATH"] = (dir.path() + QStringLiteral("/SYSTEM")).toStdWString();
+        av.Initialize(bag, false, &tray);
+        av.CreateTrayActions();
+        av.ConnectTrayActions();
+        menu.addAction(QStringLiteral("Open"));
+        menu.addSeparator();
+        av.AddTrayMenu(&menu);
+    }
+    // Closes the modal window on top as soon as there is one, counting them.
+    void CloseModals(QTimer& timer, int& closed)
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout,
+                         [&closed]
+                         {
+                             if (QWidget* modal = QApplication::activeModalWidget())
+                             {
+                                 ++closed;
+                                 modal->close();
+                             }
+                         });
+        timer.start();
+    }
+};
+
+TEST_F(AvUiManagerStates, TrayEntriesOverTheMomentsOfARun)
+{
+    struct Case
+    {
+        const char* name;
+        const wchar_t* status;
+        const wchar_t* realTime;
+        bool toggleAfterValid;
+        bool configurationAfterValid;
+        bool toggleAfterRealTime;
+    };
+    const Case cases[] = {
+        {"enabled", nullptr, nullptr, false, true, true},
+        {"real time off", nullptr, L"false", true, true, false},
+        {"antivirus off", L"false", L"false", false, false, false},
+        {"user-disabled", L"user-disabled", L"false", true, false, false},
+        {"forced", nullptr, L"force", false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FreshStore();
+        if (c.status)
+            Store(ANTIVIRUS_STATUS, c.status);
+        if (c.realTime)
+            Store(AV_RTS_ENABLED, c.realTime);
+        AvUiManager av;
+        QMenu menu;
+        Build(av, menu);
+        av.Start();
+        ASSERT_TRUE(av.IsStarted());
+        EXPECT_TRUE(av.GetTrayMenu()->isEnabled());
+        EXPECT_FALSE(av.GetRealTimeAction()->isEnabled());
+        EXPECT_FALSE(av.GetConfigurationAction()->isEnabled());
+        EXPECT_EQ(av.GetDialog().findChild<QTabWidget*>()->count(), 0);
+
+        av.GetEvents().ValidAvDbAssured();
+        EXPECT_EQ(av.GetRealTimeAction()->isEnabled(), c.toggleAfterValid);
+        EXPECT_EQ(av.GetConfigurationAction()->isEnabled(), c.configurationAfterValid);
+        EXPECT_EQ(av.GetDialog().findChild<QTabWidget*>()->count(), 3);
+
+        const auto shown = Balloons([&] { av.GetEvents().RTStarted(); });
+        EXPECT_EQ(av.GetRealTimeAction()->isEnabled(), c.toggleAfterRealTime);
+        EXPECT_EQ(shown.size(), c.toggleAfterRealTime ? 1 : 0);
+        av.Stop();
+    }
+}
+
+TEST_F(AvUiManagerStates, RealTimeOffThenOnShowsItsBalloonOnceScanningStarted)
+{
+    host.macros[L"TBL_DEVICE_DOCUMENT_LETTER"] = L"E:";
+    Store(AV_RTS_ENABLED, L"false");
+    AvUiManager av;
+    QMenu menu;
+    Build(av, menu);
+    av.Start();
+    av.GetEvents().ValidAvDbAssured();
+    EXPECT_EQ(av.GetRealTimeAction()->text(), QStringLiteral("Enable real-time scanning"));
+    av.OnSysTrayAvRtsEnable();
+    EXPECT_EQ(Stored(AV_RTS_ENABLED), L"true");
+    EXPECT_EQ(av.GetRealTimeAction()->text(), QStringLiteral("Disable real-time scanning"));
+    const auto shown = Balloons([&] { av.GetEvents().RTStarted(); });
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0][0].toString(), QStringLiteral("Attention!"));
+    EXPECT_EQ(shown[0][1].toString(),
+              QStringLiteral("Real Time Scanning has been enabled\non the drive letter 'E:'"));
+    EXPECT_EQ(shown[0][2].toInt(), 1);
+    EXPECT_EQ(shown[0][3].toInt(), 500);
+    av.Stop();
+}
+
+TEST_F(AvUiManagerStates, StopDuringAScanTellsTheUserUnlessPopUpsAreSuppressed)
+{
+    for (const bool suppressed : {false, true})
+    {
+        SCOPED_TRACE(suppressed ? "suppressed" : "shown");
+        FreshStore();
+        if (suppressed)
+            Store(SUPPRESS_POPUP, L"true");
+        AvUiManager av;
+        QMenu menu;
+        Build(av, menu);
+        av.Start();
+        av.GetEvents().ValidAvDbAssured();
+        av.GetDialog().Tab(ScanTabDevice)->OnClickedAvStartScan();
+        ASSERT_TRUE(av.GetDialog().IsScanRunning());
+        CMessageBoxDlg::ClearNextAnswers();
+        CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+        av.Stop();
+        const QList<MessageBoxRequest> shown = CMessageBoxDlg::TakeAnsweredRequests();
+        EXPECT_FALSE(av.IsStarted());
+        if (suppressed)
+        {
+            EXPECT_TRUE(shown.isEmpty());
+        }
+        else
+        {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0].title, QStringLiteral("Attention!"));
+            EXPECT_EQ(shown[0].text,
+                      QStringLiteral("Antivirus scan is still in progress and will be stopped."));
+            EXPECT_EQ(shown[0].parent, nullptr);
+        }
+        CMessageBoxDlg::ClearNextAnswers();
+    }
+}
+
+TEST_F(AvUiManagerStates, TheDialogAskedForAtLoginComesFirstAndNeverTwice)
+{
+    host.dialogRequested = true;
+    AvUiManager av;
+    QMenu menu;
+    Build(av, menu);
+    QTimer closer;
+    int closed = 0;
+    bool entryDuringDialog = false;
+    QSignalSpy busy(&av, &AvUiManager::SetSysTrayMnuBusy);
+    // While the start-up's dialog is up, the tray entry shows nothing more.
+    QTimer::singleShot(0,
+                       [&]
+                       {
+                           entryDuringDialog = QApplication::activeModalWidget() == &av.GetDialog();
+                           av.OnSysTrayAvODScanning();
+                           CloseModals(closer, closed);
+                       });
+    av.Start();
+    EXPECT_TRUE(entryDuringDialog);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(busy.size(), 2);
+    EXPECT_TRUE(av.IsStarted());
+    av.OnSysTrayAvODScanning();
+    EXPECT_EQ(closed, 2);
+}
+
+TEST_F(AvUiManagerStates, TheSystemFolderIsMadeWhenMissingAndLeftAsItIs)
+{
+    const QString system = dir.path() + QStringLiteral("/SYSTEM");
+    for (const bool existing : {false, true})
+    {
+        SCOPED_TRACE(existing ? "existing" : "new");
+        QDir(system).removeRecursively();
+        if (existing)
+        {
+            ASSERT_TRUE(QDir().mkpath(system));
+            ASSERT_TRUE(
+                QFile::setPermissions(system, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        AvUiManager av;
+        QMenu menu;
+        Build(av, menu);
+        av.Start();
+        EXPECT_TRUE(QFileInfo(system).isDir());
+        EXPECT_EQ(av.GetSystemFolder(), system);
+        if (existing)
+        {
+            EXPECT_EQ(QFileInfo(system).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        }
+        // The scan log lies below it.
+        EXPECT_TRUE(QFileInfo(system + QStringLiteral("/AvLogs")).isDir());
+        av.Stop();
+    }
+}
+
+TEST_F(AvUiManagerStates, UpdatesUrlFromTheDriveOrTheBuiltInHost)
+{
+    const std::pair<const wchar_t*, QString> cases[] = {
+        {nullptr, QStringLiteral("https://") + QLatin1String(AvUiManager::kBuiltInUpdatesHost) +
+                      QStringLiteral(":443")},
+        {L"updates.example.org:8443", QStringLiteral("https://updates.example.org:8443")},
+        {L"10.0.0.5:443", QStringLiteral("https://10.0.0.5:443")},
+    };
+    for (const auto& c : cases)
+    {
+        FreshStore();
+        if (c.first)
+            Store(UPDATES_URL, c.first);
+        AvUiManager av;
+        av.Initialize(bag, false, &tray);
+        EXPECT_EQ(av.GetUpdatesUrl(), c.second);
+    }
+}
