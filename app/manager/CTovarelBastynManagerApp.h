@@ -31,7 +31,7 @@
 #include <vector>
 
 // Queued signals carry wide texts under the name "tstring".
-Q_DECLARE_METATYPE(std::wstring)
+#include "WStringMetaType.h"
 
 class CMainFrame;
 class IProgressDlg;

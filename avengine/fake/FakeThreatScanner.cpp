@@ -104,6 +104,13 @@ THREATSCANNER_API ThreatScannerResult ThreatScanner_InitializeEx(const wchar_t* 
                  std::to_string(value));
         }
     }
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_mutex);
+        hook = g_script.onInitialize;
+    }
+    if (hook)
+        hook();
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     if (g_script.initResult == TS_OK)
         g_initialized = true;

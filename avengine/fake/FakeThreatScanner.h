@@ -41,6 +41,8 @@ struct Script
     bool cleanByDefault = true;
     // Runs on the scanning thread inside each scan, before the reports.
     std::function<void(const std::wstring& path)> onScan;
+    // Runs inside InitializeEx before it answers, on the caller's thread.
+    std::function<void()> onInitialize;
 };
 
 // Forgets the script, the journal and every instance.

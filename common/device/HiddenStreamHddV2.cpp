@@ -427,6 +427,7 @@ HRESULT HiddenStreamHddV2::FlushBuf()
         LogLine(L"HiddenStreamHdd::FlushBuf(): OK");
         return S_OK;
     }
+    ++flushes_;
     unsigned rewrite = SectorsToRewriteWhole();
     for (unsigned block = 0; block < kBlockCount; ++block)
         if (BlockNeedsErase(block))

@@ -77,6 +77,10 @@ public:
     unsigned GetInterruptedSectors() const { return interruptedSectors_; }
     const std::vector<int>& GetRecoveredProperties() const { return recovered_; }
 
+    // Flushes that found changes and went to the drive, whatever
+    // their outcome: what a caller's batching costs in saves.
+    std::uint64_t GetFlushCount() const { return flushes_; }
+
 private:
     using Image = std::array<std::uint8_t, kAreaSize>;
 
@@ -131,4 +135,5 @@ private:
     Image working_;
     unsigned interruptedSectors_ = 0;
     std::vector<int> recovered_;
+    std::atomic<std::uint64_t> flushes_{0};
 };

@@ -48,6 +48,8 @@ public:
     void AbandonChanges() { stream_.Abandon(); }
     HRESULT SetAutoFlush(bool on) { return stream_.SetAutoFlush(on); }
     bool IsAutoFlush() const { return stream_.IsAutoFlush(); }
+    // Saves that went to the drive since the store was made.
+    std::uint64_t GetFlushCount() const { return stream_.GetFlushCount(); }
 
     // Typed access; size in bytes.
     HRESULT GetProperty(int index, std::uint32_t& size, void* buffer);

@@ -40,6 +40,7 @@ CMessageBoxDlg::CMessageBoxDlg(QWidget* parent, const QString& title, const QStr
     m_request.buttons = buttons;
     m_request.icon = icon;
     m_request.labelMode = labelMode;
+    m_request.parent = parent;
 }
 
 void CMessageBoxDlg::SetNextAnswer(int button)

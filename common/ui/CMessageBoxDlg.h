@@ -17,6 +17,8 @@ struct MessageBoxRequest
     int buttons = 0;
     int icon = 0;
     int labelMode = 0;
+    // The window the box belongs to; null for a box of its own.
+    QPointer<QWidget> parent;
 };
 
 class CMessageBoxDlg : public QObject

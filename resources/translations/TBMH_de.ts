@@ -1285,4 +1285,470 @@ Vielen Dank,
         <translation>OK</translation>
     </message>
 </context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Could not contact server! Antivirus database will not be updated.</source>
+        <translation>Server nicht erreichbar! Die Antivirus-Datenbank wird nicht aktualisiert.</translation>
+    </message>
+    <message>
+        <source>Antivirus scanner initialized successfully!</source>
+        <translation>Antivirus-Scanner erfolgreich initialisiert!</translation>
+    </message>
+    <message>
+        <source>Antivirus is currently being updated and the antivirus engine has not yet been initialized.
+The scan engine will start once the antivirus definitions have been downloaded.</source>
+        <translation>Das Antivirus wird gerade aktualisiert, die Antivirus-Engine ist noch nicht initialisiert.
+Die Prüf-Engine startet, sobald die Virendefinitionen heruntergeladen sind.</translation>
+    </message>
+    <message>
+        <source>ThreatScanner_Initialize: SCAN_ERROR_LOADING_ENGINE</source>
+        <translation>ThreatScanner_Initialize: SCAN_ERROR_LOADING_ENGINE</translation>
+    </message>
+    <message>
+        <source>ThreatScanner_Initialize: SCAN_ERROR_FILE_OPEN</source>
+        <translation>ThreatScanner_Initialize: SCAN_ERROR_FILE_OPEN</translation>
+    </message>
+    <message>
+        <source>A detection or disinfection plugin encountered a system error
+(cannot allocate memory or disk space for temporary files)</source>
+        <translation>Ein Erkennungs- oder Desinfektions-Plugin hatte einen Systemfehler
+(kein Speicher oder Plattenplatz für temporäre Dateien)</translation>
+    </message>
+    <message>
+        <source>Antivirus is already up to date.</source>
+        <translation>Das Antivirus ist bereits aktuell.</translation>
+    </message>
+    <message>
+        <source>Antivirus is now up to date.</source>
+        <translation>Das Antivirus ist jetzt aktuell.</translation>
+    </message>
+    <message>
+        <source>Antivirus is checking for updates...
+(Meanwhile is still active.)</source>
+        <translation>Das Antivirus sucht nach Aktualisierungen...
+(Es bleibt währenddessen aktiv.)</translation>
+    </message>
+    <message>
+        <source>Antivirus database is downloading.
+Antivirus will start once the download is finished.</source>
+        <translation>Die Antivirus-Datenbank wird heruntergeladen.
+Das Antivirus startet nach dem Download.</translation>
+    </message>
+    <message>
+        <source>Antivirus reported an unknown error.</source>
+        <translation>Das Antivirus hat einen unbekannten Fehler gemeldet.</translation>
+    </message>
+    <message>
+        <source>Failed with error code: 0x%X</source>
+        <translation>Fehlgeschlagen mit Fehlercode: 0x%X</translation>
+    </message>
+    <message>
+        <source>Your device is full.
+Antivirus update could not be performed.
+Please free up some space on your device to benefit from the Antivirus features.</source>
+        <translation>Ihr Gerät ist voll.
+Die Antivirus-Aktualisierung konnte nicht ausgeführt werden.
+Bitte schaffen Sie Platz auf dem Gerät, um die Antivirus-Funktionen zu nutzen.</translation>
+    </message>
+    <message>
+        <source>The write protect switch is currently enabled. In order to download the latest antivirus definitions, please change it to the unlock position.</source>
+        <translation>Der Schreibschutzschalter ist eingeschaltet. Um die neuesten Virendefinitionen herunterzuladen, stellen Sie ihn bitte auf die entsperrte Position.</translation>
+    </message>
+    <message>
+        <source>The scanner instance cannot be shut down since it is
+running active scan or database record enumeration.</source>
+        <translation>Die Scanner-Instanz kann nicht beendet werden, da sie
+eine Prüfung oder eine Datenbankauflistung ausführt.</translation>
+    </message>
+    <message>
+        <source>DestroyInstance error: SCAN_ERROR_SHAREDMEM_MAPPING</source>
+        <translation>DestroyInstance error: SCAN_ERROR_SHAREDMEM_MAPPING</translation>
+    </message>
+    <message>
+        <source>Scan failed on this file!</source>
+        <translation>Prüfung dieser Datei fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <source>Disinfection failed on this file!</source>
+        <translation>Desinfektion dieser Datei fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <source>Couldn't access the given path!</source>
+        <translation>Auf den angegebenen Pfad konnte nicht zugegriffen werden!</translation>
+    </message>
+    <message>
+        <source>The antivirus is busy!
+Please wait until the current scan is done and try again!</source>
+        <translation>Das Antivirus ist beschäftigt!
+Bitte warten Sie, bis die laufende Prüfung beendet ist, und versuchen Sie es erneut!</translation>
+    </message>
+    <message>
+        <source>Info: The scanning was stopped</source>
+        <translation>Info: Die Prüfung wurde angehalten</translation>
+    </message>
+    <message>
+        <source>Info: Av internal error. Please report</source>
+        <translation>Info: Interner Antivirus-Fehler. Bitte melden</translation>
+    </message>
+    <message>
+        <source>Info: Maximum number of scanned files reached</source>
+        <translation>Info: Höchstzahl geprüfter Dateien erreicht</translation>
+    </message>
+    <message>
+        <source>Info: Maximum number of levels inside archive reached</source>
+        <translation>Info: Höchste Verschachtelungstiefe im Archiv erreicht</translation>
+    </message>
+    <message>
+        <source>Info: Av reached maximum reserved scan bytes</source>
+        <translation>Info: Das Antivirus hat die reservierte Prüfmenge erreicht</translation>
+    </message>
+    <message>
+        <source>Real time scanner missed some disk changes.
+It is recommended that you restart the application and make a manual
+Antivirus Scan of your security partition.</source>
+        <translation>Die Echtzeitprüfung hat einige Änderungen verpasst.
+Starten Sie die Anwendung neu und führen Sie eine manuelle
+Antivirus-Prüfung der sicheren Partition aus.</translation>
+    </message>
+    <message>
+        <source>Antivirus will be disabled. (Cannot bring virus definitions while application works offline.)</source>
+        <translation>Das Antivirus wird deaktiviert. (Ohne Verbindung können keine Virendefinitionen geladen werden.)</translation>
+    </message>
+    <message>
+        <source>Antivirus will be disabled. (Cannot bring virus definitions while updates are disabled.)</source>
+        <translation>Das Antivirus wird deaktiviert. (Bei abgeschalteten Aktualisierungen können keine Virendefinitionen geladen werden.)</translation>
+    </message>
+    <message>
+        <source>Antivirus default action failed for object:
+%s
+Threat: %s</source>
+        <translation>Standardaktion des Antivirus fehlgeschlagen für:
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Failed to abort scanning at object:
+%s
+Threat: %s</source>
+        <translation>Abbruch der Prüfung fehlgeschlagen bei:
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Disinfection or deletion failed on path:
+%s
+Threat: %s</source>
+        <translation>Desinfektion oder Löschen fehlgeschlagen:
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Failed to rename
+%s
+Threat: %s</source>
+        <translation>Umbenennen fehlgeschlagen
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Failed to delete
+%s
+Threat: %s</source>
+        <translation>Löschen fehlgeschlagen
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Failed to copy to quarantine
+%s
+Threat: %s</source>
+        <translation>Kopieren in die Quarantäne fehlgeschlagen
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Failed to move to quarantine
+%s
+Threat: %s</source>
+        <translation>Verschieben in die Quarantäne fehlgeschlagen
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Failed to copy and archive to quarantine
+%s
+Threat: %s</source>
+        <translation>Kopieren und Archivieren in die Quarantäne fehlgeschlagen
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Failed to move and archive to quarantine
+%s
+Threat: %s</source>
+        <translation>Verschieben und Archivieren in die Quarantäne fehlgeschlagen
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Disinfection failed on path:
+%s
+Threat: %s</source>
+        <translation>Desinfektion fehlgeschlagen:
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>File was disinfected:
+%s
+Threat: %s</source>
+        <translation>Datei wurde desinfiziert:
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Infected file was deleted:
+%s
+Threat: %s</source>
+        <translation>Infizierte Datei wurde gelöscht:
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Infected file was moved:
+%s
+Threat: %s</source>
+        <translation>Infizierte Datei wurde verschoben:
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Move failed for infected file:
+%s
+Threat: %s</source>
+        <translation>Verschieben der infizierten Datei fehlgeschlagen:
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Could not update archive. This file remains infected inside archive:
+%s
+Threat: %s</source>
+        <translation>Archiv konnte nicht aktualisiert werden. Die Datei bleibt im Archiv infiziert:
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Could not scan file because is password protected %s
+Threat: %s</source>
+        <translation>Datei konnte nicht geprüft werden, da sie kennwortgeschützt ist %s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Viral status of file is unknown
+%s
+Threat: %s</source>
+        <translation>Virenstatus der Datei ist unbekannt
+%s
+Bedrohung: %s</translation>
+    </message>
+    <message>
+        <source>Antivirus action failed for object:
+%s
+Threat: %s</source>
+        <translation>Antivirus-Aktion fehlgeschlagen für:
+%s
+Bedrohung: %s</translation>
+    </message>
+</context>
+<context>
+    <name>AntivirusScanInfoDlg</name>
+    <message>
+        <source>Scan Log</source>
+        <translation>Prüfprotokoll</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Pfad:</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Threat</source>
+        <translation>Bedrohung</translation>
+    </message>
+    <message>
+        <source>Initial state</source>
+        <translation>Anfangszustand</translation>
+    </message>
+    <message>
+        <source>Final state</source>
+        <translation>Endzustand</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>no action</source>
+        <translation>keine Aktion</translation>
+    </message>
+</context>
+<context>
+    <name>AntivirusDlg</name>
+    <message>
+        <source>Antivirus Dialog</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>&amp;Scan Device</source>
+        <translation>Gerät &amp;prüfen</translation>
+    </message>
+    <message>
+        <source>&amp;Scan Path</source>
+        <translation>&amp;Ordner prüfen</translation>
+    </message>
+    <message>
+        <source>&amp;Scan File</source>
+        <translation>&amp;Datei prüfen</translation>
+    </message>
+</context>
+<context>
+    <name>AntivirusTab</name>
+    <message>
+        <source>Antivirus Tab</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source>Device: </source>
+        <translation>Gerät: </translation>
+    </message>
+    <message>
+        <source>Path: </source>
+        <translation>Pfad: </translation>
+    </message>
+    <message>
+        <source>File: </source>
+        <translation>Datei: </translation>
+    </message>
+    <message>
+        <source>Start Scan</source>
+        <translation>Prüfung starten</translation>
+    </message>
+    <message>
+        <source>Resume Scan</source>
+        <translation>Prüfung fortsetzen</translation>
+    </message>
+    <message>
+        <source>Pause Scan</source>
+        <translation>Prüfung anhalten</translation>
+    </message>
+    <message>
+        <source>Stop Scan</source>
+        <translation>Prüfung beenden</translation>
+    </message>
+    <message>
+        <source>Action For Infected Files</source>
+        <translation>Aktion für infizierte Dateien</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Disinfect</source>
+        <translation>Desinfizieren</translation>
+    </message>
+    <message>
+        <source>Note: Cleaning the infection may take a few minutes on some systems. If clean fails, infected file(s) will be deleted</source>
+        <translation>Hinweis: Das Entfernen der Infektion kann auf manchen Systemen einige Minuten dauern. Schlägt es fehl, werden infizierte Dateien gelöscht</translation>
+    </message>
+    <message>
+        <source>Scan Results</source>
+        <translation>Prüfergebnisse</translation>
+    </message>
+    <message>
+        <source>Scanned files:</source>
+        <translation>Geprüfte Dateien:</translation>
+    </message>
+    <message>
+        <source>Viruses found:</source>
+        <translation>Gefundene Viren:</translation>
+    </message>
+    <message>
+        <source>Clean files:</source>
+        <translation>Saubere Dateien:</translation>
+    </message>
+    <message>
+        <source>Spyware found:</source>
+        <translation>Gefundene Spyware:</translation>
+    </message>
+    <message>
+        <source>Infected files:</source>
+        <translation>Infizierte Dateien:</translation>
+    </message>
+    <message>
+        <source>Adwares found:</source>
+        <translation>Gefundene Adware:</translation>
+    </message>
+    <message>
+        <source>Files with unknown
+ scan status:</source>
+        <translation>Dateien mit unbekanntem
+ Prüfstatus:</translation>
+    </message>
+    <message>
+        <source>Unknown threats
+ found:</source>
+        <translation>Unbekannte Bedrohungen
+ gefunden:</translation>
+    </message>
+    <message>
+        <source>View Scan Log</source>
+        <translation>Prüfprotokoll anzeigen</translation>
+    </message>
+    <message>
+        <source>Pick a Directory:</source>
+        <translation>Ordner wählen:</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>Datei öffnen</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation>Achtung!</translation>
+    </message>
+    <message>
+        <source>The current scan was successfully paused!</source>
+        <translation>Die laufende Prüfung wurde angehalten!</translation>
+    </message>
+    <message>
+        <source>The current scan was successfully resumed!</source>
+        <translation>Die laufende Prüfung wurde fortgesetzt!</translation>
+    </message>
+    <message>
+        <source>Scan completed.</source>
+        <translation>Prüfung abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>The current scan was successfully stopped!</source>
+        <translation>Die laufende Prüfung wurde beendet!</translation>
+    </message>
+</context>
 </TS>

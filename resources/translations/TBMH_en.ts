@@ -1285,4 +1285,470 @@ Thank You,
         <translation>OK</translation>
     </message>
 </context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Could not contact server! Antivirus database will not be updated.</source>
+        <translation>Could not contact server! Antivirus database will not be updated.</translation>
+    </message>
+    <message>
+        <source>Antivirus scanner initialized successfully!</source>
+        <translation>Antivirus scanner initialized successfully!</translation>
+    </message>
+    <message>
+        <source>Antivirus is currently being updated and the antivirus engine has not yet been initialized.
+The scan engine will start once the antivirus definitions have been downloaded.</source>
+        <translation>Antivirus is currently being updated and the antivirus engine has not yet been initialized.
+The scan engine will start once the antivirus definitions have been downloaded.</translation>
+    </message>
+    <message>
+        <source>ThreatScanner_Initialize: SCAN_ERROR_LOADING_ENGINE</source>
+        <translation>ThreatScanner_Initialize: SCAN_ERROR_LOADING_ENGINE</translation>
+    </message>
+    <message>
+        <source>ThreatScanner_Initialize: SCAN_ERROR_FILE_OPEN</source>
+        <translation>ThreatScanner_Initialize: SCAN_ERROR_FILE_OPEN</translation>
+    </message>
+    <message>
+        <source>A detection or disinfection plugin encountered a system error
+(cannot allocate memory or disk space for temporary files)</source>
+        <translation>A detection or disinfection plugin encountered a system error
+(cannot allocate memory or disk space for temporary files)</translation>
+    </message>
+    <message>
+        <source>Antivirus is already up to date.</source>
+        <translation>Antivirus is already up to date.</translation>
+    </message>
+    <message>
+        <source>Antivirus is now up to date.</source>
+        <translation>Antivirus is now up to date.</translation>
+    </message>
+    <message>
+        <source>Antivirus is checking for updates...
+(Meanwhile is still active.)</source>
+        <translation>Antivirus is checking for updates...
+(Meanwhile is still active.)</translation>
+    </message>
+    <message>
+        <source>Antivirus database is downloading.
+Antivirus will start once the download is finished.</source>
+        <translation>Antivirus database is downloading.
+Antivirus will start once the download is finished.</translation>
+    </message>
+    <message>
+        <source>Antivirus reported an unknown error.</source>
+        <translation>Antivirus reported an unknown error.</translation>
+    </message>
+    <message>
+        <source>Failed with error code: 0x%X</source>
+        <translation>Failed with error code: 0x%X</translation>
+    </message>
+    <message>
+        <source>Your device is full.
+Antivirus update could not be performed.
+Please free up some space on your device to benefit from the Antivirus features.</source>
+        <translation>Your device is full.
+Antivirus update could not be performed.
+Please free up some space on your device to benefit from the Antivirus features.</translation>
+    </message>
+    <message>
+        <source>The write protect switch is currently enabled. In order to download the latest antivirus definitions, please change it to the unlock position.</source>
+        <translation>The write protect switch is currently enabled. In order to download the latest antivirus definitions, please change it to the unlock position.</translation>
+    </message>
+    <message>
+        <source>The scanner instance cannot be shut down since it is
+running active scan or database record enumeration.</source>
+        <translation>The scanner instance cannot be shut down since it is
+running active scan or database record enumeration.</translation>
+    </message>
+    <message>
+        <source>DestroyInstance error: SCAN_ERROR_SHAREDMEM_MAPPING</source>
+        <translation>DestroyInstance error: SCAN_ERROR_SHAREDMEM_MAPPING</translation>
+    </message>
+    <message>
+        <source>Scan failed on this file!</source>
+        <translation>Scan failed on this file!</translation>
+    </message>
+    <message>
+        <source>Disinfection failed on this file!</source>
+        <translation>Disinfection failed on this file!</translation>
+    </message>
+    <message>
+        <source>Couldn't access the given path!</source>
+        <translation>Couldn't access the given path!</translation>
+    </message>
+    <message>
+        <source>The antivirus is busy!
+Please wait until the current scan is done and try again!</source>
+        <translation>The antivirus is busy!
+Please wait until the current scan is done and try again!</translation>
+    </message>
+    <message>
+        <source>Info: The scanning was stopped</source>
+        <translation>Info: The scanning was stopped</translation>
+    </message>
+    <message>
+        <source>Info: Av internal error. Please report</source>
+        <translation>Info: Av internal error. Please report</translation>
+    </message>
+    <message>
+        <source>Info: Maximum number of scanned files reached</source>
+        <translation>Info: Maximum number of scanned files reached</translation>
+    </message>
+    <message>
+        <source>Info: Maximum number of levels inside archive reached</source>
+        <translation>Info: Maximum number of levels inside archive reached</translation>
+    </message>
+    <message>
+        <source>Info: Av reached maximum reserved scan bytes</source>
+        <translation>Info: Av reached maximum reserved scan bytes</translation>
+    </message>
+    <message>
+        <source>Real time scanner missed some disk changes.
+It is recommended that you restart the application and make a manual
+Antivirus Scan of your security partition.</source>
+        <translation>Real time scanner missed some disk changes.
+It is recommended that you restart the application and make a manual
+Antivirus Scan of your security partition.</translation>
+    </message>
+    <message>
+        <source>Antivirus will be disabled. (Cannot bring virus definitions while application works offline.)</source>
+        <translation>Antivirus will be disabled. (Cannot bring virus definitions while application works offline.)</translation>
+    </message>
+    <message>
+        <source>Antivirus will be disabled. (Cannot bring virus definitions while updates are disabled.)</source>
+        <translation>Antivirus will be disabled. (Cannot bring virus definitions while updates are disabled.)</translation>
+    </message>
+    <message>
+        <source>Antivirus default action failed for object:
+%s
+Threat: %s</source>
+        <translation>Antivirus default action failed for object:
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Failed to abort scanning at object:
+%s
+Threat: %s</source>
+        <translation>Failed to abort scanning at object:
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Disinfection or deletion failed on path:
+%s
+Threat: %s</source>
+        <translation>Disinfection or deletion failed on path:
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Failed to rename
+%s
+Threat: %s</source>
+        <translation>Failed to rename
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Failed to delete
+%s
+Threat: %s</source>
+        <translation>Failed to delete
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Failed to copy to quarantine
+%s
+Threat: %s</source>
+        <translation>Failed to copy to quarantine
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Failed to move to quarantine
+%s
+Threat: %s</source>
+        <translation>Failed to move to quarantine
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Failed to copy and archive to quarantine
+%s
+Threat: %s</source>
+        <translation>Failed to copy and archive to quarantine
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Failed to move and archive to quarantine
+%s
+Threat: %s</source>
+        <translation>Failed to move and archive to quarantine
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Disinfection failed on path:
+%s
+Threat: %s</source>
+        <translation>Disinfection failed on path:
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>File was disinfected:
+%s
+Threat: %s</source>
+        <translation>File was disinfected:
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Infected file was deleted:
+%s
+Threat: %s</source>
+        <translation>Infected file was deleted:
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Infected file was moved:
+%s
+Threat: %s</source>
+        <translation>Infected file was moved:
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Move failed for infected file:
+%s
+Threat: %s</source>
+        <translation>Move failed for infected file:
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Could not update archive. This file remains infected inside archive:
+%s
+Threat: %s</source>
+        <translation>Could not update archive. This file remains infected inside archive:
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Could not scan file because is password protected %s
+Threat: %s</source>
+        <translation>Could not scan file because is password protected %s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Viral status of file is unknown
+%s
+Threat: %s</source>
+        <translation>Viral status of file is unknown
+%s
+Threat: %s</translation>
+    </message>
+    <message>
+        <source>Antivirus action failed for object:
+%s
+Threat: %s</source>
+        <translation>Antivirus action failed for object:
+%s
+Threat: %s</translation>
+    </message>
+</context>
+<context>
+    <name>AntivirusScanInfoDlg</name>
+    <message>
+        <source>Scan Log</source>
+        <translation>Scan Log</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Path:</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Threat</source>
+        <translation>Threat</translation>
+    </message>
+    <message>
+        <source>Initial state</source>
+        <translation>Initial state</translation>
+    </message>
+    <message>
+        <source>Final state</source>
+        <translation>Final state</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>no action</source>
+        <translation>no action</translation>
+    </message>
+</context>
+<context>
+    <name>AntivirusDlg</name>
+    <message>
+        <source>Antivirus Dialog</source>
+        <translation>Antivirus Dialog</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>&amp;Scan Device</source>
+        <translation>&amp;Scan Device</translation>
+    </message>
+    <message>
+        <source>&amp;Scan Path</source>
+        <translation>&amp;Scan Path</translation>
+    </message>
+    <message>
+        <source>&amp;Scan File</source>
+        <translation>&amp;Scan File</translation>
+    </message>
+</context>
+<context>
+    <name>AntivirusTab</name>
+    <message>
+        <source>Antivirus Tab</source>
+        <translation>Antivirus Tab</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>Device: </source>
+        <translation>Device: </translation>
+    </message>
+    <message>
+        <source>Path: </source>
+        <translation>Path: </translation>
+    </message>
+    <message>
+        <source>File: </source>
+        <translation>File: </translation>
+    </message>
+    <message>
+        <source>Start Scan</source>
+        <translation>Start Scan</translation>
+    </message>
+    <message>
+        <source>Resume Scan</source>
+        <translation>Resume Scan</translation>
+    </message>
+    <message>
+        <source>Pause Scan</source>
+        <translation>Pause Scan</translation>
+    </message>
+    <message>
+        <source>Stop Scan</source>
+        <translation>Stop Scan</translation>
+    </message>
+    <message>
+        <source>Action For Infected Files</source>
+        <translation>Action For Infected Files</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Disinfect</source>
+        <translation>Disinfect</translation>
+    </message>
+    <message>
+        <source>Note: Cleaning the infection may take a few minutes on some systems. If clean fails, infected file(s) will be deleted</source>
+        <translation>Note: Cleaning the infection may take a few minutes on some systems. If clean fails, infected file(s) will be deleted</translation>
+    </message>
+    <message>
+        <source>Scan Results</source>
+        <translation>Scan Results</translation>
+    </message>
+    <message>
+        <source>Scanned files:</source>
+        <translation>Scanned files:</translation>
+    </message>
+    <message>
+        <source>Viruses found:</source>
+        <translation>Viruses found:</translation>
+    </message>
+    <message>
+        <source>Clean files:</source>
+        <translation>Clean files:</translation>
+    </message>
+    <message>
+        <source>Spyware found:</source>
+        <translation>Spyware found:</translation>
+    </message>
+    <message>
+        <source>Infected files:</source>
+        <translation>Infected files:</translation>
+    </message>
+    <message>
+        <source>Adwares found:</source>
+        <translation>Adwares found:</translation>
+    </message>
+    <message>
+        <source>Files with unknown
+ scan status:</source>
+        <translation>Files with unknown
+ scan status:</translation>
+    </message>
+    <message>
+        <source>Unknown threats
+ found:</source>
+        <translation>Unknown threats
+ found:</translation>
+    </message>
+    <message>
+        <source>View Scan Log</source>
+        <translation>View Scan Log</translation>
+    </message>
+    <message>
+        <source>Pick a Directory:</source>
+        <translation>Pick a Directory:</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>All Files (*)</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation>Attention!</translation>
+    </message>
+    <message>
+        <source>The current scan was successfully paused!</source>
+        <translation>The current scan was successfully paused!</translation>
+    </message>
+    <message>
+        <source>The current scan was successfully resumed!</source>
+        <translation>The current scan was successfully resumed!</translation>
+    </message>
+    <message>
+        <source>Scan completed.</source>
+        <translation>Scan completed.</translation>
+    </message>
+    <message>
+        <source>The current scan was successfully stopped!</source>
+        <translation>The current scan was successfully stopped!</translation>
+    </message>
+</context>
 </TS>

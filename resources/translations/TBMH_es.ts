@@ -1285,4 +1285,470 @@ Gracias,
         <translation>Aceptar</translation>
     </message>
 </context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Could not contact server! Antivirus database will not be updated.</source>
+        <translation>No se pudo contactar con el servidor. La base de datos del antivirus no se actualizará.</translation>
+    </message>
+    <message>
+        <source>Antivirus scanner initialized successfully!</source>
+        <translation>El escáner antivirus se ha iniciado correctamente.</translation>
+    </message>
+    <message>
+        <source>Antivirus is currently being updated and the antivirus engine has not yet been initialized.
+The scan engine will start once the antivirus definitions have been downloaded.</source>
+        <translation>El antivirus se está actualizando y el motor antivirus aún no se ha iniciado.
+El motor de análisis se iniciará cuando se hayan descargado las definiciones.</translation>
+    </message>
+    <message>
+        <source>ThreatScanner_Initialize: SCAN_ERROR_LOADING_ENGINE</source>
+        <translation>ThreatScanner_Initialize: SCAN_ERROR_LOADING_ENGINE</translation>
+    </message>
+    <message>
+        <source>ThreatScanner_Initialize: SCAN_ERROR_FILE_OPEN</source>
+        <translation>ThreatScanner_Initialize: SCAN_ERROR_FILE_OPEN</translation>
+    </message>
+    <message>
+        <source>A detection or disinfection plugin encountered a system error
+(cannot allocate memory or disk space for temporary files)</source>
+        <translation>Un complemento de detección o desinfección encontró un error del sistema
+(no se puede reservar memoria o espacio en disco para archivos temporales)</translation>
+    </message>
+    <message>
+        <source>Antivirus is already up to date.</source>
+        <translation>El antivirus ya está actualizado.</translation>
+    </message>
+    <message>
+        <source>Antivirus is now up to date.</source>
+        <translation>El antivirus está ahora actualizado.</translation>
+    </message>
+    <message>
+        <source>Antivirus is checking for updates...
+(Meanwhile is still active.)</source>
+        <translation>El antivirus está buscando actualizaciones...
+(Mientras tanto sigue activo.)</translation>
+    </message>
+    <message>
+        <source>Antivirus database is downloading.
+Antivirus will start once the download is finished.</source>
+        <translation>Se está descargando la base de datos del antivirus.
+El antivirus se iniciará cuando termine la descarga.</translation>
+    </message>
+    <message>
+        <source>Antivirus reported an unknown error.</source>
+        <translation>El antivirus informó de un error desconocido.</translation>
+    </message>
+    <message>
+        <source>Failed with error code: 0x%X</source>
+        <translation>Error con el código: 0x%X</translation>
+    </message>
+    <message>
+        <source>Your device is full.
+Antivirus update could not be performed.
+Please free up some space on your device to benefit from the Antivirus features.</source>
+        <translation>Su dispositivo está lleno.
+No se pudo actualizar el antivirus.
+Libere espacio en el dispositivo para aprovechar las funciones del antivirus.</translation>
+    </message>
+    <message>
+        <source>The write protect switch is currently enabled. In order to download the latest antivirus definitions, please change it to the unlock position.</source>
+        <translation>El interruptor de protección contra escritura está activado. Para descargar las últimas definiciones del antivirus, póngalo en la posición de desbloqueo.</translation>
+    </message>
+    <message>
+        <source>The scanner instance cannot be shut down since it is
+running active scan or database record enumeration.</source>
+        <translation>La instancia del escáner no se puede cerrar porque está
+realizando un análisis o una enumeración de la base de datos.</translation>
+    </message>
+    <message>
+        <source>DestroyInstance error: SCAN_ERROR_SHAREDMEM_MAPPING</source>
+        <translation>DestroyInstance error: SCAN_ERROR_SHAREDMEM_MAPPING</translation>
+    </message>
+    <message>
+        <source>Scan failed on this file!</source>
+        <translation>¡Falló el análisis de este archivo!</translation>
+    </message>
+    <message>
+        <source>Disinfection failed on this file!</source>
+        <translation>¡Falló la desinfección de este archivo!</translation>
+    </message>
+    <message>
+        <source>Couldn't access the given path!</source>
+        <translation>¡No se pudo acceder a la ruta indicada!</translation>
+    </message>
+    <message>
+        <source>The antivirus is busy!
+Please wait until the current scan is done and try again!</source>
+        <translation>¡El antivirus está ocupado!
+Espere a que termine el análisis actual e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Info: The scanning was stopped</source>
+        <translation>Info: se detuvo el análisis</translation>
+    </message>
+    <message>
+        <source>Info: Av internal error. Please report</source>
+        <translation>Info: error interno del antivirus. Por favor, infórmelo</translation>
+    </message>
+    <message>
+        <source>Info: Maximum number of scanned files reached</source>
+        <translation>Info: se alcanzó el número máximo de archivos analizados</translation>
+    </message>
+    <message>
+        <source>Info: Maximum number of levels inside archive reached</source>
+        <translation>Info: se alcanzó el número máximo de niveles dentro del archivo comprimido</translation>
+    </message>
+    <message>
+        <source>Info: Av reached maximum reserved scan bytes</source>
+        <translation>Info: el antivirus alcanzó el máximo de bytes reservados para el análisis</translation>
+    </message>
+    <message>
+        <source>Real time scanner missed some disk changes.
+It is recommended that you restart the application and make a manual
+Antivirus Scan of your security partition.</source>
+        <translation>El análisis en tiempo real no detectó algunos cambios del disco.
+Se recomienda reiniciar la aplicación y hacer un análisis
+antivirus manual de la partición segura.</translation>
+    </message>
+    <message>
+        <source>Antivirus will be disabled. (Cannot bring virus definitions while application works offline.)</source>
+        <translation>El antivirus se desactivará. (No se pueden obtener definiciones mientras la aplicación trabaja sin conexión.)</translation>
+    </message>
+    <message>
+        <source>Antivirus will be disabled. (Cannot bring virus definitions while updates are disabled.)</source>
+        <translation>El antivirus se desactivará. (No se pueden obtener definiciones con las actualizaciones desactivadas.)</translation>
+    </message>
+    <message>
+        <source>Antivirus default action failed for object:
+%s
+Threat: %s</source>
+        <translation>Falló la acción predeterminada del antivirus para el objeto:
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Failed to abort scanning at object:
+%s
+Threat: %s</source>
+        <translation>No se pudo interrumpir el análisis en el objeto:
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Disinfection or deletion failed on path:
+%s
+Threat: %s</source>
+        <translation>Falló la desinfección o eliminación en la ruta:
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Failed to rename
+%s
+Threat: %s</source>
+        <translation>No se pudo cambiar el nombre
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Failed to delete
+%s
+Threat: %s</source>
+        <translation>No se pudo eliminar
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Failed to copy to quarantine
+%s
+Threat: %s</source>
+        <translation>No se pudo copiar a cuarentena
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Failed to move to quarantine
+%s
+Threat: %s</source>
+        <translation>No se pudo mover a cuarentena
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Failed to copy and archive to quarantine
+%s
+Threat: %s</source>
+        <translation>No se pudo copiar y archivar en cuarentena
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Failed to move and archive to quarantine
+%s
+Threat: %s</source>
+        <translation>No se pudo mover y archivar en cuarentena
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Disinfection failed on path:
+%s
+Threat: %s</source>
+        <translation>Falló la desinfección en la ruta:
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>File was disinfected:
+%s
+Threat: %s</source>
+        <translation>El archivo se ha desinfectado:
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Infected file was deleted:
+%s
+Threat: %s</source>
+        <translation>Se ha eliminado el archivo infectado:
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Infected file was moved:
+%s
+Threat: %s</source>
+        <translation>Se ha movido el archivo infectado:
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Move failed for infected file:
+%s
+Threat: %s</source>
+        <translation>No se pudo mover el archivo infectado:
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Could not update archive. This file remains infected inside archive:
+%s
+Threat: %s</source>
+        <translation>No se pudo actualizar el archivo comprimido. Este archivo sigue infectado dentro:
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Could not scan file because is password protected %s
+Threat: %s</source>
+        <translation>No se pudo analizar el archivo porque está protegido con contraseña %s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Viral status of file is unknown
+%s
+Threat: %s</source>
+        <translation>Se desconoce el estado vírico del archivo
+%s
+Amenaza: %s</translation>
+    </message>
+    <message>
+        <source>Antivirus action failed for object:
+%s
+Threat: %s</source>
+        <translation>Falló la acción del antivirus para el objeto:
+%s
+Amenaza: %s</translation>
+    </message>
+</context>
+<context>
+    <name>AntivirusScanInfoDlg</name>
+    <message>
+        <source>Scan Log</source>
+        <translation>Registro de análisis</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Ruta:</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Archivo</translation>
+    </message>
+    <message>
+        <source>Threat</source>
+        <translation>Amenaza</translation>
+    </message>
+    <message>
+        <source>Initial state</source>
+        <translation>Estado inicial</translation>
+    </message>
+    <message>
+        <source>Final state</source>
+        <translation>Estado final</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>no action</source>
+        <translation>ninguna acción</translation>
+    </message>
+</context>
+<context>
+    <name>AntivirusDlg</name>
+    <message>
+        <source>Antivirus Dialog</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>&amp;Scan Device</source>
+        <translation>&amp;Analizar dispositivo</translation>
+    </message>
+    <message>
+        <source>&amp;Scan Path</source>
+        <translation>Analizar &amp;ruta</translation>
+    </message>
+    <message>
+        <source>&amp;Scan File</source>
+        <translation>Analizar a&amp;rchivo</translation>
+    </message>
+</context>
+<context>
+    <name>AntivirusTab</name>
+    <message>
+        <source>Antivirus Tab</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Ruta</translation>
+    </message>
+    <message>
+        <source>Device: </source>
+        <translation>Dispositivo: </translation>
+    </message>
+    <message>
+        <source>Path: </source>
+        <translation>Ruta: </translation>
+    </message>
+    <message>
+        <source>File: </source>
+        <translation>Archivo: </translation>
+    </message>
+    <message>
+        <source>Start Scan</source>
+        <translation>Iniciar análisis</translation>
+    </message>
+    <message>
+        <source>Resume Scan</source>
+        <translation>Reanudar análisis</translation>
+    </message>
+    <message>
+        <source>Pause Scan</source>
+        <translation>Pausar análisis</translation>
+    </message>
+    <message>
+        <source>Stop Scan</source>
+        <translation>Detener análisis</translation>
+    </message>
+    <message>
+        <source>Action For Infected Files</source>
+        <translation>Acción para archivos infectados</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Eliminar</translation>
+    </message>
+    <message>
+        <source>Disinfect</source>
+        <translation>Desinfectar</translation>
+    </message>
+    <message>
+        <source>Note: Cleaning the infection may take a few minutes on some systems. If clean fails, infected file(s) will be deleted</source>
+        <translation>Nota: la desinfección puede tardar unos minutos en algunos sistemas. Si falla, los archivos infectados se eliminarán</translation>
+    </message>
+    <message>
+        <source>Scan Results</source>
+        <translation>Resultados del análisis</translation>
+    </message>
+    <message>
+        <source>Scanned files:</source>
+        <translation>Archivos analizados:</translation>
+    </message>
+    <message>
+        <source>Viruses found:</source>
+        <translation>Virus encontrados:</translation>
+    </message>
+    <message>
+        <source>Clean files:</source>
+        <translation>Archivos limpios:</translation>
+    </message>
+    <message>
+        <source>Spyware found:</source>
+        <translation>Spyware encontrado:</translation>
+    </message>
+    <message>
+        <source>Infected files:</source>
+        <translation>Archivos infectados:</translation>
+    </message>
+    <message>
+        <source>Adwares found:</source>
+        <translation>Adware encontrado:</translation>
+    </message>
+    <message>
+        <source>Files with unknown
+ scan status:</source>
+        <translation>Archivos con estado
+ de análisis desconocido:</translation>
+    </message>
+    <message>
+        <source>Unknown threats
+ found:</source>
+        <translation>Amenazas desconocidas
+ encontradas:</translation>
+    </message>
+    <message>
+        <source>View Scan Log</source>
+        <translation>Ver registro de análisis</translation>
+    </message>
+    <message>
+        <source>Pick a Directory:</source>
+        <translation>Elija una carpeta:</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>Abrir archivo</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Todos los archivos (*)</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation>¡Atención!</translation>
+    </message>
+    <message>
+        <source>The current scan was successfully paused!</source>
+        <translation>¡El análisis actual se ha pausado!</translation>
+    </message>
+    <message>
+        <source>The current scan was successfully resumed!</source>
+        <translation>¡El análisis actual se ha reanudado!</translation>
+    </message>
+    <message>
+        <source>Scan completed.</source>
+        <translation>Análisis completado.</translation>
+    </message>
+    <message>
+        <source>The current scan was successfully stopped!</source>
+        <translation>¡El análisis actual se ha detenido!</translation>
+    </message>
+</context>
 </TS>

@@ -1285,4 +1285,470 @@ Merci,
         <translation>OK</translation>
     </message>
 </context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Could not contact server! Antivirus database will not be updated.</source>
+        <translation>Impossible de contacter le serveur ! La base antivirus ne sera pas mise à jour.</translation>
+    </message>
+    <message>
+        <source>Antivirus scanner initialized successfully!</source>
+        <translation>Le scanner antivirus a été initialisé avec succès !</translation>
+    </message>
+    <message>
+        <source>Antivirus is currently being updated and the antivirus engine has not yet been initialized.
+The scan engine will start once the antivirus definitions have been downloaded.</source>
+        <translation>L'antivirus est en cours de mise à jour et le moteur antivirus n'est pas encore initialisé.
+Le moteur d'analyse démarrera une fois les définitions antivirus téléchargées.</translation>
+    </message>
+    <message>
+        <source>ThreatScanner_Initialize: SCAN_ERROR_LOADING_ENGINE</source>
+        <translation>ThreatScanner_Initialize: SCAN_ERROR_LOADING_ENGINE</translation>
+    </message>
+    <message>
+        <source>ThreatScanner_Initialize: SCAN_ERROR_FILE_OPEN</source>
+        <translation>ThreatScanner_Initialize: SCAN_ERROR_FILE_OPEN</translation>
+    </message>
+    <message>
+        <source>A detection or disinfection plugin encountered a system error
+(cannot allocate memory or disk space for temporary files)</source>
+        <translation>Un module de détection ou de désinfection a rencontré une erreur système
+(impossible d'allouer de la mémoire ou de l'espace disque pour les fichiers temporaires)</translation>
+    </message>
+    <message>
+        <source>Antivirus is already up to date.</source>
+        <translation>L'antivirus est déjà à jour.</translation>
+    </message>
+    <message>
+        <source>Antivirus is now up to date.</source>
+        <translation>L'antivirus est maintenant à jour.</translation>
+    </message>
+    <message>
+        <source>Antivirus is checking for updates...
+(Meanwhile is still active.)</source>
+        <translation>L'antivirus recherche des mises à jour...
+(Il reste actif pendant ce temps.)</translation>
+    </message>
+    <message>
+        <source>Antivirus database is downloading.
+Antivirus will start once the download is finished.</source>
+        <translation>La base antivirus est en cours de téléchargement.
+L'antivirus démarrera une fois le téléchargement terminé.</translation>
+    </message>
+    <message>
+        <source>Antivirus reported an unknown error.</source>
+        <translation>L'antivirus a signalé une erreur inconnue.</translation>
+    </message>
+    <message>
+        <source>Failed with error code: 0x%X</source>
+        <translation>Échec avec le code d'erreur : 0x%X</translation>
+    </message>
+    <message>
+        <source>Your device is full.
+Antivirus update could not be performed.
+Please free up some space on your device to benefit from the Antivirus features.</source>
+        <translation>Votre périphérique est plein.
+La mise à jour antivirus n'a pas pu être effectuée.
+Veuillez libérer de l'espace sur votre périphérique pour profiter des fonctions antivirus.</translation>
+    </message>
+    <message>
+        <source>The write protect switch is currently enabled. In order to download the latest antivirus definitions, please change it to the unlock position.</source>
+        <translation>Le commutateur de protection en écriture est activé. Pour télécharger les dernières définitions antivirus, placez-le en position déverrouillée.</translation>
+    </message>
+    <message>
+        <source>The scanner instance cannot be shut down since it is
+running active scan or database record enumeration.</source>
+        <translation>L'instance du scanner ne peut pas être arrêtée car elle
+exécute une analyse ou une énumération de la base.</translation>
+    </message>
+    <message>
+        <source>DestroyInstance error: SCAN_ERROR_SHAREDMEM_MAPPING</source>
+        <translation>DestroyInstance error: SCAN_ERROR_SHAREDMEM_MAPPING</translation>
+    </message>
+    <message>
+        <source>Scan failed on this file!</source>
+        <translation>L'analyse de ce fichier a échoué !</translation>
+    </message>
+    <message>
+        <source>Disinfection failed on this file!</source>
+        <translation>La désinfection de ce fichier a échoué !</translation>
+    </message>
+    <message>
+        <source>Couldn't access the given path!</source>
+        <translation>Impossible d'accéder au chemin indiqué !</translation>
+    </message>
+    <message>
+        <source>The antivirus is busy!
+Please wait until the current scan is done and try again!</source>
+        <translation>L'antivirus est occupé !
+Veuillez attendre la fin de l'analyse en cours et réessayer !</translation>
+    </message>
+    <message>
+        <source>Info: The scanning was stopped</source>
+        <translation>Info : l'analyse a été arrêtée</translation>
+    </message>
+    <message>
+        <source>Info: Av internal error. Please report</source>
+        <translation>Info : erreur interne de l'antivirus. Veuillez la signaler</translation>
+    </message>
+    <message>
+        <source>Info: Maximum number of scanned files reached</source>
+        <translation>Info : nombre maximal de fichiers analysés atteint</translation>
+    </message>
+    <message>
+        <source>Info: Maximum number of levels inside archive reached</source>
+        <translation>Info : nombre maximal de niveaux dans l'archive atteint</translation>
+    </message>
+    <message>
+        <source>Info: Av reached maximum reserved scan bytes</source>
+        <translation>Info : l'antivirus a atteint le volume d'analyse réservé</translation>
+    </message>
+    <message>
+        <source>Real time scanner missed some disk changes.
+It is recommended that you restart the application and make a manual
+Antivirus Scan of your security partition.</source>
+        <translation>L'analyse en temps réel a manqué des modifications du disque.
+Il est recommandé de redémarrer l'application et de lancer une
+analyse antivirus manuelle de votre partition sécurisée.</translation>
+    </message>
+    <message>
+        <source>Antivirus will be disabled. (Cannot bring virus definitions while application works offline.)</source>
+        <translation>L'antivirus sera désactivé. (Impossible de récupérer les définitions hors ligne.)</translation>
+    </message>
+    <message>
+        <source>Antivirus will be disabled. (Cannot bring virus definitions while updates are disabled.)</source>
+        <translation>L'antivirus sera désactivé. (Impossible de récupérer les définitions lorsque les mises à jour sont désactivées.)</translation>
+    </message>
+    <message>
+        <source>Antivirus default action failed for object:
+%s
+Threat: %s</source>
+        <translation>L'action par défaut de l'antivirus a échoué pour l'objet :
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Failed to abort scanning at object:
+%s
+Threat: %s</source>
+        <translation>Impossible d'interrompre l'analyse sur l'objet :
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Disinfection or deletion failed on path:
+%s
+Threat: %s</source>
+        <translation>La désinfection ou la suppression a échoué :
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Failed to rename
+%s
+Threat: %s</source>
+        <translation>Échec du renommage
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Failed to delete
+%s
+Threat: %s</source>
+        <translation>Échec de la suppression
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Failed to copy to quarantine
+%s
+Threat: %s</source>
+        <translation>Échec de la copie en quarantaine
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Failed to move to quarantine
+%s
+Threat: %s</source>
+        <translation>Échec du déplacement en quarantaine
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Failed to copy and archive to quarantine
+%s
+Threat: %s</source>
+        <translation>Échec de la copie et de l'archivage en quarantaine
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Failed to move and archive to quarantine
+%s
+Threat: %s</source>
+        <translation>Échec du déplacement et de l'archivage en quarantaine
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Disinfection failed on path:
+%s
+Threat: %s</source>
+        <translation>La désinfection a échoué :
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>File was disinfected:
+%s
+Threat: %s</source>
+        <translation>Le fichier a été désinfecté :
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Infected file was deleted:
+%s
+Threat: %s</source>
+        <translation>Le fichier infecté a été supprimé :
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Infected file was moved:
+%s
+Threat: %s</source>
+        <translation>Le fichier infecté a été déplacé :
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Move failed for infected file:
+%s
+Threat: %s</source>
+        <translation>Le déplacement du fichier infecté a échoué :
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Could not update archive. This file remains infected inside archive:
+%s
+Threat: %s</source>
+        <translation>Impossible de mettre à jour l'archive. Ce fichier reste infecté dans l'archive :
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Could not scan file because is password protected %s
+Threat: %s</source>
+        <translation>Impossible d'analyser le fichier protégé par mot de passe %s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Viral status of file is unknown
+%s
+Threat: %s</source>
+        <translation>L'état viral du fichier est inconnu
+%s
+Menace : %s</translation>
+    </message>
+    <message>
+        <source>Antivirus action failed for object:
+%s
+Threat: %s</source>
+        <translation>L'action antivirus a échoué pour l'objet :
+%s
+Menace : %s</translation>
+    </message>
+</context>
+<context>
+    <name>AntivirusScanInfoDlg</name>
+    <message>
+        <source>Scan Log</source>
+        <translation>Journal d'analyse</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Chemin :</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>Threat</source>
+        <translation>Menace</translation>
+    </message>
+    <message>
+        <source>Initial state</source>
+        <translation>État initial</translation>
+    </message>
+    <message>
+        <source>Final state</source>
+        <translation>État final</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>no action</source>
+        <translation>aucune action</translation>
+    </message>
+</context>
+<context>
+    <name>AntivirusDlg</name>
+    <message>
+        <source>Antivirus Dialog</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>&amp;Scan Device</source>
+        <translation>&amp;Analyser le périphérique</translation>
+    </message>
+    <message>
+        <source>&amp;Scan Path</source>
+        <translation>Analyser un &amp;dossier</translation>
+    </message>
+    <message>
+        <source>&amp;Scan File</source>
+        <translation>Analyser un &amp;fichier</translation>
+    </message>
+</context>
+<context>
+    <name>AntivirusTab</name>
+    <message>
+        <source>Antivirus Tab</source>
+        <translation>Antivirus</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Chemin</translation>
+    </message>
+    <message>
+        <source>Device: </source>
+        <translation>Périphérique : </translation>
+    </message>
+    <message>
+        <source>Path: </source>
+        <translation>Chemin : </translation>
+    </message>
+    <message>
+        <source>File: </source>
+        <translation>Fichier : </translation>
+    </message>
+    <message>
+        <source>Start Scan</source>
+        <translation>Lancer l'analyse</translation>
+    </message>
+    <message>
+        <source>Resume Scan</source>
+        <translation>Reprendre l'analyse</translation>
+    </message>
+    <message>
+        <source>Pause Scan</source>
+        <translation>Suspendre l'analyse</translation>
+    </message>
+    <message>
+        <source>Stop Scan</source>
+        <translation>Arrêter l'analyse</translation>
+    </message>
+    <message>
+        <source>Action For Infected Files</source>
+        <translation>Action pour les fichiers infectés</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Disinfect</source>
+        <translation>Désinfecter</translation>
+    </message>
+    <message>
+        <source>Note: Cleaning the infection may take a few minutes on some systems. If clean fails, infected file(s) will be deleted</source>
+        <translation>Remarque : la désinfection peut prendre quelques minutes sur certains systèmes. Si elle échoue, les fichiers infectés seront supprimés</translation>
+    </message>
+    <message>
+        <source>Scan Results</source>
+        <translation>Résultats de l'analyse</translation>
+    </message>
+    <message>
+        <source>Scanned files:</source>
+        <translation>Fichiers analysés :</translation>
+    </message>
+    <message>
+        <source>Viruses found:</source>
+        <translation>Virus trouvés :</translation>
+    </message>
+    <message>
+        <source>Clean files:</source>
+        <translation>Fichiers sains :</translation>
+    </message>
+    <message>
+        <source>Spyware found:</source>
+        <translation>Logiciels espions trouvés :</translation>
+    </message>
+    <message>
+        <source>Infected files:</source>
+        <translation>Fichiers infectés :</translation>
+    </message>
+    <message>
+        <source>Adwares found:</source>
+        <translation>Logiciels publicitaires trouvés :</translation>
+    </message>
+    <message>
+        <source>Files with unknown
+ scan status:</source>
+        <translation>Fichiers à l'état
+ d'analyse inconnu :</translation>
+    </message>
+    <message>
+        <source>Unknown threats
+ found:</source>
+        <translation>Menaces inconnues
+ trouvées :</translation>
+    </message>
+    <message>
+        <source>View Scan Log</source>
+        <translation>Afficher le journal d'analyse</translation>
+    </message>
+    <message>
+        <source>Pick a Directory:</source>
+        <translation>Choisissez un dossier :</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>Ouvrir un fichier</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation>Attention !</translation>
+    </message>
+    <message>
+        <source>The current scan was successfully paused!</source>
+        <translation>L'analyse en cours a été suspendue !</translation>
+    </message>
+    <message>
+        <source>The current scan was successfully resumed!</source>
+        <translation>L'analyse en cours a repris !</translation>
+    </message>
+    <message>
+        <source>Scan completed.</source>
+        <translation>Analyse terminée.</translation>
+    </message>
+    <message>
+        <source>The current scan was successfully stopped!</source>
+        <translation>L'analyse en cours a été arrêtée !</translation>
+    </message>
+</context>
 </TS>

@@ -1,6 +1,7 @@
 // The download of database files over one persistent connection.
 #include "AvDownloader.h"
 
+#include "AvFileOps.h"
 #include "HostPath.h"
 #include "HtmlClient.h"
 #include "Md5.h"
@@ -202,6 +203,12 @@ bool AvDownloader::FetchToFile(const QString& url, const QString& target, const 
     if (!WriteBody(target, body))
         return false;
     errno = 0;
-    // A wrong file stays in NewDifDb; the next pass finds it stale and removes it.
-    return Md5::Digest(body.data(), body.size()) == remoteHash;
+    if (Md5::Digest(body.data(), body.size()) == remoteHash)
+        return true;
+    // Gone at once: a file that matches the next list would otherwise count
+    // as fetched, and a pass with nothing left to fetch never marks the
+    // download whole.
+    RemoveFile(target);
+    errno = 0;
+    return false;
 }

@@ -3,6 +3,7 @@
 
 #include "AvFileOps.h"
 #include "HostPath.h"
+#include "Md5.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +38,12 @@ AvSyncMixer::AvSyncMixer(SyncMap& map, const QString& currentDb, const QString& 
 QString AvSyncMixer::In(const QString& folder, const QString& name) const
 {
     return folder + QLatin1Char('/') + name;
+}
+
+void AvSyncMixer::Moved() const
+{
+    if (onMove)
+        onMove();
 }
 
 bool AvSyncMixer::Mix(bool resume)
@@ -90,6 +97,7 @@ bool AvSyncMixer::BackupOutgoing(bool resume)
             continue;
         if (!RenameFile(from, to))
             return false;
+        Moved();
     }
     return true;
 }
@@ -109,9 +117,14 @@ bool AvSyncMixer::ApplyIncoming(bool resume)
                 continue;
             if (!RenameFile(incoming, current))
                 return false;
+            Moved();
         }
-        else if (item.second.state == Removed && Exists(current) && !RemoveFile(current))
-            return false;
+        else if (item.second.state == Removed && Exists(current))
+        {
+            if (!RemoveFile(current))
+                return false;
+            Moved();
+        }
     }
     return true;
 }
@@ -123,11 +136,15 @@ bool AvSyncMixer::ReturnIncoming()
     {
         if (IsLocalOnlyName(item.first))
             continue;
+        if (!IsIncoming(item.second.state))
+            continue;
+        // A mix cut before this entry left the old file in place: it stays.
+        // (A Removed file still there was never taken out either.)
         const QString current = In(m_currentDb, item.first);
-        if (IsIncoming(item.second.state))
-            returned = RenameFile(current, In(m_newDb, item.first)) && returned;
-        else if (item.second.state == Removed && Exists(current))
-            returned = RemoveFile(current) && returned;
+        QString hash;
+        if (item.second.state == Changed && FileMd5(current, hash) && hash == item.second.currentHash)
+            continue;
+        returned = RenameFile(current, In(m_newDb, item.first)) && returned;
     }
     return returned;
 }

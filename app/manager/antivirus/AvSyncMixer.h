@@ -26,6 +26,8 @@ public:
     // Called once PrevDifDb is ready and before the first move: from here on
     // a cut mix must be resumed, not started again.
     std::function<void()> onMovesStarting;
+    // Called after each file the mix moved or removed.
+    std::function<void()> onMove;
 
 private:
     void EnsureFolders();
@@ -34,6 +36,7 @@ private:
     bool ReturnIncoming();
     bool RestoreOutgoing();
     QString In(const QString& folder, const QString& name) const;
+    void Moved() const;
 
     SyncMap& m_map;
     QString m_currentDb;

@@ -3,6 +3,8 @@
 // object, the counters of a scan and the notifications about one object.
 #pragma once
 
+#include "WStringMetaType.h"
+
 #include <QMetaType>
 
 #include <cstdint>
@@ -126,7 +128,6 @@ Q_DECLARE_METATYPE(FileScanAction)
 Q_DECLARE_METATYPE(ThreatTransition)
 Q_DECLARE_METATYPE(StatisticInfo)
 Q_DECLARE_METATYPE(ScanNotifType)
-Q_DECLARE_METATYPE(std::wstring)
 
 // What the UI connector registers before its connections.
 void RegisterAvConnectorTypes();

@@ -140,6 +140,7 @@ bool ScanLibrary::Initialize(const QString& initText, const QString& databaseFol
         }
         if (result == TS_OK)
             m_initialized = true;
+        m_lastResult = result;
     }
     if (m_initialized)
         ReadDbVersion(databaseFolder);

@@ -10,6 +10,9 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
+
 // The functions of the loaded engine library.
 struct ThreatScannerFunctions
 {
@@ -37,6 +40,8 @@ public:
     // Emits AvDbVerUInfo from the folder's versions.id, nothing when unreadable.
     void ReadDbVersion(const QString& databaseFolder);
     bool IsInitialized() const;
+    // The result of the last Initialize that called the engine, 0 before any.
+    std::uint32_t LastResult() const { return m_lastResult; }
 
     // The engine library, loaded on first use by absolute path; null when it
     // cannot be loaded or lacks a function.
@@ -56,6 +61,7 @@ private:
 
     QMutex m_mutex{QMutex::Recursive};
     bool m_initialized = false;
+    std::atomic<std::uint32_t> m_lastResult{0};
 };
 
 // The id, time and md5 of a versions.id text; empty where absent.

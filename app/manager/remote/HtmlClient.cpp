@@ -858,7 +858,8 @@ HRESULT HtmlClient::PerformRequest(std::string& contentType, std::string& replyB
 {
     contentType.clear();
     replyBody.clear();
-    abort_ = false;
+    // The abort flag is not cleared here: a cancel that came just before the
+    // request must end it, not be forgotten by it.
     reply_.str(std::string());
     reply_.clear();
     traceCopy_.clear();
@@ -1022,7 +1023,7 @@ HRESULT HtmlClient::DownloadFile(const std::wstring& url, int* timeoutSeconds, c
 HRESULT HtmlClient::SendDownloadRequest(const std::string& url, int port, int timeoutSeconds,
                                         Download& download)
 {
-    abort_ = false;
+    // An abort before the download started ends it at once (see PerformRequest).
     proxyInUse_ = false;
     CURL* handle = curl_easy_init();
     if (!handle)

@@ -83,7 +83,8 @@ public:
     // occurrence is written as a row of "*".
     void SetTraceSecrets(const std::vector<std::string>& secrets) { traceSecrets_ = secrets; }
 
-    // Any thread: skips the attempts not started and ends a running transfer.
+    // Any thread: ends a running transfer within about a second and every
+    // later request of this client at once (as a time-out); never undone.
     void Abort() { abort_ = true; }
     bool IsRetryableError() const;
     int GetLastCurlCode() const { return lastCurlCode_; }

@@ -226,6 +226,17 @@ void CSetupPagePassword::showEvent(QShowEvent* event)
     m_ui->m_edtPassword->setFocus();
 }
 
+bool CSetupPagePassword::event(QEvent* event)
+{
+    // The keyboard is a window of its own: it would stay on top of whatever
+    // the user switched to.
+    if (event->type() == QEvent::WindowDeactivate)
+        m_keyboard.WindowDeactivated();
+    else if (event->type() == QEvent::WindowActivate)
+        m_keyboard.WindowActivated();
+    return WizardPage::event(event);
+}
+
 bool CSetupPagePassword::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_ui->m_edtPassword || watched == m_ui->m_edtConfirmPassword)

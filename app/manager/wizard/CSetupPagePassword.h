@@ -43,6 +43,7 @@ public slots:
     void OnEnSetfocusConfirmPassword();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

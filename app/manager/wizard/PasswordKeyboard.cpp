@@ -11,13 +11,15 @@ void PasswordKeyboard::Toggle(QWidget* owner, QLineEdit* target, QWidget* page)
         keyboard_ = new KeyboardDlg(owner, target);
         keyboard_->show();
         hiddenByPage_ = false;
+        hiddenByDeactivation_ = false;
         if (owner)
             owner->activateWindow();
     }
-    else if (hiddenByPage_)
+    else if (hiddenByPage_ || hiddenByDeactivation_)
     {
         keyboard_->show();
         hiddenByPage_ = false;
+        hiddenByDeactivation_ = false;
     }
     else
     {
@@ -37,11 +39,29 @@ void PasswordKeyboard::SetTarget(QLineEdit* target)
 
 void PasswordKeyboard::PageHidden()
 {
+    if (keyboard_ && (keyboard_->isVisible() || hiddenByDeactivation_))
+    {
+        if (keyboard_->isVisible())
+            keyboard_->reject();
+        hiddenByPage_ = true;
+    }
+    hiddenByDeactivation_ = false;
+}
+
+void PasswordKeyboard::WindowDeactivated()
+{
     if (keyboard_ && keyboard_->isVisible())
     {
         keyboard_->reject();
-        hiddenByPage_ = true;
+        hiddenByDeactivation_ = true;
     }
+}
+
+void PasswordKeyboard::WindowActivated()
+{
+    if (keyboard_ && hiddenByDeactivation_ && !hiddenByPage_)
+        keyboard_->show();
+    hiddenByDeactivation_ = false;
 }
 
 void PasswordKeyboard::Close()
@@ -52,6 +72,7 @@ void PasswordKeyboard::Close()
         delete keyboard_.data();
     }
     hiddenByPage_ = false;
+    hiddenByDeactivation_ = false;
 }
 
 KeyboardDlg* PasswordKeyboard::Open() const

@@ -21,6 +21,11 @@ public:
     void Toggle(QWidget* owner, QLineEdit* target, QWidget* page);
     void SetTarget(QLineEdit* target);
     void PageHidden();
+    // The owner's window went to the background or came back: the keyboard
+    // goes with it and returns with it, still the same object. A keyboard
+    // the page hid stays hidden until the button asks for it.
+    void WindowDeactivated();
+    void WindowActivated();
     void Close();
     // The keyboard while it is shown; null otherwise.
     KeyboardDlg* Open() const;
@@ -28,4 +33,5 @@ public:
 private:
     QPointer<KeyboardDlg> keyboard_;
     bool hiddenByPage_ = false;
+    bool hiddenByDeactivation_ = false;
 };

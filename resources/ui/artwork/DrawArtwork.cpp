@@ -232,6 +232,24 @@ QImage loginBackground()
     p.fillRect(QRect(0, 0, w, h / 3), band);
     return image;
 }
+// The tray icon while the antivirus scans: the application's mark with a
+// light arc sweeping round it, one eighth of a turn per frame. Frame 1 has no
+// arc: it is also the icon the tray returns to when the scan ends.
+QImage avScanFrame(int frame)
+{
+    const int size = 16;
+    QImage image = appIcon(size);
+    if (frame > 1)
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0xff, 0xd2, 0x4a), 2.2, Qt::SolidLine, Qt::RoundCap));
+        const int start = 90 - (frame - 2) * 45;
+        p.drawArc(QRectF(1.5, 1.5, size - 3, size - 3), start * 16, -100 * 16);
+    }
+    // Eight bits per pixel, as the icon's name says.
+    return image.convertToFormat(QImage::Format_Indexed8);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -256,5 +274,10 @@ int main(int argc, char** argv)
     ok &= save(appIcon(256), folder, "TBMH_256x256x32.png");
     ok &= save(splash(), folder, "TBMH_splash.png");
     ok &= save(loginBackground(), folder, "loginDlgBackground.png");
+    for (int frame = 1; frame <= 9; ++frame)
+    {
+        const QByteArray name = QStringLiteral("AV_SCAN0%1_16x16x8.png").arg(frame).toLatin1();
+        ok &= save(avScanFrame(frame), folder, name.constData());
+    }
     return ok ? 0 : 1;
 }

@@ -2,6 +2,10 @@
 // platform, so that a person can look at them without a display:
 //   manager_screenshots [folder]   (default: ./manager-screenshots)
 #include "AboutDialog.h"
+#include "AntivirusDlg.h"
+#include "AntivirusTab.h"
+#include "AvUiManager.h"
+#include "CAntivirusScanInfoDlg.h"
 #include "CSetupWizzard.h"
 #include "CUserInfoDlg.h"
 #include "ConfigurationDlg.h"
@@ -18,6 +22,7 @@
 #include <QDir>
 #include <QTabWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -88,8 +93,60 @@ void renderKeyboard(const QString& suffix)
     shoot(*keyboard, QStringLiteral("KeyboardDlgShuffled"));
 }
 
+// The antivirus dialog before and after its tabs came, during a scan and on
+// the path tab; the scan log with every state colour; the tray's submenu.
+void renderAntivirus(const QString& suffix)
+{
+    AntivirusDlg antivirus(nullptr);
+    shoot(antivirus, QStringLiteral("AntivirusDlgNoTabs") + suffix);
+    antivirus.InsertScanTabs();
+    shoot(antivirus, QStringLiteral("AntivirusDlg") + suffix);
+    AntivirusTab* device = antivirus.Tab(ScanTabDevice);
+    device->OnClickedAvStartScan();
+    antivirus.ODStarted();
+    StatisticInfo counters;
+    counters.objectsScanned = 1280;
+    counters.cleanObjects = 1277;
+    counters.infectedObjects = 3;
+    counters.virusesFound = 2;
+    counters.adwareFound = 1;
+    antivirus.UpdateStatistics(QStringLiteral("E:\\Documents\\report.pdf"), QStringLiteral("[CLEAN]"),
+                               counters);
+    shoot(antivirus, QStringLiteral("AntivirusDlgScanning") + suffix);
+    static const char* const states[] = {"scan failed", "clean",
+                                         "disinfected", "infected",
+                                         "suspicious",  "renamed",
+                                         "deleted",     "deletion failed",
+                                         "moved",       "password protected",
+                                         "move failed", "archive repack failed",
+                                         "skipped",     ""};
+    int row = 0;
+    for (const char* state : states)
+    {
+        ++row;
+        antivirus.AddScanResult(QStringLiteral("E:\\Documents\\file%1.doc").arg(row),
+                                QStringLiteral("[%1]").arg(QLatin1String(*state ? state : "none")),
+                                QLatin1String(state), row % 2 ? QString() : QStringLiteral("deleted"));
+    }
+    shoot(*device->ScanInfo(), QStringLiteral("AntivirusScanInfoDlg") + suffix);
+    antivirus.ODStopped(true);
+    antivirus.findChild<QTabWidget*>()->setCurrentIndex(1);
+    shoot(antivirus, QStringLiteral("AntivirusDlgPathTab") + suffix);
+
+    QMenu tray;
+    AvUiManager av;
+    tray.addAction(QStringLiteral("Open"));
+    tray.addSeparator();
+    av.CreateTrayActions();
+    av.AddTrayMenu(&tray);
+    av.RetranslateTrayMenu();
+    tray.addAction(QStringLiteral("Exit"));
+    shoot(*av.GetTrayMenu(), QStringLiteral("TrayAntivirusSubmenu") + suffix);
+}
+
 void renderAll(const QString& suffix)
 {
+    renderAntivirus(suffix);
     renderKeyboard(suffix);
 
     AboutDialog about;

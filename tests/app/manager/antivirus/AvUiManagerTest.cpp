@@ -9,6 +9,8 @@
 #include "StoreTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -135,6 +137,16 @@ TEST_F(AvUiManagerTest, ConfigurationEntryKeepsTheTrayMenuBusyAfterTheMenuClosed
 {
     BuildMenu();
     QSignalSpy busy(&av, &AvUiManager::SetSysTrayMnuBusy);
+    // The entry runs the antivirus dialog modally: close it once it is up.
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout,
+                     [&]
+                     {
+                         if (QWidget* dialog = QApplication::activeModalWidget())
+                             dialog->close();
+                     });
+    closer.start();
     av.GetConfigurationAction()->setEnabled(true);
     av.GetConfigurationAction()->trigger();
     // Queued: nothing happens while the menu's own handling runs.

@@ -5,6 +5,7 @@
 #include "CSetupPageEnd.h"
 #include "CSetupPagePassword.h"
 #include "CSetupWizzard.h"
+#include "KeyboardDlg.h"
 #include "LanguageManager.h"
 #include "PasswordHistory.h"
 #include "Quor.h"
@@ -14,6 +15,7 @@
 #include "ui/AppUtilMessageBox.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -532,6 +534,55 @@ TEST_F(PasswordKeyboardTest, TheButtonOpensAndClosesTheKeyboardAndTheSuccessClos
     page->findChild<QLineEdit*>(QStringLiteral("m_edtPassword"))->setText(QStringLiteral("Abcdefg1"));
     page->findChild<QLineEdit*>(QStringLiteral("m_edtConfirmPassword"))->setText(QStringLiteral("Abcdefg1"));
     page->findChild<QPushButton*>(QStringLiteral("m_btnApply"))->click();
+    EXPECT_FALSE(page->GetKeyboard());
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace tbmtest;
+
+TEST_F(PasswordKeyboardTest, TheKeyboardLeavesAndComesBackWithTheWizardWindow)
+{
+    makeAppWithDrive();
+    fake->corporate = true;
+    CSetupWizzard wizard(nullptr);
+    wizard.show();
+    wizard.OnBnClickedBtnNext();
+    auto* page = qobject_cast<CSetupPagePassword*>(wizard.Page(wizard.PasswordPageIndex()));
+    ASSERT_TRUE(page);
+    QPushButton* button = page->findChild<QPushButton*>(QStringLiteral("m_keyboardButton"));
+    button->click();
+    KeyboardDlg* keyboard = page->GetKeyboard();
+    ASSERT_TRUE(keyboard);
+    QPointer<KeyboardDlg> same(keyboard);
+
+    // Another window comes to the front: the keyboard goes, the object stays.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&wizard, &deactivate);
+    EXPECT_FALSE(page->GetKeyboard());
+    EXPECT_FALSE(same.isNull());
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&wizard, &activate);
+    EXPECT_EQ(page->GetKeyboard(), same.data());
+
+    // Hidden while the window was in the background and the page then left:
+    // coming back to the page and the window does not bring it up, the button does.
+    QApplication::sendEvent(&wizard, &deactivate);
+    wizard.OnBnClickedBtnPrev();
+    wizard.OnBnClickedBtnNext();
+    QApplication::sendEvent(&wizard, &activate);
+    EXPECT_FALSE(page->GetKeyboard());
+    button->click();
+    EXPECT_EQ(page->GetKeyboard(), same.data());
+
+    // A closed keyboard does not come back with the window.
+    button->click();
+    ASSERT_FALSE(page->GetKeyboard());
+    QApplication::sendEvent(&wizard, &deactivate);
+    QApplication::sendEvent(&wizard, &activate);
     EXPECT_FALSE(page->GetKeyboard());
 }
 

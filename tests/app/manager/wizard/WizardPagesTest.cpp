@@ -3,6 +3,7 @@
 #include "CSetupPageOnlineServices.h"
 #include "CSetupPageUserInfo.h"
 #include "CUserInfoDlg.h"
+#include "ConfigurationPageUserInfo.h"
 #include "ContactInfo.h"
 #include "WizardTestSupport.h"
 #include "device/PropertyIndex.h"
@@ -14,6 +15,10 @@
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -79,6 +84,38 @@ protected:
     std::unique_ptr<CSetupPageUserInfo> page;
     Reports reports;
 };
+
+// The hidden-area commands the drive received, from the wire trace: chunk
+// writes (0xA3) and sector erases (0xA7), in order.
+std::vector<int> HiddenWrites(const std::vector<std::string>& trace, const std::string& serial)
+{
+    std::vector<int> writes;
+    const std::string prefix = "hid " + serial + " out ";
+    int dataReports = 0;
+    for (const std::string& line : trace)
+    {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        std::vector<std::uint8_t> report;
+        for (std::size_t i = prefix.size(); i + 1 < line.size(); i += 2)
+            report.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+        // The data reports of a write follow its command report.
+        if (dataReports > 0)
+        {
+            --dataReports;
+            continue;
+        }
+        if (report.size() < 20 || std::string(report.begin() + 1, report.begin() + 5) != "USBC")
+            continue;
+        if (report[18] == 0x40 && (report[19] == 0xA3 || report[19] == 0xA7))
+            writes.push_back(report[19]);
+        const unsigned length =
+            report[9] | (report[10] << 8) | (report[11] << 16) | (unsigned(report[12]) << 24);
+        if (report[13] == 0x00)
+            dataReports = static_cast<int>((length + 63) / 64);
+    }
+    return writes;
+}
 
 TEST_F(ContactPageTest, RemoteManagementRequiresNamePhoneAndEmail)
 {
@@ -322,6 +359,57 @@ TEST_F(UserInfoDlgTest, LimitedShowsNameAndPhoneOnly)
         dialog.findChild<QPushButton*>(QStringLiteral("m_btnOk"))->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
+}
+
+// What the drive sees of an Apply: the wizard's page saves the six values
+// in one flush, the configuration's page writes them one by one, each
+// reaching the drive on its own.
+TEST_F(ContactPageTest, TheWizardSavesOnceTheConfigurationOncePerValue)
+{
+    const char* fields[] = {"m_edtName", "m_edtID", "m_edtNumber", "m_edtEmail", "m_edtDepartment"};
+    show();
+    for (const char* field : fields)
+        type(field, QStringLiteral("w-") + QString::fromLatin1(field).mid(5));
+    type("m_edtEmail", QStringLiteral("w@example.org"));
+    page->findChild<QPlainTextEdit*>(QStringLiteral("m_edtComments"))->setPlainText(QStringLiteral("wizard"));
+    world.startTrace();
+    std::uint64_t flushes = bag().GetFlushCount();
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    apply();
+    ASSERT_EQ(answeredTexts(), std::vector<std::string>{"Data was successfully saved"});
+    EXPECT_EQ(bag().GetFlushCount() - flushes, 1u);
+    const std::vector<int> wizardWrites = HiddenWrites(world.traceLines(), "TBAPPTEST001");
+    EXPECT_FALSE(wizardWrites.empty());
+    page.reset();
+
+    ConfigurationPageUserInfo configuration(nullptr);
+    configuration.show();
+    QApplication::processEvents();
+    for (const char* field : fields)
+    {
+        QLineEdit* edit = configuration.findChild<QLineEdit*>(QString::fromLatin1(field));
+        edit->setText(QStringLiteral("c-") + QString::fromLatin1(field).mid(5));
+        emit edit->textEdited(edit->text());
+    }
+    configuration.findChild<QPlainTextEdit*>(QStringLiteral("m_edtComments"))
+        ->setPlainText(QStringLiteral("configuration"));
+    const std::size_t traced = world.traceLines().size();
+    flushes = bag().GetFlushCount();
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    configuration.findChild<QPushButton*>(QStringLiteral("m_btApply"))->click();
+    ASSERT_EQ(answeredTexts(), std::vector<std::string>{"Data was successfully saved"});
+    EXPECT_EQ(bag().GetFlushCount() - flushes, std::uint64_t(ContactInfo::FieldCount));
+    std::vector<std::string> lines = world.traceLines();
+    lines.erase(lines.begin(), lines.begin() + traced);
+    const std::vector<int> configurationWrites = HiddenWrites(lines, "TBAPPTEST001");
+    // Every value went to the drive by itself, so at least one write each.
+    EXPECT_GE(configurationWrites.size(), std::size_t(ContactInfo::FieldCount));
+
+    PropertyBagHddV2 fresh;
+    ASSERT_EQ(fresh.Init(DeviceWrapper::Instance(), nullptr), S_OK);
+    std::wstring text;
+    ASSERT_EQ(fresh.GetStringProperty(USER_COMMENTS, text), S_OK);
+    EXPECT_EQ(text, L"configuration");
 }
 
 } // namespace
