@@ -25,8 +25,10 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -61,26 +63,104 @@ struct ZipEntry
     zip_uint64_t index = 0;
     QString name;
     zip_uint64_t size = 0;
+    QStringList parts; // of the name, below the target folder
+    bool folder = false;
 };
+
+// An entry made from a symbolic link by a Unix zip program.
+bool IsLinkEntry(zip_t* archive, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    return zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
+           system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
 
 QByteArray NativeBytes(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
-// A file written beside its target under a name of its own and renamed over
-// the target once complete: whatever goes wrong before, the target stays as
-// it was, and the partial file goes.
+// A descriptor closed when it goes.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// The parts of an entry's name: either separator divides (the archive may
+// come from any system); empty and "." parts name nothing.
+QStringList EntryParts(const QString& name)
+{
+    QString parts = name;
+    parts.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList out;
+    for (const QString& part : parts.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (part != QLatin1String("."))
+            out.append(part);
+    return out;
+}
+
+// A name the archive marks as a folder.
+bool IsFolderEntry(const QString& name)
+{
+    return name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'));
+}
+
+// Opens the folders `parts` below the folder open as `base`, making those
+// that are missing, one at a time and never through a symbolic link: an
+// existing link or file where a folder should be ends the walk (invalid).
+Descriptor OpenFoldersInside(int base, const QStringList& parts)
+{
+    Descriptor current(::fcntl(base, F_DUPFD_CLOEXEC, 0));
+    for (const QString& part : parts)
+    {
+        if (!current.valid())
+            break;
+        const QByteArray name = QFile::encodeName(part);
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(current.get(), name.constData(), flags);
+        if (next < 0 && errno == ENOENT &&
+            (::mkdirat(current.get(), name.constData(), 0777) == 0 || errno == EEXIST))
+            next = ::openat(current.get(), name.constData(), flags);
+        current = Descriptor(next);
+    }
+    return current;
+}
+
+// A file written in its folder under a name of its own and renamed over the
+// target once complete: whatever goes wrong before, the target stays as it
+// was, and the partial file goes. The rename replaces a link of the target's
+// name rather than writing through it.
 class FileBeside
 {
 public:
-    explicit FileBeside(const QString& target) : target_(target) {}
+    FileBeside(int folder, const QString& name) : folder_(folder), name_(QFile::encodeName(name)) {}
     ~FileBeside()
     {
-        if (!committed_ && file_.isOpen())
+        if (created_ && !committed_)
         {
-            file_.close();
-            file_.remove();
+            file_ = Descriptor();
+            ::unlinkat(folder_, part_.constData(), 0);
         }
     }
     FileBeside(const FileBeside&) = delete;
@@ -90,26 +170,42 @@ public:
     {
         for (int attempt = 0; attempt < 16; ++attempt)
         {
-            file_.setFileName(target_ + QStringLiteral(".part") +
-                              QString::number(QRandomGenerator::global()->generate(), 36));
+            part_ = name_ + ".part" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
             // A new file only: nothing of anyone else's is written through.
-            if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            file_ = Descriptor(::openat(folder_, part_.constData(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (file_.valid())
+            {
+                created_ = true;
                 return true;
-            if (file_.error() != QFileDevice::OpenError || !QFileInfo::exists(file_.fileName()))
+            }
+            if (errno != EEXIST)
                 return false;
         }
         return false;
     }
-    bool write(const char* data, qint64 size) { return file_.write(data, size) == size; }
+    bool write(const char* data, qint64 size)
+    {
+        while (size > 0)
+        {
+            const ssize_t n = ::write(file_.get(), data, static_cast<std::size_t>(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
     bool commit()
     {
-        if (!file_.flush())
-            return false;
-        file_.close();
-        if (file_.error() != QFileDevice::NoError ||
-            std::rename(NativeBytes(file_.fileName()).constData(), NativeBytes(target_).constData()) != 0)
+        // A failed close is a failed write.
+        const bool closed = ::close(file_.release()) == 0;
+        if (!closed || ::renameat(folder_, part_.constData(), folder_, name_.constData()) != 0)
         {
-            file_.remove();
+            ::unlinkat(folder_, part_.constData(), 0);
+            created_ = false;
             return false;
         }
         committed_ = true;
@@ -117,8 +213,11 @@ public:
     }
 
 private:
-    QString target_;
-    QFile file_;
+    int folder_;
+    QByteArray name_;
+    QByteArray part_;
+    Descriptor file_;
+    bool created_ = false;
     bool committed_ = false;
 };
 
@@ -158,7 +257,8 @@ bool AvailableBytes(const QString& folder, std::uint64_t& available)
 }
 
 // Reads every entry's description and checks its name before anything is
-// written, so that a hostile archive leaves the folder as it was.
+// written, so that a hostile archive leaves the folder as it was. Links are
+// left out: one would lead later entries, or the user, out of the folder.
 bool ReadEntries(zip_t* archive, const QString& folder, std::vector<ZipEntry>& entries)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -179,23 +279,48 @@ bool ReadEntries(zip_t* archive, const QString& folder, std::vector<ZipEntry>& e
         entry.index = static_cast<zip_uint64_t>(i);
         entry.name = QString::fromUtf8(stat.name);
         entry.size = stat.size;
-        if (!CTBMApp::IsSafeEntryName(entry.name))
+        entry.parts = EntryParts(entry.name);
+        entry.folder = IsFolderEntry(entry.name);
+        if (!CTBMApp::IsSafeEntryName(entry.name) || (!entry.folder && entry.parts.isEmpty()))
         {
             Log(L"Refused zip entry %s: its name leads out of the folder %s", entry.name, folder);
             return false;
+        }
+        if (IsLinkEntry(archive, entry.index))
+        {
+            Log(L"Left out zip entry %s: a symbolic link", entry.name);
+            continue;
         }
         entries.push_back(entry);
     }
     return true;
 }
 
-// Unpacks one entry beside its target and renames it into place once it is
-// complete: an entry that fails leaves an existing file of its name whole.
-// `written` hears every chunk that reached the file.
-template <typename ChunkWritten>
-bool ExtractEntry(zip_t* archive, const ZipEntry& entry, const QString& target, std::uint32_t chunkSize,
-                  ChunkWritten written)
+// The folder that entries are written into, opened once for all of them.
+Descriptor OpenTargetFolder(const QString& hostFolder)
 {
+    Descriptor folder(::open(NativeBytes(hostFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
+        Log(L"Failed to open file %s", QDir::toNativeSeparators(hostFolder));
+    return folder;
+}
+
+// Unpacks one entry below the folder open as `base`: the folders of its name
+// made inside that folder, the file written beside its target and renamed
+// into place once complete, so that an entry that fails leaves an existing
+// file of its name whole. No more than the stated size is written. `written`
+// hears every chunk that reached the file.
+template <typename ChunkWritten>
+bool ExtractEntry(zip_t* archive, const ZipEntry& entry, int base, const QString& target,
+                  std::uint32_t chunkSize, ChunkWritten written)
+{
+    if (entry.folder)
+    {
+        if (OpenFoldersInside(base, entry.parts).valid())
+            return true;
+        Log(L"Failed to make folder %s", target);
+        return false;
+    }
     ZipFileHandle file(zip_fopen_index(archive, entry.index, 0));
     if (!file)
     {
@@ -204,7 +329,13 @@ bool ExtractEntry(zip_t* archive, const ZipEntry& entry, const QString& target, 
             zip_error_code_zip(error), QString::fromUtf8(zip_error_strerror(error)));
         return false;
     }
-    FileBeside out(target);
+    const Descriptor parent = OpenFoldersInside(base, entry.parts.mid(0, entry.parts.size() - 1));
+    if (!parent.valid())
+    {
+        Log(L"Failed to open file %s", target);
+        return false;
+    }
+    FileBeside out(parent.get(), entry.parts.last());
     if (!out.open())
     {
         Log(L"Failed to open file %s", target);
@@ -245,6 +376,12 @@ bool ExtractEntry(zip_t* archive, const ZipEntry& entry, const QString& target, 
         return false;
     }
     return true;
+}
+
+// Where an entry goes, in native separators.
+QString EntryTarget(const QString& hostFolder, const ZipEntry& entry)
+{
+    return QDir::toNativeSeparators(hostFolder + QLatin1Char('/') + entry.parts.join(QLatin1Char('/')));
 }
 
 bool MakePrivateFolders(const QString& base, const QString& folder)
@@ -501,8 +638,11 @@ bool CTBMApp::ExtractResourceFile(const QString& destination)
     Log(L"CTBMApp::ExtractResourceFile #2");
     Log(L"CTBMApp::ExtractResourceFile #3: size=%ld", static_cast<long>(resource.size()));
 
-    FileBeside out(destination);
-    bool ok = out.open();
+    const QFileInfo place(destination);
+    const Descriptor folder(
+        ::open(NativeBytes(place.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileBeside out(folder.get(), place.fileName());
+    bool ok = folder.valid() && out.open();
     while (ok && !resource.atEnd())
     {
         const QByteArray chunk = resource.read(1 << 20);
@@ -603,13 +743,17 @@ bool CTBMApp::InflateZip(const QString& zipPath, const QString& folder, QStringL
     if (!ReadEntries(archive.get(), folder, entries))
         return false;
     const QString hostFolder = HostFolder(folder);
+    const Descriptor base = entries.empty() ? Descriptor() : OpenTargetFolder(hostFolder);
+    if (!entries.empty() && !base.valid())
+        return false;
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
         Log(L"CTBMApp::InflateZip #3 Extracting %d %s", static_cast<int>(i), folder);
-        const QString target = QDir::toNativeSeparators(hostFolder + QLatin1Char('/') + entries[i].name);
-        if (!ExtractEntry(archive.get(), entries[i], target, 1 << 20, [](std::uint64_t) {}))
+        const QString target = EntryTarget(hostFolder, entries[i]);
+        if (!ExtractEntry(archive.get(), entries[i], base.get(), target, 1 << 20, [](std::uint64_t) {}))
             return false;
-        extracted.append(target);
+        if (!entries[i].folder)
+            extracted.append(target);
         Log(L"CTBMApp::InflateZip #3 Extracting %d done.", static_cast<int>(i));
     }
     LogBool(L"CTBMApp::InflateZip #4", true);
@@ -654,11 +798,14 @@ HRESULT CTBMApp::InflateZip(const QString& zipPath, const QString& folder, QStri
 
     const std::uint32_t chunkSize = InflateChunkSize(total);
     const QString hostFolder = HostFolder(folder);
+    const Descriptor base = entries.empty() ? Descriptor() : OpenTargetFolder(hostFolder);
+    if (!entries.empty() && !base.valid())
+        return kExtractionFailed;
     std::uint64_t done = 0;
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
         Log(L"CTBMApp::InflateZip #3 Extracting %d %s", static_cast<int>(i), folder);
-        const QString target = QDir::toNativeSeparators(hostFolder + QLatin1Char('/') + entries[i].name);
+        const QString target = EntryTarget(hostFolder, entries[i]);
         auto report = [&](std::uint64_t written)
         {
             done += written;
@@ -670,9 +817,9 @@ HRESULT CTBMApp::InflateZip(const QString& zipPath, const QString& folder, QStri
                 progress->SetSubText(text.left(8192).toStdWString().c_str());
             progress->JobIoSetSteps(percent);
         };
-        if (!ExtractEntry(archive.get(), entries[i], target, chunkSize, report))
+        if (!ExtractEntry(archive.get(), entries[i], base.get(), target, chunkSize, report))
             return kExtractionFailed;
-        if (extracted)
+        if (extracted && !entries[i].folder)
             extracted->append(target);
         Log(L"CTBMApp::InflateZip #3 Extracting %d done.", static_cast<int>(i));
     }

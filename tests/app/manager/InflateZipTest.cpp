@@ -7,12 +7,17 @@
 #include "ui/AppUtilMessageBox.h"
 #include "ui/CMessageBoxDlg.h"
 
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -234,6 +239,179 @@ TEST_F(InflateZipTest, PushedArchiveReplacesFilesAndReportsProgressInChunksTo100
     EXPECT_EQ(progress.steps.back(), 100);
     ASSERT_FALSE(progress.subTexts.empty());
     EXPECT_EQ(progress.subTexts.back(), L"Extracting files: 100 % completed");
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace tbmtest;
+
+// Every file and folder below `folder` with its content ("<folder>" for a
+// folder, "-> target" for a link), for comparing two unpacked trees.
+QMap<QString, QByteArray> treeOf(const QString& folder)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QString relative = QDir(folder).relativeFilePath(path);
+        if (info.isSymLink())
+            tree[relative] = "-> " + QFile::encodeName(info.symLinkTarget());
+        else if (info.isDir())
+            tree[relative] = "<folder>";
+        else
+            tree[relative] = readAll(path);
+    }
+    return tree;
+}
+
+void unzipInto(const QString& zip, const QString& folder)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-q"), zip, QStringLiteral("-d"), folder});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    ASSERT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardError().toStdString();
+}
+
+class InflateZipTreeTest : public InflateZipTest
+{
+protected:
+    // Both forms into a fresh folder each; answers the trees they made.
+    // An empty `expectOk` takes either outcome.
+    std::vector<QMap<QString, QByteArray>> inflateBoth(const QString& zip,
+                                                       std::optional<bool> expectOk = true)
+    {
+        std::vector<QMap<QString, QByteArray>> trees;
+        for (int form = 0; form < 2; ++form)
+        {
+            const QString into = work.filePath(QStringLiteral("form%1").arg(form));
+            QDir(into).removeRecursively();
+            QDir().mkpath(into);
+            QStringList extracted;
+            const bool ok = form == 0 ? CTBMApp::InflateZip(zip, into, extracted)
+                                      : CTBMApp::InflateZip(zip, into, &extracted, nullptr) == S_OK;
+            if (expectOk)
+            {
+                EXPECT_EQ(ok, *expectOk) << "form " << form;
+            }
+            trees.push_back(treeOf(into));
+        }
+        return trees;
+    }
+};
+
+TEST_F(InflateZipTreeTest, FoldersOfTheArchiveAreMadeInsideTheFolderAsUnzipMakesThem)
+{
+    addFile("docs/deep/b.txt", "deep");
+    addFile("docs/a.txt", "a");
+    addFile("top.txt", randomBytes(3000, 5));
+    QDir().mkpath(source + "/empty");
+    const QString zip = makeZip(source, "tree.zip", {"-r", "docs", "top.txt", "empty"});
+
+    const QString reference = work.filePath("unzip");
+    unzipInto(zip, reference);
+    const QMap<QString, QByteArray> expected = treeOf(reference);
+    ASSERT_EQ(expected.value("docs/deep/b.txt"), QByteArray("deep"));
+    ASSERT_EQ(expected.value("empty"), QByteArray("<folder>"));
+    for (const auto& tree : inflateBoth(zip))
+        EXPECT_EQ(tree, expected);
+
+    QStringList extracted;
+    ASSERT_EQ(CTBMApp::InflateZip(zip, target, &extracted, nullptr), S_OK);
+    // Files only: the folders are made, not listed.
+    EXPECT_TRUE(extracted.contains(target + "/docs/deep/b.txt"));
+    EXPECT_FALSE(extracted.contains(target + "/docs"));
+}
+
+TEST_F(InflateZipTreeTest, BackslashesDivideFoldersAsSlashesDo)
+{
+    addFile("abc_file.txt", "windows made");
+    const QString zip = makeZip(source, "windows.zip", {"abc_file.txt"});
+    renameZipEntry(zip, "abc_file.txt", "abc\\file.txt");
+    for (const auto& tree : inflateBoth(zip))
+        EXPECT_EQ(tree, (QMap<QString, QByteArray>{{"abc", "<folder>"}, {"abc/file.txt", "windows made"}}));
+}
+
+TEST_F(InflateZipTreeTest, LinkEntriesAreLeftOutAndTheirNamesStayPlainFolders)
+{
+    // A link out of the folder, and an entry after it that goes "through" it.
+    const QString outside = work.filePath("outside");
+    QDir().mkpath(outside);
+    addFile("data.txt", "data");
+    ASSERT_TRUE(QFile::link(outside, source + "/escape"));
+    addFile("escapx/evil.txt", "evil");
+    const QString zip = makeZip(source, "links.zip", {"-y", "data.txt", "escape", "escapx/evil.txt"});
+    renameZipEntry(zip, "escapx/evil.txt", "escape/evil.txt");
+    for (const auto& tree : inflateBoth(zip))
+        EXPECT_EQ(tree, (QMap<QString, QByteArray>{
+                            {"data.txt", "data"}, {"escape", "<folder>"}, {"escape/evil.txt", "evil"}}));
+    EXPECT_TRUE(folderEntries(outside).isEmpty());
+}
+
+TEST_F(InflateZipTreeTest, LinksAlreadyInTheFolderAreNeverFollowed)
+{
+    const QString outside = work.filePath("outside");
+    QDir().mkpath(outside);
+    ASSERT_TRUE(writeAll(outside + "/report.txt", "the user's file elsewhere"));
+    addFile("report.txt", "new report");
+    addFile("docs/a.txt", "a");
+    const QString files = makeZip(source, "files.zip", {"report.txt"});
+    const QString folders = makeZip(source, "folders.zip", {"docs/a.txt"});
+
+    for (int form = 0; form < 2; ++form)
+    {
+        SCOPED_TRACE(form);
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        // A link where a file goes is replaced, not written through.
+        ASSERT_TRUE(QFile::link(outside + "/report.txt", target + "/report.txt"));
+        // A link where a folder goes ends the extraction.
+        ASSERT_TRUE(QFile::link(outside, target + "/docs"));
+        QStringList extracted;
+        if (form == 0)
+        {
+            EXPECT_TRUE(CTBMApp::InflateZip(files, target, extracted));
+            EXPECT_FALSE(CTBMApp::InflateZip(folders, target, extracted));
+        }
+        else
+        {
+            EXPECT_EQ(CTBMApp::InflateZip(files, target, &extracted, nullptr), S_OK);
+            EXPECT_EQ(CTBMApp::InflateZip(folders, target, &extracted, nullptr), CTBMApp::kExtractionFailed);
+        }
+        EXPECT_FALSE(QFileInfo(target + "/report.txt").isSymLink());
+        EXPECT_EQ(readAll(target + "/report.txt"), QByteArray("new report"));
+        EXPECT_EQ(readAll(outside + "/report.txt"), QByteArray("the user's file elsewhere"));
+        EXPECT_EQ(folderEntries(outside), QStringList({"report.txt"}));
+    }
+}
+
+TEST_F(InflateZipTreeTest, NoMoreThanTheStatedSizeIsWritten)
+{
+    // Stored, so that the stated size can be cut in both headers alike.
+    addFile("sized.txt", "0123456789abcdef");
+    const QString zip = makeZip(source, "sized.zip", {"sized.txt"}, {"-0"});
+    QByteArray bytes = readAll(zip);
+    int patched = 0;
+    for (const QByteArray& signature : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4)})
+    {
+        const int header = bytes.indexOf(signature);
+        ASSERT_GE(header, 0);
+        // The uncompressed size: at 22 in the local header, at 24 in the central one.
+        const int at = header + (signature[2] == 3 ? 22 : 24);
+        ASSERT_EQ(static_cast<unsigned char>(bytes[at]), 16u);
+        bytes[at] = 4;
+        ++patched;
+    }
+    ASSERT_EQ(patched, 2);
+    ASSERT_TRUE(writeAll(zip, bytes));
+    // Cut short, the entry's checksum no longer matches: either outcome keeps to the stated size.
+    for (const auto& tree : inflateBoth(zip, std::nullopt))
+        EXPECT_LE(tree.value("sized.txt").size(), 4);
 }
 
 } // namespace
