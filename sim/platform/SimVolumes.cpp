@@ -3,10 +3,13 @@
 #include "SimVolumes.h"
 
 #include "SimHostLookup.h"
+#include "sim/Drive.h"
 #include "sim/Host.h"
 #include "platform/SystemErrors.h"
 
 #include <sys/statvfs.h>
+
+#include <filesystem>
 
 namespace platform
 {
@@ -30,6 +33,25 @@ std::optional<sim::HostVolume> volumeOfRoot(const std::string& path, bool allowI
     if (allowInterfacePath)
         return simhost::volumeByInterfacePath(path);
     return std::nullopt;
+}
+
+// The bytes of the files below a folder; links are not followed.
+std::uint64_t bytesBelow(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::uint64_t bytes = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        std::error_code sizeError;
+        if (it->symlink_status(sizeError).type() == fs::file_type::regular)
+        {
+            const std::uintmax_t size = it->file_size(sizeError);
+            if (!sizeError)
+                bytes += size;
+        }
+    }
+    return bytes;
 }
 
 bool fail(std::uint32_t code)
@@ -133,6 +155,14 @@ bool SimVolumes::freeSpace(const std::string& rootPath, std::uint64_t& freeBytes
         return fail(error::kPathNotFound);
     freeBytes = std::uint64_t(info.f_bavail) * info.f_frsize;
     totalBytes = std::uint64_t(info.f_blocks) * info.f_frsize;
+    // A secure partition of a set size: what its files leave of it.
+    if (!volume->serial.empty() && volume->driveType == 2)
+        if (const std::uint64_t capacity = sim::drive::secureCapacity(volume->serial))
+        {
+            const std::uint64_t used = bytesBelow(volume->folder);
+            totalBytes = capacity;
+            freeBytes = used < capacity ? capacity - used : 0;
+        }
     const std::int64_t set = sim::host::freeSpace(simhost::letterOf(rootPath));
     if (set >= 0)
         freeBytes = static_cast<std::uint64_t>(set);

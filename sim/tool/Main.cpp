@@ -26,6 +26,7 @@ constexpr int kUsage = 2;
 
 const char* kUsageText = "usage: tbm-sim COMMAND [ARGS]\n"
                          "  create SERIAL [--cd-letter X] [--secure-letter Y] [--cd-from FOLDER]\n"
+                         "         [--secure-capacity BYTES]\n"
                          "  plug SERIAL            unplug SERIAL            eject SERIAL\n"
                          "  status [SERIAL]        reset SERIAL\n"
                          "  dump-hidden SERIAL [--out FILE]\n"
@@ -151,6 +152,14 @@ int create(const std::vector<std::string>& args)
             if (!std::filesystem::is_directory(value, ec))
                 return fail("--cd-from " + value + " is not a folder");
             settings.cdSource = value;
+        }
+        else if (option == "--secure-capacity")
+        {
+            if (value.empty() || value.size() > 19 ||
+                value.find_first_not_of("0123456789") != std::string::npos ||
+                value.find_first_not_of('0') == std::string::npos)
+                return usage("not a number of bytes above 0: " + value);
+            settings.secureCapacity = std::stoull(value);
         }
         else
             return usage("unknown option " + option);

@@ -1,9 +1,11 @@
 // The simulated host's registry, letters and volumes, seen through the
 // platform's volume service.
 #include "CaseName.h"
+#include "HostTestSupport.h"
 #include "SimWorld.h"
 #include "platform/SystemErrors.h"
 #include "platform/Volumes.h"
+#include "sim/Drive.h"
 #include "sim/Host.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +271,41 @@ TEST_F(HostVolumesTest, FreeSpaceOfTheHostVolumeAndErrors)
     EXPECT_EQ(platform::lastError(), platform::error::kPathNotFound);
     EXPECT_FALSE(volumes.freeSpace("Q:\\", freeBytes, total));
     EXPECT_EQ(platform::lastError(), platform::error::kPathNotFound);
+}
+
+// A secure partition of a set size reports it as its total, and what the
+// files in its folder (links not followed) leave of it as free.
+TEST_F(HostVolumesTest, ASecurePartitionOfASetCapacityReportsWhatItsFilesLeave)
+{
+    sim::DriveSettings settings = tbmtest::testDrive("TB0000000001");
+    settings.secureCapacity = 1 << 20;
+    ASSERT_TRUE(world.addDrive(settings));
+    ASSERT_TRUE(tbmtest::setDriveUnlocked("TB0000000001", true));
+    Volumes& volumes = Volumes::instance();
+    std::uint64_t freeBytes = 0, total = 0;
+    ASSERT_TRUE(volumes.freeSpace("E:\\", freeBytes, total));
+    EXPECT_EQ(total, 1u << 20);
+    EXPECT_EQ(freeBytes, 1u << 20);
+
+    const std::string folder = volumes.hostPath("E:\\");
+    std::filesystem::create_directories(folder + "/sub");
+    std::ofstream(folder + "/a.bin", std::ios::binary) << std::string(300000, 'a');
+    std::ofstream(folder + "/sub/b.txt", std::ios::binary) << std::string(100, 'b');
+    const std::string big = world.root() + "/big-outside.bin";
+    std::ofstream(big, std::ios::binary) << std::string(2 << 20, 'c');
+    std::filesystem::create_symlink(big, folder + "/link-to-big");
+    ASSERT_TRUE(volumes.freeSpace("E:\\sub\\", freeBytes, total));
+    EXPECT_EQ(total, 1u << 20);
+    EXPECT_EQ(freeBytes, (1u << 20) - 300100u);
+
+    // Fuller than its size (written behind the drive's back): nothing free.
+    std::ofstream(folder + "/c.bin", std::ios::binary) << std::string(800000, 'c');
+    ASSERT_TRUE(volumes.freeSpace("E:\\", freeBytes, total));
+    EXPECT_EQ(freeBytes, 0u);
+    // A free space set for the letter still wins.
+    ASSERT_TRUE(sim::host::setFreeSpace('E', 12345));
+    ASSERT_TRUE(volumes.freeSpace("E:\\", freeBytes, total));
+    EXPECT_EQ(freeBytes, 12345u);
 }
 
 } // namespace

@@ -205,6 +205,30 @@ TEST_F(DriveStateFileTest, ATextWrittenOverInPlaceIsReadAnew)
     EXPECT_FALSE(sim::drive::stateDamage(kSerial));
 }
 
+// A secure capacity is kept in drive.ini only when set; drives made before
+// there were capacities have none.
+TEST_F(DriveStateFileTest, ASecureCapacityComesFromTheToolAndDriveIni)
+{
+    EXPECT_EQ(sim::drive::secureCapacity(kSerial), 0u);
+    EXPECT_EQ(good.find("secureCapacity"), std::string::npos);
+    ASSERT_EQ(tool("create CAP1 --secure-capacity 4096").exitCode, 0);
+    EXPECT_EQ(sim::drive::secureCapacity("CAP1"), 4096u);
+    EXPECT_NE(readText(sim::driveFolder("CAP1") + "/drive.ini").find("secureCapacity=4096\n"),
+              std::string::npos);
+    for (const char* bad : {"0", "-1", "12k", "99999999999999999999"})
+    {
+        const ToolRun run = tool(std::string("create CAP2 --secure-capacity ") + bad);
+        EXPECT_EQ(run.exitCode, 2) << bad << ": " << run.output;
+    }
+    EXPECT_FALSE(sim::drive::status("CAP2"));
+
+    const std::string label = good.substr(good.find("secureLabel="));
+    const std::string labelLine = label.substr(0, label.find('\n'));
+    writeText(ini, withLine(good, "secureLabel=", (labelLine + "\nsecureCapacity=12x").c_str()));
+    EXPECT_EQ(sim::drive::stateDamage(kSerial).value_or(""),
+              ini + " is damaged: [emulator] secureCapacity is not a number up to 18446744073709551615");
+}
+
 TEST_F(DriveStateFileTest, StatusOfAllDrivesShowsTheWholeOnesAndNamesTheDamagedOne)
 {
     ASSERT_TRUE(world.addDrive("WHOLE1"));

@@ -29,6 +29,8 @@ struct DriveSettings
     std::string factoryAdminPassword;
     std::string factoryUserPassword;
     std::string adminSuffix;
+    // Bytes the secure partition holds; 0: as much as the disk of its folder.
+    std::uint64_t secureCapacity = 0;
 };
 
 struct DriveStatus
@@ -104,6 +106,9 @@ bool setFaults(const std::string& serial, const std::string& words);
 std::optional<std::string> faults(const std::string& serial);
 // The secure partition's label, as the last format set it.
 std::optional<std::string> secureLabel(const std::string& serial);
+// The secure partition's capacity in bytes; 0 when it has none of its own
+// (its folder's disk decides) or the drive cannot be read.
+std::uint64_t secureCapacity(const std::string& serial);
 // The label while the secure partition is unlocked; none while it is locked
 // (or the drive's state cannot be read). One reading of the state for the
 // host's volume list.

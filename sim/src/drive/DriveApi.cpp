@@ -91,6 +91,7 @@ bool makeDrive(const DriveSettings& settings, std::string& problem)
     state.factoryUserHash = files::sha256Hex(userPassword);
     state.cdLetter = upperLetter(settings.cdLetter);
     state.secureLetter = upperLetter(settings.secureLetter);
+    state.secureCapacity = settings.secureCapacity;
     toFactory(state);
     // drive.ini comes last: a drive exists once its state does.
     if (!state.save(serial))
@@ -296,6 +297,12 @@ std::optional<std::string> secureLabel(const std::string& serial)
     if (!drive.ok())
         return std::nullopt;
     return drive.state().secureLabel;
+}
+
+std::uint64_t secureCapacity(const std::string& serial)
+{
+    LockedDrive drive(serial);
+    return drive.ok() ? drive.state().secureCapacity : 0;
 }
 
 std::optional<std::string> unlockedSecureLabel(const std::string& serial)

@@ -48,6 +48,8 @@ public:
             refuse("the [" + section + "] section is missing");
     }
 
+    bool has(const std::string& key) const { return values_.count(key) != 0; }
+
     std::string text(const std::string& key)
     {
         const auto it = values_.find(key);
@@ -251,6 +253,9 @@ bool DriveState::parse(const std::string& raw, std::string* problem)
         read.factoryUserHash = in.hash("emulator.factoryUserHash");
         read.adminSuffix = in.text("emulator.adminSuffix");
         read.secureLabel = in.text("emulator.secureLabel");
+        // Drives made before there were capacities have none.
+        if (in.has("emulator.secureCapacity"))
+            read.secureCapacity = in.number("emulator.secureCapacity", UINT64_MAX);
     }
     if (!in.ok())
     {
@@ -281,6 +286,8 @@ std::string DriveState::text() const
     values["emulator.factoryUserHash"] = factoryUserHash;
     values["emulator.adminSuffix"] = adminSuffix;
     values["emulator.secureLabel"] = secureLabel;
+    if (secureCapacity != 0)
+        values["emulator.secureCapacity"] = std::to_string(secureCapacity);
     return files::formatIni(values);
 }
 

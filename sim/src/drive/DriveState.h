@@ -34,6 +34,7 @@ struct DriveState
     std::string factoryUserHash;
     std::string adminSuffix;
     std::string secureLabel;
+    std::uint64_t secureCapacity = 0; // bytes; 0: as much as the folder's disk
 
     // From the drive's drive.ini. False, with the reason in `problem` when
     // asked, when the file cannot be read or is damaged.

@@ -2,6 +2,7 @@
 // form for archives the management server pushes.
 #include "CTBMApp.h"
 #include "HostPath.h"
+#include "Quor.h"
 #include "ManagerTestSupport.h"
 #include "SimWorld.h"
 #include "ui/AppUtilMessageBox.h"
@@ -151,6 +152,8 @@ TEST_F(InflateZipTest, PushedArchiveNeedsNoMoreThanTheFreeSpace)
 
     // One byte short: refused with the archive's place named, nothing written.
     freeSpace->setFree('C', total - 1);
+    // Drive paths are the volume's question, for the common library too.
+    EXPECT_EQ(quor::GetDiskSpace(folder.toStdWString()).availableBytes, total - 1);
     CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
     QStringList extracted;
     RecordingProgress progress;
