@@ -12,6 +12,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -155,11 +157,19 @@ bool AllowHostByIp(const std::wstring& ipList, bool isBlackList)
 bool AllowHostByMac(const std::wstring& macList, bool isBlackList)
 {
     const std::wstring list = Upper(macList);
+    // Lists from the management server are stored with "-" between the bytes,
+    // the host writes ":": compared with one separator, either form matches.
+    auto oneSeparator = [](std::wstring text)
+    {
+        std::replace(text.begin(), text.end(), L'-', L':');
+        return text;
+    };
+    const std::wstring comparable = oneSeparator(list);
     bool hit = false;
     for (const auto& pair : GetHostAdapterAddresses())
     {
         const std::wstring mac = Upper(pair.first);
-        if (!mac.empty() && list.find(mac) != std::wstring::npos)
+        if (!mac.empty() && comparable.find(oneSeparator(mac)) != std::wstring::npos)
         {
             Log(L"host mac %s was found in list %s", mac, list);
             hit = true;
