@@ -1,13 +1,15 @@
 // Archives the management server pushes to the drive, and the launcher's own
 // payload: unpacked by both forms of CTBMApp::InflateZip into a folder of
-// their own, which nothing may leave.
+// their own, which nothing may leave and where no link is made.
 #include "CTBMApp.h"
 #include "ui/AppUtilMessageBox.h"
 #include "ui/CMessageBoxDlg.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -65,6 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         for (const QString& path : extracted)
             if (!path.startsWith(folder + QLatin1Char('/')))
+                std::abort();
+        // No link is ever made: one would lead later entries out of the folder.
+        QDirIterator inside(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+        while (inside.hasNext())
+            if (QFileInfo(inside.next()).isSymLink())
                 std::abort();
     }
     CMessageBoxDlg::ClearNextAnswers();
