@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string>
 
-enum AvBaloonMsgId
+// The ids arrive from the engine as plain numbers, unknown ones included, so
+// each enum holds every int.
+enum AvBaloonMsgId : int
 {
     BALOON_UPDATE_SERVER_UNREACHABLE = 0,
     BALOON_SCANNER_INITIALIZED = 1,
@@ -24,7 +26,7 @@ enum AvBaloonMsgId
     BALOON_DB_DOWNLOADING = 11,
 };
 
-enum AvErrorId
+enum AvErrorId : int
 {
     AV_ERR_DEVICE_FULL = 0,
     AV_ERR_WRITE_PROTECTED = 1,
@@ -67,7 +69,7 @@ struct FileScanAction
     std::int32_t answer = 0;
 };
 
-enum ThreatTransition
+enum ThreatTransition : int
 {
     TT_NONE = 0,
     TT_SCAN_FAILED = 1,
@@ -101,7 +103,7 @@ struct StatisticInfo
     std::uint32_t adwareFound = 0;
 };
 
-enum ScanNotifType
+enum ScanNotifType : int
 {
     SN_DEFAULT_ACTION_FAILED = 1,
     SN_ABORT_FAILED = 2,
