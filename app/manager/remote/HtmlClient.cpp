@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryFile>
 
@@ -169,6 +170,12 @@ struct HtmlClient::Download
     // Bytes the volume can take; negative: unknown, no limit.
     curl_off_t limit = -1;
     bool warned = false;
+    // The stall limit, measured from the last byte that arrived: libcurl's
+    // own low-speed check averages over several seconds of history, so a
+    // transfer that stops after a burst would run on well past the limit.
+    long stallMs = 0;
+    curl_off_t lastReceived = -1;
+    QElapsedTimer sinceLastByte;
 };
 
 HtmlClient::CertificateRecord::~CertificateRecord()
@@ -787,6 +794,18 @@ int HtmlClient::DownloadProgress(void* download, curl_off_t total, curl_off_t re
     auto* d = static_cast<Download*>(download);
     if (d->client->abort_)
         return 1;
+    if (received != d->lastReceived || !d->sinceLastByte.isValid())
+    {
+        d->lastReceived = received;
+        d->sinceLastByte.start();
+    }
+    else if (d->stallMs > 0 && d->sinceLastByte.elapsed() > d->stallMs)
+    {
+        ErrorLogging::Log(Log(),
+                          L"HtmlClient::DownloadProgress - nothing arrived for %d s, download given up",
+                          static_cast<int>(d->stallMs / 1000));
+        return 1;
+    }
     const int percentage = total > 0 ? static_cast<int>(received * 100 / total) : 0;
     if (d->sink)
         d->sink->JobIoSetSteps(percentage);
@@ -1014,6 +1033,8 @@ HRESULT HtmlClient::DownloadFile(const std::wstring& url, int* timeoutSeconds, c
     const quor::DiskSpaceInfo space = quor::GetDiskSpace(path);
     // An unreadable free space sets no limit: refusing every file would be worse.
     download.limit = space.availableBytes == ~0ull ? -1 : static_cast<curl_off_t>(space.availableBytes);
+    download.stallMs =
+        1000L * (timeoutSeconds && *timeoutSeconds > 0 ? *timeoutSeconds : kDefaultStallSeconds);
     const HRESULT result =
         SendDownloadRequest(Narrow(address), port, timeoutSeconds ? *timeoutSeconds : 0, download);
     file.close();
