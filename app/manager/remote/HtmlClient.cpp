@@ -176,6 +176,7 @@ struct HtmlClient::Download
     long stallMs = 0;
     curl_off_t lastReceived = -1;
     QElapsedTimer sinceLastByte;
+    bool stalled = false;
 };
 
 HtmlClient::CertificateRecord::~CertificateRecord()
@@ -804,6 +805,7 @@ int HtmlClient::DownloadProgress(void* download, curl_off_t total, curl_off_t re
         ErrorLogging::Log(Log(),
                           L"HtmlClient::DownloadProgress - nothing arrived for %d s, download given up",
                           static_cast<int>(d->stallMs / 1000));
+        d->stalled = true;
         return 1;
     }
     const int percentage = total > 0 ? static_cast<int>(received * 100 / total) : 0;
@@ -1082,6 +1084,9 @@ HRESULT HtmlClient::SendDownloadRequest(const std::string& url, int port, int ti
     if (code == CURLE_OK)
     {
         code = CurlEasyPerformRequest(handle);
+        // A stall ends as libcurl's own low-speed limit would have ended it.
+        if (code == CURLE_ABORTED_BY_CALLBACK && download.stalled)
+            code = CURLE_OPERATION_TIMEDOUT;
         if (code == CURLE_OK)
         {
             long proxyStatus = 200;
