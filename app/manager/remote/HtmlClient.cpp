@@ -789,6 +789,19 @@ int HtmlClient::TransferProgress(void* client, curl_off_t, curl_off_t, curl_off_
     return static_cast<HtmlClient*>(client)->abort_ ? 1 : 0;
 }
 
+int HtmlClient::DownloadStarts(void* download, char*, char*, int, int)
+{
+    auto* d = static_cast<Download*>(download);
+    if (d->file->pos() == 0)
+        return CURL_PREREQFUNC_OK;
+    if (!d->file->seek(0) || !d->file->resize(0))
+        return CURL_PREREQFUNC_ABORT;
+    d->lastReceived = -1;
+    d->sinceLastByte.invalidate();
+    d->stalled = false;
+    return CURL_PREREQFUNC_OK;
+}
+
 int HtmlClient::DownloadProgress(void* download, curl_off_t total, curl_off_t received, curl_off_t,
                                  curl_off_t)
 {
@@ -1065,6 +1078,11 @@ HRESULT HtmlClient::SendDownloadRequest(const std::string& url, int port, int ti
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &download);
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HtmlClient::DownloadProgress);
         curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &download);
+        // Each attempt of the connection order writes the file from its start:
+        // a direct connection cut halfway must not leave its bytes in front
+        // of what the proxy then delivers.
+        curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &HtmlClient::DownloadStarts);
+        curl_easy_setopt(handle, CURLOPT_PREREQDATA, &download);
         // A transfer that stalls gives up after the caller's time-out without data.
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,

@@ -7,6 +7,7 @@
 #include "device/PropertyIndex.h"
 #include "remote/FilePushManager.h"
 #include "remote/HtmlClient.h"
+#include "remote/ProxyDaemons.h"
 #include "remote/TestCertificates.h"
 #include "ui/AppUtilMessageBox.h"
 
@@ -486,6 +487,32 @@ TEST_F(ApplicationFilePushTest, StopAllCutsARunningDownloadAndLaterPushesDoNothi
     EXPECT_EQ(push("81", "hang.zip"), FilePushManager::kAborted);
     EXPECT_EQ(requests("hang.zip"), 1);
     EXPECT_TRUE(takeAcknowledged().empty());
+}
+
+TEST_F(ApplicationFilePushTest, ADownloadCutHalfwayStartsOverWhenTheProxyTakesIt)
+{
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                             "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
+        ::unsetenv(name);
+    static ProxyDaemon squid(ProxyDaemon::Squid);
+    start();
+    ASSERT_EQ(app->GetPropertyBag()->SetStringProperty(
+                  PROXY_SETTINGS, QStringLiteral("%1|http|%2|%3")
+                                      .arg(QString::fromStdString(squid.Address()), ProxyDaemon::kSquidUser,
+                                           ProxyDaemon::kSquidPassword)
+                                      .toStdWString()),
+              S_OK);
+    app->LoadProxySettingsFromDevice();
+    const QByteArray content(300000, 'p');
+    server->SetPushedFile("cut.zip", archive({{"cut.txt", content}}, {"-0"}));
+    // The direct connection gets half the archive, the proxy all of it.
+    server->SetFault("cut.zip", UpdateTestServer::Fault::DropInsideLength, 1);
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+
+    EXPECT_EQ(push("90", "cut.zip"), S_OK);
+    EXPECT_EQ(readAll(downloads() + "/cut.txt"), content);
+    const std::vector<std::string> peers = server->Peers();
+    EXPECT_NE(std::find(peers.begin(), peers.end(), squid.OutgoingAddress()), peers.end());
 }
 
 TEST(FilePushNames, PlainNameOfTheUrlsLastElement)
