@@ -226,6 +226,9 @@ TEST_P(ApplicationLiveUpdateRefusedTest, AnUpdaterThatFailsItsCheckIsNeitherReco
     server->SetUpdater(program.toStdString(), GetParam().signature(program).toStdString());
     if (GetParam().signatureMissing)
         server->SetFault(".sig", UpdateTestServer::Fault::Status404);
+    // An updater an earlier attempt left must not be started in its place.
+    ASSERT_TRUE(writeAll(updater(), program));
+    QFile::setPermissions(updater(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     const HRESULT result = runUpdate("0077", "Not to be seen");
     EXPECT_EQ(result, GetParam().signatureMissing ? HtmlClient::kHttpError : kNotVerified);
