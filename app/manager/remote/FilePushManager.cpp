@@ -146,8 +146,14 @@ HRESULT FilePushManager::PushThreadProc(FilePushJob* job, IProgressDlg* sink)
     QStringList files;
     if (MayContinue())
         result = DownloadPushedFile(request, archive, sink);
+    if (SUCCEEDED(result) && !MayContinue())
+    {
+        // Stopped between download and unpacking: a later delivery fetches it again.
+        QFile::remove(QString::fromStdString(platform::Volumes::instance().hostPath(archive.toStdString())));
+        result = kAborted;
+    }
     if (SUCCEEDED(result))
-        result = MayContinue() ? UnpackPushedFile(archive, files, sink) : kAborted;
+        result = UnpackPushedFile(archive, files, sink);
     if (result == kNotEnoughSpace)
     {
         // The unpacker told the user; the archive stays for them to unpack.
