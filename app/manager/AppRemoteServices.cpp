@@ -208,7 +208,29 @@ HRESULT CTovarelBastynManagerApp::IsDeviceStolen()
 
 bool CTovarelBastynManagerApp::StartOSS(bool)
 {
-    return true;
+    // The start-up's checks before the thread are not made yet; a worker
+    // that was made (and switched on) gets its ping thread.
+    if (networkDisabled_ || !ossWorker_)
+        return true;
+    const int status = ossWorker_->GetOssStatus();
+    if (status != OnlineSecurityServices::kNotRegistered && status != OnlineSecurityServices::kRegistered)
+        return true;
+    int refresh = 120;
+    if (FAILED(propertyBag_.GetIntProperty(OSS_REFRESH_RATE, refresh)) || refresh <= 0)
+        refresh = 120;
+    std::wstring runOnly;
+    const bool runOnlyIfConnected =
+        SUCCEEDED(propertyBag_.GetStringProperty(RUN_ONLY_IF_CONNECTED, runOnly)) && runOnly == L"true";
+    const HRESULT started = ossWorker_->StartThread(refresh, runOnlyIfConnected, 0);
+    if (SUCCEEDED(started))
+        return true;
+    Log(L"App.StartOSS - running TRMC thread returned error: 0x%08X, quiting", Hex(started));
+    AppUtil::ShowMessageBox(
+        nullptr, TranslateTextQ("Error"),
+        TranslateTextQ("The application cannot communicate with the TRMC Server and will now "
+                       "close."),
+        true, AppUtil::MbOk, 3);
+    return false;
 }
 
 HRESULT CTovarelBastynManagerApp::TestServerConnection()

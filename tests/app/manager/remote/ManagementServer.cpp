@@ -299,6 +299,12 @@ void ManagementServer::ClearFaults()
     faults_.clear();
 }
 
+void ManagementServer::SetHook(std::function<void(const Call&)> hook)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    hook_ = std::move(hook);
+}
+
 std::vector<ManagementServer::Call> ManagementServer::Journal() const
 {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -427,12 +433,16 @@ TlsTestServer::Reply ManagementServer::Handle(const TlsTestServer::Request& requ
 
     Fault fault;
     bool faulty = false;
+    std::function<void(const Call&)> hook;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         journal_.push_back(call);
         faulty = TakeFault(call.operation, fault);
+        hook = hook_;
     }
     arrived_.notify_all();
+    if (hook)
+        hook(call);
 
     if (faulty)
     {

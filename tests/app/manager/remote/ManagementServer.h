@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -132,6 +133,9 @@ public:
     void ClearFaults();
     void ReleaseStalls() { tls_->ReleaseStalls(); }
 
+    // Runs for every request before its reply is made, on the server's thread.
+    void SetHook(std::function<void(const Call&)> hook);
+
     std::vector<Call> Journal() const;
     std::vector<Call> Calls(const std::string& operation) const;
     // Waits (serving nothing) until `count` requests of `operation` have
@@ -178,6 +182,7 @@ private:
     std::string enrolmentReply_ = "Code accepted";
     int enrolmentStatus_ = 200;
     std::map<std::string, std::deque<Fault>> faults_;
+    std::function<void(const Call&)> hook_;
 };
 
 } // namespace tbmtest
