@@ -597,17 +597,6 @@ HRESULT CTovarelBastynManagerApp::GetAccessControlPairs(SettingList& list)
     return S_OK;
 }
 
-void CTovarelBastynManagerApp::ShowServerMessage(const std::string& message)
-{
-    const std::size_t first = message.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return;
-    std::wstring text = quor::Utf8ToWString(message);
-    quor::XmlUnescape(text);
-    AppUtil::ShowMessageBox(nullptr, TranslateTextQ("Attention!"), QString::fromStdWString(text), true,
-                            AppUtil::MbOk, 1);
-}
-
 HRESULT CTovarelBastynManagerApp::OSS_OnDeviceRefreshDeviceInfo(PingAction* action, SettingList& securityList,
                                                                 SettingList& deviceList,
                                                                 SettingList& deviceList2)

@@ -217,8 +217,6 @@ public:
     HRESULT OSS_GetPropertyNamePairs(SettingList& list, bool onlyChanged, const ReportEntry* table,
                                      int count);
     HRESULT GetAccessControlPairs(SettingList& list);
-    // A server's message for the user, in a box; nothing for blank text.
-    void ShowServerMessage(const std::string& message);
     bool AutoReenrollToCloud();
     HRESULT IsDeviceStolen();
     bool StartOSS(bool firstRun);
