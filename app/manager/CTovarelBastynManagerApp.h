@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -34,6 +35,7 @@
 #include "WStringMetaType.h"
 
 class CMainFrame;
+class HtmlClient;
 class IProgressDlg;
 class IProxyManager;
 class QWidget;
@@ -199,6 +201,46 @@ public:
     void GetTrmcServerUrl(std::wstring& url);
     // Re-reads PROXY_SETTINGS into the device proxy.
     void LoadProxySettingsFromDevice();
+
+    // Server actions as the remote-management handlers carry them out. The
+    // acknowledgement and the download's client set-up come from the
+    // remote-management worker; unique ids stay the server's text.
+    using ActionAcknowledge = std::function<HRESULT(const std::string& uniqueId)>;
+    using DownloadSetup = std::function<void(HtmlClient& client)>;
+    // The message of a server action (UTF-8, XML entities undone) in a box
+    // titled "Attention!"; nothing for a blank message. Waits for the user.
+    void ShowServerMessage(const std::string& message);
+    // The file push: the file `serverFile` (the action's parameter 3) from
+    // the updates host into the secure partition's Downloads folder, behind
+    // the push's progress dialog. S_FALSE when nothing was done (the secure
+    // partition is locked, or the push ran already in this run); else the
+    // push's result, which only reaches the server as the acknowledgement.
+    HRESULT PushFile(const std::string& pushId, const std::string& message, const std::string& serverFile,
+                     const ActionAcknowledge& acknowledge, const DownloadSetup& setup = DownloadSetup());
+    // "https://" + UPDATES_URL, else the built-in updates host on port 443.
+    std::string UpdatesBaseUrl();
+    // The live update: downloads the updater and its signature from the
+    // management host behind a progress dialog, checks the signature, records
+    // the unique id in LIVE_UPDATE_STATE and starts the updater with
+    // "-LiveUpdate"; then the event loop ends with 0. Any failure is the
+    // result, and then the application runs on.
+    HRESULT LiveUpdate(const std::string& uniqueId, const std::string& message,
+                       const DownloadSetup& setup = DownloadSetup());
+    // At start: a record "live_update_applied ... uniqueId=<id>" is acknowledged
+    // with the id's text and deleted once that succeeded.
+    HRESULT VerifyLiveUpdateState(const ActionAcknowledge& acknowledge);
+    // The live update's updater file name, beside the running program.
+    static constexpr const char* kUpdaterFileName = "TbmUpdater";
+    // Checks a detached Ed25519 signature of `data` against a raw 32-byte key.
+    static bool VerifyDetachedSignature(const QByteArray& data, const QByteArray& signature,
+                                        const QByteArray& publicKey);
+    // The key the live update trusts (raw 32 bytes): the build's, unless a
+    // test set another; an empty key gives the build's back.
+    static QByteArray LiveUpdatePublicKey();
+    static void SetLiveUpdatePublicKey(const QByteArray& publicKey);
+    // Seconds a server download may go without a byte.
+    void SetDownloadStallSeconds(int seconds);
+    int GetDownloadStallSeconds() const { return downloadStallSeconds_; }
     // At start-up: unless PROXY_DISABLED is "true", the device record from
     // PROXY_SETTINGS and the system record from the host's proxy.
     void LoadProxySettings();
@@ -302,5 +344,7 @@ private:
     std::string deviceSerial_;
     bool loggingRequested_ = false;
     FilePushManager filePush_;
+    std::unique_ptr<FilePushManager::Host> pushHost_;
+    int downloadStallSeconds_ = FilePushManager::kDefaultStallSeconds;
     std::atomic<bool> offline_{false};
 };

@@ -442,6 +442,34 @@ Dateigröße: %d MB</translation>
         <translation>Datei wird vom TRMC-Server empfangen</translation>
     </message>
     <message>
+        <source>Downloading update...</source>
+        <translation>Update wird heruntergeladen...</translation>
+    </message>
+    <message>
+        <source>Extracting files...</source>
+        <translation>Dateien werden entpackt...</translation>
+    </message>
+    <message>
+        <source>Extracting files: %d %% completed</source>
+        <translation>Dateien werden entpackt: %d %% abgeschlossen</translation>
+    </message>
+    <message>
+        <source>You have just received those files:
+</source>
+        <translation>Sie haben soeben diese Dateien erhalten:
+</translation>
+    </message>
+    <message>
+        <source>There is not enough space to complete a file push operation.</source>
+        <translation>Es ist nicht genügend Speicherplatz vorhanden, um die Dateiübertragung abzuschließen.</translation>
+    </message>
+    <message>
+        <source>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
+File location: %s</source>
+        <translation>Neue Datei vom TRMC-Server empfangen. Zum Entpacken ist nicht genügend Speicherplatz frei, bitte entpacken Sie sie lokal.
+Speicherort: %s</translation>
+    </message>
+    <message>
         <source>The proxy settings hold characters that cannot be read.</source>
         <translation>Die Proxy-Einstellungen enthalten Zeichen, die nicht gelesen werden können.</translation>
     </message>

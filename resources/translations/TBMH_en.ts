@@ -442,6 +442,34 @@ File size: %d Mb</translation>
         <translation>Receiving file from TRMC Server</translation>
     </message>
     <message>
+        <source>Downloading update...</source>
+        <translation>Downloading update...</translation>
+    </message>
+    <message>
+        <source>Extracting files...</source>
+        <translation>Extracting files...</translation>
+    </message>
+    <message>
+        <source>Extracting files: %d %% completed</source>
+        <translation>Extracting files: %d %% completed</translation>
+    </message>
+    <message>
+        <source>You have just received those files:
+</source>
+        <translation>You have just received those files:
+</translation>
+    </message>
+    <message>
+        <source>There is not enough space to complete a file push operation.</source>
+        <translation>There is not enough space to complete a file push operation.</translation>
+    </message>
+    <message>
+        <source>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
+File location: %s</source>
+        <translation>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
+File location: %s</translation>
+    </message>
+    <message>
         <source>The proxy settings hold characters that cannot be read.</source>
         <translation>The proxy settings hold characters that cannot be read.</translation>
     </message>

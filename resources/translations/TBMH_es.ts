@@ -442,6 +442,34 @@ Tamaño del archivo: %d MB</translation>
         <translation>Recibiendo archivo del servidor TRMC</translation>
     </message>
     <message>
+        <source>Downloading update...</source>
+        <translation>Descargando la actualización...</translation>
+    </message>
+    <message>
+        <source>Extracting files...</source>
+        <translation>Extrayendo archivos...</translation>
+    </message>
+    <message>
+        <source>Extracting files: %d %% completed</source>
+        <translation>Extrayendo archivos: %d %% completado</translation>
+    </message>
+    <message>
+        <source>You have just received those files:
+</source>
+        <translation>Acaba de recibir estos archivos:
+</translation>
+    </message>
+    <message>
+        <source>There is not enough space to complete a file push operation.</source>
+        <translation>No hay espacio suficiente para completar la recepción del archivo.</translation>
+    </message>
+    <message>
+        <source>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
+File location: %s</source>
+        <translation>Nuevo archivo recibido del servidor TRMC. No hay espacio suficiente para extraerlo; extráigalo localmente.
+Ubicación del archivo: %s</translation>
+    </message>
+    <message>
         <source>The proxy settings hold characters that cannot be read.</source>
         <translation>La configuración del proxy contiene caracteres que no se pueden leer.</translation>
     </message>

@@ -442,6 +442,34 @@ Taille du fichier : %d Mo</translation>
         <translation>Réception du fichier depuis le serveur TRMC</translation>
     </message>
     <message>
+        <source>Downloading update...</source>
+        <translation>Téléchargement de la mise à jour...</translation>
+    </message>
+    <message>
+        <source>Extracting files...</source>
+        <translation>Extraction des fichiers...</translation>
+    </message>
+    <message>
+        <source>Extracting files: %d %% completed</source>
+        <translation>Extraction des fichiers : %d %% terminé</translation>
+    </message>
+    <message>
+        <source>You have just received those files:
+</source>
+        <translation>Vous venez de recevoir ces fichiers :
+</translation>
+    </message>
+    <message>
+        <source>There is not enough space to complete a file push operation.</source>
+        <translation>L&apos;espace est insuffisant pour terminer la réception du fichier.</translation>
+    </message>
+    <message>
+        <source>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
+File location: %s</source>
+        <translation>Nouveau fichier reçu du serveur TRMC. L&apos;espace disponible est insuffisant pour l&apos;extraction ; veuillez l&apos;extraire localement.
+Emplacement du fichier : %s</translation>
+    </message>
+    <message>
         <source>The proxy settings hold characters that cannot be read.</source>
         <translation>Les paramètres du proxy contiennent des caractères illisibles.</translation>
     </message>

@@ -8,9 +8,11 @@
 #include "CAntivirusScanInfoDlg.h"
 #include "CSetupWizzard.h"
 #include "CUserInfoDlg.h"
+#include "CustomMessageBox.h"
 #include "ConfigurationDlg.h"
 #include "ConfigurationPageUserInfo.h"
 #include "KeyboardDlg.h"
+#include "NewProgressDlg.h"
 #include "ManagerMain.h"
 #include "PlainMessageBox.h"
 #include "ProxyLoginDlg.h"
@@ -144,8 +146,38 @@ void renderAntivirus(const QString& suffix)
     shoot(*av.GetTrayMenu(), QStringLiteral("TrayAntivirusSubmenu") + suffix);
 }
 
+// A pushed file on its way (download, then unpacking), its announcement, and
+// the live update's download.
+void renderServerDownloads(const QString& suffix)
+{
+    NewProgressDlg push(nullptr, nullptr);
+    push.SetSubText(QStringLiteral("Receiving file from TRMC Server: 12 Mb Remaining"));
+    push.JobIoBegin(100);
+    push.JobIoSetSteps(40);
+    shoot(push, QStringLiteral("FilePushProgress") + suffix);
+    push.SetTitle(QStringLiteral("Extracting files..."));
+    push.SetSubText(QStringLiteral("Extracting files: 60 % completed"));
+    push.JobIoSetSteps(60);
+    shoot(push, QStringLiteral("FilePushExtracting") + suffix);
+
+    CustomMessageBox announcement(
+        QStringLiteral("Attention!"),
+        QStringLiteral("Quarterly figures for the sales team\nYou have just received those files:\n"
+                       "E:\\Downloads\\report.xlsx\nE:\\Downloads\\notes\\summary.txt\n"),
+        QString(), QMessageBox::Ok, CustomMessageBox::Information, nullptr, CustomMessageBox::NoLabels);
+    shoot(announcement, QStringLiteral("FilePushAnnouncement") + suffix);
+
+    NewProgressDlg update(nullptr, nullptr);
+    update.SetTitle(QStringLiteral("Downloading update..."));
+    update.SetSubText(QStringLiteral("Receiving file from TRMC Server: 3 Mb Remaining"));
+    update.JobIoBegin(100);
+    update.JobIoSetSteps(70);
+    shoot(update, QStringLiteral("LiveUpdateProgress") + suffix);
+}
+
 void renderAll(const QString& suffix)
 {
+    renderServerDownloads(suffix);
     renderAntivirus(suffix);
     renderKeyboard(suffix);
 
