@@ -3,7 +3,7 @@
 #include "CTBMApp.h"
 #include "CTovarelBastynManagerApp.h"
 #include "ErrorLogging.h"
-#include "antivirus/ui/AvUiManager.h"
+#include "antivirus/AvUpdater.h"
 #include "device/PropertyIndex.h"
 
 namespace
@@ -95,7 +95,7 @@ std::string CTovarelBastynManagerApp::UpdatesBaseUrl()
     PropertyBagHddV2::LogProperty(L"CTovarelBastynManagerApp::GetUpdatesServerUrl", UPDATES_URL, stored);
     const QString address = QString::fromStdWString(stored).trimmed();
     if (FAILED(read) || address.isEmpty())
-        return std::string("https://") + AvUiManager::kBuiltInUpdatesHost + ":443";
+        return AvUpdater::BuiltInBaseUrl().toStdString();
     return "https://" + address.toStdString();
 }
 

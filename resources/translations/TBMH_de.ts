@@ -38,6 +38,16 @@ Bitte wenden Sie sich an Ihren Administrator, um Ihr Laufwerk manuell einzuricht
         <translation>Konfiguration</translation>
     </message>
     <message>
+        <source>Antivirus scan is still in progress and will be stopped.</source>
+        <translation>Die Virenprüfung läuft noch und wird angehalten.</translation>
+    </message>
+    <message>
+        <source>Real Time Scanning has been enabled
+on the drive letter &apos;%s&apos;</source>
+        <translation>Die Echtzeitprüfung wurde
+auf dem Laufwerk &apos;%s&apos; aktiviert</translation>
+    </message>
+    <message>
         <source>UDW: Success</source>
         <translation>UDW: Erfolgreich</translation>
     </message>

@@ -38,6 +38,16 @@ Please contact your admin for manually provisioning your drive.</translation>
         <translation>Configuration</translation>
     </message>
     <message>
+        <source>Antivirus scan is still in progress and will be stopped.</source>
+        <translation>Antivirus scan is still in progress and will be stopped.</translation>
+    </message>
+    <message>
+        <source>Real Time Scanning has been enabled
+on the drive letter &apos;%s&apos;</source>
+        <translation>Real Time Scanning has been enabled
+on the drive letter &apos;%s&apos;</translation>
+    </message>
+    <message>
         <source>UDW: Success</source>
         <translation>UDW: Success</translation>
     </message>

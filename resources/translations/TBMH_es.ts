@@ -38,6 +38,16 @@ Póngase en contacto con su administrador para aprovisionar su unidad manualment
         <translation>Configuración</translation>
     </message>
     <message>
+        <source>Antivirus scan is still in progress and will be stopped.</source>
+        <translation>El análisis antivirus sigue en curso y se detendrá.</translation>
+    </message>
+    <message>
+        <source>Real Time Scanning has been enabled
+on the drive letter &apos;%s&apos;</source>
+        <translation>El análisis en tiempo real se ha activado
+en la unidad &apos;%s&apos;</translation>
+    </message>
+    <message>
         <source>UDW: Success</source>
         <translation>UDW: Correcto</translation>
     </message>

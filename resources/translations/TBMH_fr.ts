@@ -38,6 +38,16 @@ Veuillez contacter votre administrateur pour configurer manuellement votre disqu
         <translation>Configuration</translation>
     </message>
     <message>
+        <source>Antivirus scan is still in progress and will be stopped.</source>
+        <translation>L&apos;analyse antivirus est toujours en cours et va être arrêtée.</translation>
+    </message>
+    <message>
+        <source>Real Time Scanning has been enabled
+on the drive letter &apos;%s&apos;</source>
+        <translation>L&apos;analyse en temps réel a été activée
+sur le lecteur &apos;%s&apos;</translation>
+    </message>
+    <message>
         <source>UDW: Success</source>
         <translation>UDW : Succès</translation>
     </message>
