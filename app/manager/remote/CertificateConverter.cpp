@@ -29,32 +29,30 @@ namespace
 constexpr std::size_t kMaxInput = 2u * 1024 * 1024;
 
 // Files made by older tools encrypt with RC2 or 40-bit RC4, which OpenSSL 3
-// keeps in its legacy provider. Loaded once for the process; the default
-// provider is loaded beside it, since loading one provider by name stops the
-// default one from loading by itself. Both are unloaded when the process
-// ends, before OpenSSL's own clean-up, which leaves providers still held.
-OSSL_PROVIDER* defaultProvider = nullptr;
-OSSL_PROVIDER* legacyProvider = nullptr;
-
-void UnloadLegacyAlgorithms()
-{
-    if (legacyProvider != nullptr)
-        OSSL_PROVIDER_unload(legacyProvider);
-    if (defaultProvider != nullptr)
-        OSSL_PROVIDER_unload(defaultProvider);
-    legacyProvider = defaultProvider = nullptr;
-}
-
+// keeps in its legacy provider. Loaded once for the process and kept; the
+// default provider is loaded beside it, since loading one provider by name
+// stops the default one from loading by itself.
 void LoadLegacyAlgorithms()
 {
     static std::once_flag once;
+    static OSSL_PROVIDER* standard = nullptr;
+    static OSSL_PROVIDER* legacy = nullptr;
     std::call_once(once,
                    []
                    {
-                       defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
-                       legacyProvider = OSSL_PROVIDER_load(nullptr, "legacy");
+                       standard = OSSL_PROVIDER_load(nullptr, "default");
+                       legacy = OSSL_PROVIDER_load(nullptr, "legacy");
                        ERR_clear_error();
-                       std::atexit(UnloadLegacyAlgorithms);
+                       // Given back before OpenSSL's own clean-up at exit, which
+                       // would otherwise drop the legacy module under its data.
+                       std::atexit(
+                           []
+                           {
+                               if (legacy)
+                                   OSSL_PROVIDER_unload(legacy);
+                               if (standard)
+                                   OSSL_PROVIDER_unload(standard);
+                           });
                    });
 }
 
