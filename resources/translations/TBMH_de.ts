@@ -4,6 +4,24 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>The application cannot communicate with the TRMC Server and will now close.</source>
+        <translation>Die Anwendung kann nicht mit dem TRMC-Server kommunizieren und wird jetzt beendet.</translation>
+    </message>
+    <message>
+        <source>Your device is registered with TRMC, but has not been provisioned.
+Please contact your admin for manually provisioning your drive.</source>
+        <translation>Ihr Gerät ist bei TRMC registriert, wurde aber noch nicht eingerichtet.
+Bitte wenden Sie sich an Ihren Administrator, um Ihr Laufwerk manuell einzurichten.</translation>
+    </message>
+    <message>
+        <source>Failed to register device. Error code: 0x%08X .</source>
+        <translation>Das Gerät konnte nicht registriert werden. Fehlercode: 0x%08X .</translation>
+    </message>
+    <message>
+        <source>Current cloud managed device was not found in server database. Please contact Tovarel support</source>
+        <translation>Das aktuelle cloudverwaltete Gerät wurde in der Serverdatenbank nicht gefunden. Bitte wenden Sie sich an den Tovarel-Support</translation>
+    </message>
+    <message>
         <source>Antivirus</source>
         <translation>Antivirus</translation>
     </message>
@@ -18,6 +36,16 @@
     <message>
         <source>Configuration</source>
         <translation>Konfiguration</translation>
+    </message>
+    <message>
+        <source>Antivirus scan is still in progress and will be stopped.</source>
+        <translation>Die Virenprüfung läuft noch und wird angehalten.</translation>
+    </message>
+    <message>
+        <source>Real Time Scanning has been enabled
+on the drive letter &apos;%s&apos;</source>
+        <translation>Die Echtzeitprüfung wurde
+auf dem Laufwerk &apos;%s&apos; aktiviert</translation>
     </message>
     <message>
         <source>UDW: Success</source>
@@ -430,6 +458,34 @@ Dateigröße: %d MB</translation>
     <message>
         <source>Receiving file from TRMC Server</source>
         <translation>Datei wird vom TRMC-Server empfangen</translation>
+    </message>
+    <message>
+        <source>Downloading update...</source>
+        <translation>Update wird heruntergeladen...</translation>
+    </message>
+    <message>
+        <source>Extracting files...</source>
+        <translation>Dateien werden entpackt...</translation>
+    </message>
+    <message>
+        <source>Extracting files: %d %% completed</source>
+        <translation>Dateien werden entpackt: %d %% abgeschlossen</translation>
+    </message>
+    <message>
+        <source>You have just received those files:
+</source>
+        <translation>Sie haben soeben diese Dateien erhalten:
+</translation>
+    </message>
+    <message>
+        <source>There is not enough space to complete a file push operation.</source>
+        <translation>Es ist nicht genügend Speicherplatz vorhanden, um die Dateiübertragung abzuschließen.</translation>
+    </message>
+    <message>
+        <source>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
+File location: %s</source>
+        <translation>Neue Datei vom TRMC-Server empfangen. Zum Entpacken ist nicht genügend Speicherplatz frei, bitte entpacken Sie sie lokal.
+Speicherort: %s</translation>
     </message>
     <message>
         <source>The proxy settings hold characters that cannot be read.</source>

@@ -4,6 +4,24 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>The application cannot communicate with the TRMC Server and will now close.</source>
+        <translation>The application cannot communicate with the TRMC Server and will now close.</translation>
+    </message>
+    <message>
+        <source>Your device is registered with TRMC, but has not been provisioned.
+Please contact your admin for manually provisioning your drive.</source>
+        <translation>Your device is registered with TRMC, but has not been provisioned.
+Please contact your admin for manually provisioning your drive.</translation>
+    </message>
+    <message>
+        <source>Failed to register device. Error code: 0x%08X .</source>
+        <translation>Failed to register device. Error code: 0x%08X .</translation>
+    </message>
+    <message>
+        <source>Current cloud managed device was not found in server database. Please contact Tovarel support</source>
+        <translation>Current cloud managed device was not found in server database. Please contact Tovarel support</translation>
+    </message>
+    <message>
         <source>Antivirus</source>
         <translation>Antivirus</translation>
     </message>
@@ -18,6 +36,16 @@
     <message>
         <source>Configuration</source>
         <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>Antivirus scan is still in progress and will be stopped.</source>
+        <translation>Antivirus scan is still in progress and will be stopped.</translation>
+    </message>
+    <message>
+        <source>Real Time Scanning has been enabled
+on the drive letter &apos;%s&apos;</source>
+        <translation>Real Time Scanning has been enabled
+on the drive letter &apos;%s&apos;</translation>
     </message>
     <message>
         <source>UDW: Success</source>
@@ -430,6 +458,34 @@ File size: %d Mb</translation>
     <message>
         <source>Receiving file from TRMC Server</source>
         <translation>Receiving file from TRMC Server</translation>
+    </message>
+    <message>
+        <source>Downloading update...</source>
+        <translation>Downloading update...</translation>
+    </message>
+    <message>
+        <source>Extracting files...</source>
+        <translation>Extracting files...</translation>
+    </message>
+    <message>
+        <source>Extracting files: %d %% completed</source>
+        <translation>Extracting files: %d %% completed</translation>
+    </message>
+    <message>
+        <source>You have just received those files:
+</source>
+        <translation>You have just received those files:
+</translation>
+    </message>
+    <message>
+        <source>There is not enough space to complete a file push operation.</source>
+        <translation>There is not enough space to complete a file push operation.</translation>
+    </message>
+    <message>
+        <source>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
+File location: %s</source>
+        <translation>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
+File location: %s</translation>
     </message>
     <message>
         <source>The proxy settings hold characters that cannot be read.</source>

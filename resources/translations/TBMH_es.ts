@@ -4,6 +4,24 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>The application cannot communicate with the TRMC Server and will now close.</source>
+        <translation>La aplicación no puede comunicarse con el servidor TRMC y se cerrará ahora.</translation>
+    </message>
+    <message>
+        <source>Your device is registered with TRMC, but has not been provisioned.
+Please contact your admin for manually provisioning your drive.</source>
+        <translation>Su dispositivo está registrado en TRMC, pero no se ha aprovisionado.
+Póngase en contacto con su administrador para aprovisionar su unidad manualmente.</translation>
+    </message>
+    <message>
+        <source>Failed to register device. Error code: 0x%08X .</source>
+        <translation>No se pudo registrar el dispositivo. Código de error: 0x%08X .</translation>
+    </message>
+    <message>
+        <source>Current cloud managed device was not found in server database. Please contact Tovarel support</source>
+        <translation>No se encontró el dispositivo administrado en la nube en la base de datos del servidor. Póngase en contacto con el soporte de Tovarel</translation>
+    </message>
+    <message>
         <source>Antivirus</source>
         <translation>Antivirus</translation>
     </message>
@@ -18,6 +36,16 @@
     <message>
         <source>Configuration</source>
         <translation>Configuración</translation>
+    </message>
+    <message>
+        <source>Antivirus scan is still in progress and will be stopped.</source>
+        <translation>El análisis antivirus sigue en curso y se detendrá.</translation>
+    </message>
+    <message>
+        <source>Real Time Scanning has been enabled
+on the drive letter &apos;%s&apos;</source>
+        <translation>El análisis en tiempo real se ha activado
+en la unidad &apos;%s&apos;</translation>
     </message>
     <message>
         <source>UDW: Success</source>
@@ -430,6 +458,34 @@ Tamaño del archivo: %d MB</translation>
     <message>
         <source>Receiving file from TRMC Server</source>
         <translation>Recibiendo archivo del servidor TRMC</translation>
+    </message>
+    <message>
+        <source>Downloading update...</source>
+        <translation>Descargando la actualización...</translation>
+    </message>
+    <message>
+        <source>Extracting files...</source>
+        <translation>Extrayendo archivos...</translation>
+    </message>
+    <message>
+        <source>Extracting files: %d %% completed</source>
+        <translation>Extrayendo archivos: %d %% completado</translation>
+    </message>
+    <message>
+        <source>You have just received those files:
+</source>
+        <translation>Acaba de recibir estos archivos:
+</translation>
+    </message>
+    <message>
+        <source>There is not enough space to complete a file push operation.</source>
+        <translation>No hay espacio suficiente para completar la recepción del archivo.</translation>
+    </message>
+    <message>
+        <source>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
+File location: %s</source>
+        <translation>Nuevo archivo recibido del servidor TRMC. No hay espacio suficiente para extraerlo; extráigalo localmente.
+Ubicación del archivo: %s</translation>
     </message>
     <message>
         <source>The proxy settings hold characters that cannot be read.</source>

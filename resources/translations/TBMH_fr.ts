@@ -4,6 +4,24 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>The application cannot communicate with the TRMC Server and will now close.</source>
+        <translation>L'application ne peut pas communiquer avec le serveur TRMC et va maintenant se fermer.</translation>
+    </message>
+    <message>
+        <source>Your device is registered with TRMC, but has not been provisioned.
+Please contact your admin for manually provisioning your drive.</source>
+        <translation>Votre appareil est enregistré auprès de TRMC, mais n'a pas encore été configuré.
+Veuillez contacter votre administrateur pour configurer manuellement votre disque.</translation>
+    </message>
+    <message>
+        <source>Failed to register device. Error code: 0x%08X .</source>
+        <translation>Échec de l'enregistrement de l'appareil. Code d'erreur : 0x%08X .</translation>
+    </message>
+    <message>
+        <source>Current cloud managed device was not found in server database. Please contact Tovarel support</source>
+        <translation>L'appareil géré dans le cloud est introuvable dans la base de données du serveur. Veuillez contacter l'assistance Tovarel</translation>
+    </message>
+    <message>
         <source>Antivirus</source>
         <translation>Antivirus</translation>
     </message>
@@ -18,6 +36,16 @@
     <message>
         <source>Configuration</source>
         <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>Antivirus scan is still in progress and will be stopped.</source>
+        <translation>L&apos;analyse antivirus est toujours en cours et va être arrêtée.</translation>
+    </message>
+    <message>
+        <source>Real Time Scanning has been enabled
+on the drive letter &apos;%s&apos;</source>
+        <translation>L&apos;analyse en temps réel a été activée
+sur le lecteur &apos;%s&apos;</translation>
     </message>
     <message>
         <source>UDW: Success</source>
@@ -430,6 +458,34 @@ Taille du fichier : %d Mo</translation>
     <message>
         <source>Receiving file from TRMC Server</source>
         <translation>Réception du fichier depuis le serveur TRMC</translation>
+    </message>
+    <message>
+        <source>Downloading update...</source>
+        <translation>Téléchargement de la mise à jour...</translation>
+    </message>
+    <message>
+        <source>Extracting files...</source>
+        <translation>Extraction des fichiers...</translation>
+    </message>
+    <message>
+        <source>Extracting files: %d %% completed</source>
+        <translation>Extraction des fichiers : %d %% terminé</translation>
+    </message>
+    <message>
+        <source>You have just received those files:
+</source>
+        <translation>Vous venez de recevoir ces fichiers :
+</translation>
+    </message>
+    <message>
+        <source>There is not enough space to complete a file push operation.</source>
+        <translation>L&apos;espace est insuffisant pour terminer la réception du fichier.</translation>
+    </message>
+    <message>
+        <source>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
+File location: %s</source>
+        <translation>Nouveau fichier reçu du serveur TRMC. L&apos;espace disponible est insuffisant pour l&apos;extraction ; veuillez l&apos;extraire localement.
+Emplacement du fichier : %s</translation>
     </message>
     <message>
         <source>The proxy settings hold characters that cannot be read.</source>

@@ -304,11 +304,17 @@ void EventsFromAv::AvError2(AvErrorId id, int code)
 
 void EventsFromAv::QueueBox(bool alwaysShown, const QString& title, const QString& text, int icon)
 {
-    if (!alwaysShown && AvUiHost::IsPopupSuppressed(m_bag))
+    if (m_boxesStopped || (!alwaysShown && AvUiHost::IsPopupSuppressed(m_bag)))
         return;
     m_boxes.push_back(PendingBox{title, text, icon});
     if (!m_boxOnScreen && m_boxes.size() == 1)
         QMetaObject::invokeMethod(this, &EventsFromAv::ShowNextBox, Qt::QueuedConnection);
+}
+
+void EventsFromAv::StopBoxes()
+{
+    m_boxesStopped = true;
+    m_boxes.clear();
 }
 
 void EventsFromAv::ShowNextBox()
