@@ -342,7 +342,6 @@ public:
     // server action that asks the application to end.
     void SetNetworkDisabled(bool disabled) { networkDisabled_ = disabled; }
     void SetPopupsSuppressed(bool suppressed) { suppressPopups_ = suppressed; }
-    void SetOffline(bool offline) { offline_ = offline; }
     void SetDeviceSerial(const std::string& serial) { deviceSerial_ = serial; }
     void SetExitAfterAction(bool exit) { exitAfterAction_ = exit; }
     void SetOffline(bool offline) { offline_ = offline; }
