@@ -330,7 +330,10 @@ void CLoginDlg::FatalSettingsError(HRESULT hr)
 {
     CTovarelBastynManagerApp* app = App();
     if (app)
+    {
         app->SetClosedGracefully(true);
+        app->SetClosing();
+    }
     AppUtil::ShowMessageBox(this, TranslateTextQ("Error"), QString::fromStdWString(GetErrorText(hr)), true,
                             AppUtil::MbOk, kCriticalIcon);
     if (app)

@@ -9,10 +9,13 @@
 #include "WideScreen.h"
 #include "device/DeviceWrapper.h"
 
+#include "platform/Clock.h"
+
 #include <QEventLoop>
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -179,6 +182,45 @@ TEST_F(LoginDlgTest, AnEntryTheDeviceCannotTakeIsRefusedWithAMessageAndNotCounte
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->IsLoggedIn());
     EXPECT_TRUE(app->GetLoginPassword().IsEmpty());
+}
+
+TEST_F(LoginDlgTest, ACounterLostWithTheDriveCountsAsUsedUp)
+{
+    setText(EXCEED_PASS_ACTION, L"activate_timeout");
+    setInt(PASSWORD_RETRIES_COUNT, 2);
+    // The drive pulled at each command of the counter's save in turn, until
+    // a save is cut off where the next start can no longer trust the value.
+    bool lost = false;
+    for (int unplugAt = 1; unplugAt <= 80 && !lost; ++unplugAt)
+    {
+        ASSERT_TRUE(sim::drive::setFaults(kLoginSerial, "unplug=" + std::to_string(unplugAt)));
+        {
+            // The library's pauses once the drive is gone cost no real time.
+            const auto systemClock = platform::Clock::install(std::make_shared<platform::ManualClock>(50));
+            bag().SetIntProperty(PASSWORD_RETRIES_COUNT, 3);
+            destroyApp();
+            platform::Clock::install(systemClock);
+        }
+        ASSERT_TRUE(sim::drive::setFaults(kLoginSerial, ""));
+        if (sim::drive::status(kLoginSerial)->plugged)
+        {
+            ASSERT_TRUE(sim::host::unplug(kLoginSerial));
+        }
+        ASSERT_TRUE(sim::host::plug(kLoginSerial));
+        makeApp();
+        ASSERT_TRUE(DeviceWrapper::Instance()->Initialize(
+            QString::fromUtf8(TBM_BIN_DIR).toStdWString().c_str(), nullptr));
+        bound = true;
+        ASSERT_EQ(bag().Init(DeviceWrapper::Instance(), nullptr), S_OK);
+        const std::vector<int>& recovered = bag().GetRecoveredProperties();
+        lost = std::find(recovered.begin(), recovered.end(), int(PASSWORD_RETRIES_COUNT)) != recovered.end();
+    }
+    ASSERT_TRUE(lost) << "no cut lost the counter";
+    ASSERT_EQ(storedInt(PASSWORD_RETRIES_COUNT), -1) << "it reads as never set";
+
+    auto dialog = makeDialog();
+    EXPECT_EQ(storedInt(PASSWORD_RETRIES_COUNT), 7) << "not a fresh count of attempts";
+    EXPECT_TRUE(dialog->IsCountdownShown());
 }
 
 // ---- Refusals at the limit ----
@@ -543,4 +585,40 @@ TEST_F(LoginDlgTest, TheResetButtonErasesAfterConfirmationAndEndsTheDialog)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(dialog->IsLoggedIn());
 }
+} // namespace
+
+namespace
+{
+
+using namespace tbmtest;
+
+// A settings store that cannot be read at all.
+class LoginDlgNoStoreTest : public ApplicationFixture<>
+{
+protected:
+    void TearDown() override
+    {
+        if (app && app->IsClosing())
+            runMainLoopOnce();
+        ApplicationFixture<>::TearDown();
+    }
+};
+
+TEST_F(LoginDlgNoStoreTest, ACounterThatCannotBeReadEndsTheRun)
+{
+    makeApp();
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    CLoginDlg dialog(nullptr);
+    const QList<MessageBoxRequest> boxes = CMessageBoxDlg::TakeAnsweredRequests();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Error"));
+    EXPECT_TRUE(app->IsClosing());
+    QEventLoop loop;
+    QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
+    EXPECT_EQ(loop.exec(), -1) << "the run's loops were told to end";
+    dialog.exec();
+    EXPECT_FALSE(dialog.IsLoggedIn());
+}
+
 } // namespace
