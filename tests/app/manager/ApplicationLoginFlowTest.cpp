@@ -317,7 +317,7 @@ struct AutoRunCase
     bool ticked;
     bool suppressPopups;
     bool startTried;
-    bool fileNotFound;
+    std::uint32_t failure; // the system's error of the start; 0: started
 };
 
 class AutoRunTest : public LoginFlowTest, public ::testing::WithParamInterface<AutoRunCase>
@@ -331,11 +331,13 @@ TEST_P(AutoRunTest, TheProgramStartsInTheSecureRootWhenTheBoxStaysTicked)
     const std::string script = secureFolder() + "/tools/start.sh";
     std::ofstream(script) << "#!/bin/sh\npwd > started.txt\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::ofstream(secureFolder() + "/tools/notes.txt") << "not a program\n";
     ASSERT_EQ(bag().SetBoolProperty(AUTOLAUNCH_ENABLED, L"true"), S_OK);
     setText(AUTOLAUNCH_PATH_WIN, c.path);
     app->SetPopupsSuppressed(c.suppressPopups);
     ScopedService<platform::Processes, NotingProcesses> processes{std::make_shared<NotingProcesses>()};
-    if (c.fileNotFound && !c.suppressPopups)
+    const bool boxShown = c.failure != 0 && !c.suppressPopups;
+    if (boxShown)
         answer(AppUtil::MbOk);
     WindowHand<CLoginDlg> hand(
         [&c](CLoginDlg* dialog)
@@ -351,13 +353,16 @@ TEST_P(AutoRunTest, TheProgramStartsInTheSecureRootWhenTheBoxStaysTicked)
     EXPECT_EQ(processes->starts().size(), c.startTried ? 1u : 0u);
     EXPECT_EQ(QDir::currentPath(), ownFolder) << "the manager's own folder stays its own";
     const QList<MessageBoxRequest> boxes = CMessageBoxDlg::TakeAnsweredRequests();
-    EXPECT_EQ(boxes.size(), c.fileNotFound && !c.suppressPopups ? 1 : 0);
+    EXPECT_EQ(boxes.size(), boxShown ? 1 : 0);
     if (!boxes.isEmpty())
     {
-        EXPECT_EQ(boxes.front().text,
-                  QStringLiteral("The process set for auto run failed to start. File not found."));
+        const QString expected =
+            c.failure == 2
+                ? QStringLiteral("The process set for auto run failed to start. File not found.")
+                : QString::fromStdWString(GetErrorText(static_cast<HRESULT>(0x80070000u | c.failure)));
+        EXPECT_EQ(boxes.front().text, expected);
     }
-    if (c.startTried && !c.fileNotFound)
+    if (c.startTried && c.failure == 0)
     {
         EXPECT_EQ(processes->starts().front(), root + "/tools/start.sh in " + root);
         const QString record = QString::fromStdString(root + "/started.txt");
@@ -371,12 +376,13 @@ TEST_P(AutoRunTest, TheProgramStartsInTheSecureRootWhenTheBoxStaysTicked)
 
 INSTANTIATE_TEST_SUITE_P(
     AutoRun, AutoRunTest,
-    ::testing::Values(AutoRunCase{"Started", L"tools\\start.sh", true, false, true, false},
-                      AutoRunCase{"BoxCleared", L"tools\\start.sh", false, false, false, false},
-                      AutoRunCase{"MissingFile", L"tools\\missing.exe", true, false, true, true},
-                      AutoRunCase{"MissingFileQuietly", L"tools\\missing.exe", true, true, true, true},
-                      AutoRunCase{"AboveTheRoot", L"..\\..\\tools\\start.sh", true, false, false, true},
-                      AutoRunCase{"SecondDriveLetter", L"C:\\tools\\start.sh", true, false, false, true}),
+    ::testing::Values(AutoRunCase{"Started", L"tools\\start.sh", true, false, true, 0},
+                      AutoRunCase{"BoxCleared", L"tools\\start.sh", false, false, false, 0},
+                      AutoRunCase{"MissingFile", L"tools\\missing.exe", true, false, true, 2},
+                      AutoRunCase{"MissingFileQuietly", L"tools\\missing.exe", true, true, true, 2},
+                      AutoRunCase{"NotAProgram", L"tools\\notes.txt", true, false, true, 5},
+                      AutoRunCase{"AboveTheRoot", L"..\\..\\tools\\start.sh", true, false, false, 2},
+                      AutoRunCase{"SecondDriveLetter", L"C:\\tools\\start.sh", true, false, false, 2}),
     CaseName());
 
 } // namespace
