@@ -5,6 +5,7 @@
 #include "CaseName.h"
 #include "CUserInfoDlg.h"
 #include "KeyboardDlg.h"
+#include "LanguageManager.h"
 #include "LoginTestSupport.h"
 #include "WideScreen.h"
 #include "device/DeviceWrapper.h"
@@ -477,6 +478,22 @@ TEST_F(LoginDlgTest, AWideScreenDoublesTheDialogAndMarksItsChildren)
     EXPECT_EQ(child<QLabel>(dialog.get(), "iconLabel")->size(), QSize(142, 142));
     EXPECT_TRUE(child<QLineEdit>(dialog.get(), "m_edtPassword")->property("uhd").toBool());
     EXPECT_TRUE(dialog->property("uhd").toBool());
+}
+
+TEST_F(LoginDlgTest, ALanguageSwitchRetranslatesTheOpenDialog)
+{
+    const char* const codes[] = {"en", "de", "fr", "es"};
+    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
+        app->GetLanguageManager()->SetLanguageFile(
+            slot, (QString::fromUtf8(TBM_BIN_DIR) + "/TBMH_" + codes[slot]).toStdWString());
+    ASSERT_TRUE(app->GetLanguageManager()->SetLanguage(LanguageManager::kGerman));
+    auto dialog = makeDialog();
+    EXPECT_EQ(child<QPushButton>(dialog.get(), "m_btnLogin")->text(), QStringLiteral("&Anmelden"));
+    EXPECT_EQ(child<QLabel>(dialog.get(), "m_lblPassword")->text(), QStringLiteral("Kennwort:"));
+
+    ASSERT_TRUE(app->GetLanguageManager()->SetLanguage(LanguageManager::kSpanish));
+    EXPECT_EQ(child<QPushButton>(dialog.get(), "m_btnLogin")->text(), QStringLiteral("&Iniciar sesi\u00f3n"));
+    EXPECT_EQ(child<QPushButton>(dialog.get(), "m_btnFactoryDefault")->text(), QStringLiteral("Restablecer"));
 }
 
 // ---- Keys, keyboard, contact and reset ----
