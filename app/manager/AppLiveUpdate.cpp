@@ -28,6 +28,7 @@
 
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <memory>
 
 #ifndef TBM_MANAGEMENT_HOST
@@ -52,6 +53,7 @@ std::uint32_t Hex(HRESULT code)
 // The updater failed its signature check.
 constexpr HRESULT kNotVerified = static_cast<HRESULT>(0x80096010u);
 constexpr HRESULT kDeleteFailed = static_cast<HRESULT>(0x8004030Eu);
+constexpr HRESULT kAborted = static_cast<HRESULT>(0x80004004u);
 constexpr int kInformationIcon = 1;
 constexpr std::size_t kEd25519KeyBytes = 32;
 constexpr std::size_t kEd25519SignatureBytes = 64;
@@ -72,15 +74,39 @@ struct LiveUpdateJob
     int stallSeconds = 0;
     CTovarelBastynManagerApp::DownloadSetup setup;
     NewProgressDlg* dialog = nullptr;
+    // The client of the download in flight, and whether the application
+    // ended its event loops meanwhile (then no download goes on).
+    QMutex mutex;
+    HtmlClient* client = nullptr;
+    bool cut = false;
+    // Set just before the worker ends the dialog's progress job.
+    std::atomic<bool> ended{false};
+
+    void CutShort()
+    {
+        QMutexLocker guard(&mutex);
+        cut = true;
+        if (client)
+            client->Abort();
+    }
 };
 
-HRESULT Download(const LiveUpdateJob& job, const std::wstring& url, const QString& path, IProgressDlg* sink)
+HRESULT Download(LiveUpdateJob& job, const std::wstring& url, const QString& path, IProgressDlg* sink)
 {
     HtmlClient client(url, job.stallSeconds);
     if (job.setup)
         job.setup(client);
+    {
+        QMutexLocker guard(&job.mutex);
+        job.client = &client;
+        if (job.cut)
+            client.Abort();
+    }
     int stall = job.stallSeconds;
-    return client.DownloadFile(url, &stall, path.toStdWString(), sink);
+    const HRESULT result = client.DownloadFile(url, &stall, path.toStdWString(), sink);
+    QMutexLocker guard(&job.mutex);
+    job.client = nullptr;
+    return result;
 }
 
 int LiveUpdateJobProc(void* argument)
@@ -104,6 +130,7 @@ int LiveUpdateJobProc(void* argument)
             result = kNotVerified;
         }
     }
+    job->ended = true;
     job->dialog->JobIoEnd(0);
     return static_cast<int>(result);
 }
@@ -193,8 +220,14 @@ HRESULT CTovarelBastynManagerApp::LiveUpdate(const std::string& uniqueId, const 
         WorkerThread worker(QStringLiteral("_LiveUpdateDownload_thread"));
         worker.RunAsync(&LiveUpdateJobProc, &job);
         dialog.Exec();
+        // The application left its event loops before the download ended.
+        if (!job.ended)
+            job.CutShort();
         GuiHandOver::WaitForThread(&worker);
         result = static_cast<HRESULT>(worker.GetReturnCode());
+        // Nothing starts while the application ends.
+        if (job.cut && SUCCEEDED(result))
+            result = kAborted;
     }
     QFile::remove(job.signature);
     if (FAILED(result))

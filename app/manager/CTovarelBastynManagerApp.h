@@ -13,6 +13,7 @@
 #include "device/PropertyBagHddV2.h"
 #include "remote/FilePushManager.h"
 #include "remote/IOSSNotifications.h"
+#include "remote/IOssHost.h"
 #include "remote/IProxySettingsSource.h"
 #include "remote/ProxyManager.h"
 #include "remote/ProxySettings.h"
@@ -22,6 +23,7 @@
 #include <QMetaType>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <cstdint>
@@ -48,6 +50,7 @@ class WaitEvent;
 class CTovarelBastynManagerApp : public QtSingleApplication,
                                  public ISimpleDeviceNotification,
                                  public IOSSNotifications,
+                                 public IOssHost,
                                  public IProxySettingsSource
 {
     Q_OBJECT
@@ -183,10 +186,37 @@ public:
                                        std::wstring& ipList, std::wstring& domainList, std::wstring& macList);
     bool AllowHostByDomain(const std::wstring& domainList, bool isBlackList);
 
-    // Remote management. This build has no connection to the management
-    // server: the start-up steps act as with remote management switched off
-    // and no worker is made.
+    // Remote management. The start-up steps are still those of remote
+    // management switched off; the worker is made by CreateOssWorker.
     bool InitOSS(bool firstRun);
+    // Makes the worker over the settings store, with this application as
+    // its sink and host and the certificate file in the run's private
+    // temporary folder; true when it exists afterwards.
+    bool CreateOssWorker();
+    // Hands the certificate file's path and the sink to the worker, unless
+    // the network is disabled.
+    void SetSecureConnectionParams();
+    // The certificate file of this run ("cer.p12" in a folder only this user
+    // reads); empty before SetSecureConnectionParams.
+    std::wstring GetCertificateFilePath() const;
+    // UPDATES_URL, or the built-in updates host with port 443; true when the
+    // setting could be read.
+    bool GetUpdatesServerUrl(std::wstring& url);
+    // Enrolment in a cloud account (re-enrolment with an empty id): true when
+    // the server took it. Shows its own messages.
+    bool EnrollDeviceToCloud(const QString& accountId);
+    bool ReenrollToCloud();
+    // The settings report's collector: (name, value) pairs of the table's
+    // entries, only changed ones when asked.
+    struct ReportEntry
+    {
+        int index;
+        const wchar_t* name;
+        int kind; // PropertyReport::Kind
+    };
+    HRESULT OSS_GetPropertyNamePairs(SettingList& list, bool onlyChanged, const ReportEntry* table,
+                                     int count);
+    HRESULT GetAccessControlPairs(SettingList& list);
     bool AutoReenrollToCloud();
     HRESULT IsDeviceStolen();
     bool StartOSS(bool firstRun);
@@ -274,6 +304,15 @@ public:
     HRESULT OSS_OnResetForNewUser(PingAction* action) override;
     HRESULT OSS_OnMultiAccessControl(PingAction* action) override;
 
+    // IOssHost.
+    bool OssIsClosing() override { return IsClosing(); }
+    bool OssIsOffline() override { return IsOffline(); }
+    bool OssPopupsSuppressed() override { return IsPopupSuppressed(); }
+    HRESULT OssFirstExchange() override { return IsDeviceStolen(); }
+    bool OssLacksUserPassword() override;
+    bool OssHasMasterPassword() override;
+    void OssEndApplication() override;
+
     // IProxySettingsSource; any thread.
     void GetDeviceProxySettings(ProxySettings& out, bool reread) override;
     void GetSystemProxySettings(ProxySettings& out) override;
@@ -283,6 +322,7 @@ public:
     void SetNetworkDisabled(bool disabled) { networkDisabled_ = disabled; }
     void SetPopupsSuppressed(bool suppressed) { suppressPopups_ = suppressed; }
     void SetExitAfterAction(bool exit) { exitAfterAction_ = exit; }
+    void SetOffline(bool offline) { offline_ = offline; }
     // The once-per-run flag of the after-ping hook, process-wide.
     static void ResetAfterPingHook();
 
@@ -347,4 +387,7 @@ private:
     std::unique_ptr<FilePushManager::Host> pushHost_;
     int downloadStallSeconds_ = FilePushManager::kDefaultStallSeconds;
     std::atomic<bool> offline_{false};
+    // The run's private folder of the certificate files.
+    std::unique_ptr<QTemporaryDir> certificateFolder_;
+    std::wstring certificateFile_;
 };

@@ -90,7 +90,7 @@ void FilePushManager::SetHandled(const std::string& pushId, bool handled)
 
 bool FilePushManager::MayContinue()
 {
-    return !(host_ && host_->IsClosing()) && !stop_.Wait(0);
+    return !(host_ && host_->IsClosing()) && !cutShort_ && !stop_.Wait(0);
 }
 
 HRESULT FilePushManager::StartPush(const Request& request)
@@ -109,13 +109,27 @@ HRESULT FilePushManager::StartPush(const Request& request)
     dialog.setObjectName(QStringLiteral("FilePushProgress"));
     dialog.SetSubText(Translate("Receiving file from TRMC Server"));
 
-    FilePushJob job{request, this};
+    FilePushJob job;
+    job.request = request;
+    job.owner = this;
     std::pair<FilePushJob*, IProgressDlg*> argument{&job, &dialog};
     WorkerThread thread(QStringLiteral("***FilePushThread"));
     thread.RunAsync(&PushThreadEntry, &argument);
     dialog.Exec();
-    // The dialog ends with the thread's last report; the thread is joined, never cut off.
+    // The dialog ends with the thread's last report, unless the application
+    // left its event loops first: then the download is cut so that the push
+    // ends at once. Either way the thread is joined, never cut off.
+    if (!job.ended)
+    {
+        Log(L"FilePushManager::StartPush - the application is ending, push %s is cut short",
+            QString::fromStdString(request.pushId));
+        QMutexLocker guard(&mutex_);
+        cutShort_ = true;
+        if (downloading_)
+            downloading_->Abort();
+    }
     GuiHandOver::WaitForThread(&thread);
+    cutShort_ = false;
     return static_cast<HRESULT>(thread.GetReturnCode());
 }
 
@@ -132,8 +146,14 @@ HRESULT FilePushManager::PushThreadProc(FilePushJob* job, IProgressDlg* sink)
     QStringList files;
     if (MayContinue())
         result = DownloadPushedFile(request, archive, sink);
+    if (SUCCEEDED(result) && !MayContinue())
+    {
+        // Stopped between download and unpacking: a later delivery fetches it again.
+        QFile::remove(QString::fromStdString(platform::Volumes::instance().hostPath(archive.toStdString())));
+        result = kAborted;
+    }
     if (SUCCEEDED(result))
-        result = MayContinue() ? UnpackPushedFile(archive, files, sink) : kAborted;
+        result = UnpackPushedFile(archive, files, sink);
     if (result == kNotEnoughSpace)
     {
         // The unpacker told the user; the archive stays for them to unpack.
@@ -148,6 +168,7 @@ HRESULT FilePushManager::PushThreadProc(FilePushJob* job, IProgressDlg* sink)
         SetHandled(request.pushId, false);
     Log(L"FilePushManager::PushThreadProc - push %s ended with 0x%08X",
         QString::fromStdString(request.pushId), Hex(result));
+    job->ended = true;
     sink->JobIoEnd(0);
     return result;
 }
@@ -231,7 +252,7 @@ HRESULT FilePushManager::DownloadPushedFile(const Request& request, QString& arc
     {
         QMutexLocker guard(&mutex_);
         downloading_ = &client;
-        if (stop_.Wait(0))
+        if (stop_.Wait(0) || cutShort_)
             client.Abort();
     }
     int stall = stallSeconds_;

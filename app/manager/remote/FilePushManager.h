@@ -67,6 +67,8 @@ public:
     {
         Request request;
         FilePushManager* owner = nullptr;
+        // Set just before the thread ends the dialog's progress job.
+        std::atomic<bool> ended{false};
     };
 
     FilePushManager() = default;
@@ -113,4 +115,6 @@ private:
     QRecursiveMutex mutex_;
     std::map<std::string, bool> handled_;
     HtmlClient* downloading_ = nullptr;
+    // The running push's dialog ended before its thread: the application is ending.
+    std::atomic<bool> cutShort_{false};
 };

@@ -489,6 +489,40 @@ TEST_F(ApplicationFilePushTest, StopAllCutsARunningDownloadAndLaterPushesDoNothi
     EXPECT_TRUE(takeAcknowledged().empty());
 }
 
+TEST_F(ApplicationFilePushTest, TheApplicationEndingDuringAPushCutsItShort)
+{
+    start();
+    server->SetPushedFile("hang.zip", archive({{"hang.txt", "h"}}));
+    server->SetFault("hang.zip", UpdateTestServer::Fault::StallBeforeBody);
+    app->SetDownloadStallSeconds(120);
+    QTimer ending;
+    QObject::connect(&ending, &QTimer::timeout,
+                     [&]
+                     {
+                         if (server->StalledCount() > 0)
+                         {
+                             ending.stop();
+                             QCoreApplication::exit(5);
+                         }
+                     });
+    ending.start(10);
+    HRESULT result = S_OK;
+    QElapsedTimer timer;
+    QTimer::singleShot(0, app.get(),
+                       [&]
+                       {
+                           timer.start();
+                           result = push("85", "hang.zip");
+                       });
+
+    EXPECT_EQ(app->exec(), 5);
+    EXPECT_EQ(result, kDownloadFailed);
+    EXPECT_LT(timer.elapsed(), 20000) << "cut, not waited out";
+    EXPECT_FALSE(app->GetFilePushManager()->IsHandled("85"));
+    EXPECT_TRUE(folderEntries(downloads()).isEmpty());
+    server->ReleaseStalls();
+}
+
 TEST_F(ApplicationFilePushTest, ADownloadCutHalfwayStartsOverWhenTheProxyTakesIt)
 {
     for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",

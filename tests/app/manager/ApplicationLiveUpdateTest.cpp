@@ -226,6 +226,9 @@ TEST_P(ApplicationLiveUpdateRefusedTest, AnUpdaterThatFailsItsCheckIsNeitherReco
     server->SetUpdater(program.toStdString(), GetParam().signature(program).toStdString());
     if (GetParam().signatureMissing)
         server->SetFault(".sig", UpdateTestServer::Fault::Status404);
+    // An updater an earlier attempt left must not be started in its place.
+    ASSERT_TRUE(writeAll(updater(), program));
+    QFile::setPermissions(updater(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     const HRESULT result = runUpdate("0077", "Not to be seen");
     EXPECT_EQ(result, GetParam().signatureMissing ? HtmlClient::kHttpError : kNotVerified);
@@ -324,6 +327,39 @@ TEST_F(ApplicationLiveUpdateTest, AStalledDownloadEndsWithinTheLimitBehindAVisib
     EXPECT_EQ(runUpdate("3"), HtmlClient::kTransferFailed);
     EXPECT_LT(timer.elapsed(), 2000 + 3000);
     EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(state(), L"<not set>");
+    EXPECT_TRUE(folderEntries(execFolder).isEmpty());
+    server->ReleaseStalls();
+}
+
+TEST_F(ApplicationLiveUpdateTest, TheApplicationEndingDuringTheDownloadStartsNothing)
+{
+    server->SetUpdater(program.toStdString(), TrustedKey().Sign(program).toStdString());
+    server->SetFault("/upgrade/TbmUpdater", UpdateTestServer::Fault::StallBeforeBody);
+    app->SetDownloadStallSeconds(120);
+    QTimer ending;
+    QObject::connect(&ending, &QTimer::timeout,
+                     [&]
+                     {
+                         if (server->StalledCount() > 0)
+                         {
+                             ending.stop();
+                             QCoreApplication::exit(5);
+                         }
+                     });
+    ending.start(10);
+    HRESULT result = S_OK;
+    QElapsedTimer timer;
+    QTimer::singleShot(0, app.get(),
+                       [&]
+                       {
+                           timer.start();
+                           result = app->LiveUpdate("4", std::string());
+                       });
+
+    EXPECT_EQ(app->exec(), 5);
+    EXPECT_EQ(result, HtmlClient::kTransferFailed);
+    EXPECT_LT(timer.elapsed(), 20000) << "cut, not waited out";
     EXPECT_EQ(state(), L"<not set>");
     EXPECT_TRUE(folderEntries(execFolder).isEmpty());
     server->ReleaseStalls();
