@@ -233,8 +233,52 @@ void renderServerDownloads(const QString& suffix)
     shoot(update, QStringLiteral("LiveUpdateProgress") + suffix);
 }
 
+// The boxes of remote management: cloud enrolment's answers, switching on,
+// the setup wizard's re-provisioning check and the lost server.
+void renderRemoteManagementBoxes(const QString& suffix)
+{
+    const struct
+    {
+        const char* name;
+        const char* title;
+        const char* text;
+        int icon;
+    } boxes[] = {
+        {"EnrolAccepted", "Attention!", "Device was registered to Cloud Account ID : ACME-1.",
+         CustomMessageBox::CheckMark},
+        {"EnrolAlreadyRegistered", "Attention!", "The device is already registered.",
+         CustomMessageBox::Information},
+        {"EnrolAccountNotFound", "Attention!",
+         "Device was not registered to Cloud Account ID : ACME-2.\nAccount ID was not found.",
+         CustomMessageBox::Critical},
+        {"EnrolDeviceNotFound", "Attention!",
+         "Current cloud managed device was not found in server database. Please contact Tovarel support",
+         CustomMessageBox::Critical},
+        {"EnrolTransferFailed", "Attention!", "Failed to register device. Error code: 0x80040601 .",
+         CustomMessageBox::Critical},
+        {"CloudEnabled", "Attention!",
+         "Cloud was enabled for your device , please complete the registration by entering the TRMC Cloud "
+         "Account ID in the below form.",
+         CustomMessageBox::Information},
+        {"NotProvisioned", "Attention!",
+         "Your device is registered with TRMC, but has not been provisioned.\nPlease contact your admin for "
+         "manually provisioning your drive.",
+         CustomMessageBox::Warning},
+        {"ServerUnreachable", "Error",
+         "The application cannot communicate with the TRMC Server and will now close.",
+         CustomMessageBox::Critical},
+    };
+    for (const auto& box : boxes)
+    {
+        CustomMessageBox window(QString::fromUtf8(box.title), QString::fromUtf8(box.text), QString(),
+                                QMessageBox::Ok, box.icon, nullptr, CustomMessageBox::NoLabels);
+        shoot(window, QString::fromLatin1(box.name) + suffix);
+    }
+}
+
 void renderAll(const QString& suffix)
 {
+    renderRemoteManagementBoxes(suffix);
     renderServerDownloads(suffix);
     renderAntivirus(suffix);
     renderKeyboard(suffix);
