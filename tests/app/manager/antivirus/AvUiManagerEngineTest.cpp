@@ -517,11 +517,13 @@ TEST_F(AvUiManagerEngineTest, AnIdleCloseWhileAScanningThreadsErrorBoxIsOpenDoes
 {
     InstallDatabase();
     Store(AV_RTS_ENABLED, L"false");
-    // The root's files come before its folders: a.txt fails, then the thread
-    // is held in sub/b.txt.
+    // The root's files come before its folders: a.txt and c.txt fail (one
+    // box on screen, one waiting), then the thread is held in sub/b.txt.
     ASSERT_TRUE(WriteFile(QStringLiteral("a.txt"), "a"));
+    ASSERT_TRUE(WriteFile(QStringLiteral("c.txt"), "c"));
     ASSERT_TRUE(WriteFile(QStringLiteral("sub/b.txt"), "b"));
     fakescan::Current().scanResults[(root + QStringLiteral("a.txt")).toStdWString()] = TS_E_SCAN_FAILED;
+    fakescan::Current().scanResults[(root + QStringLiteral("c.txt")).toStdWString()] = TS_E_SCAN_FAILED;
     Gate gate;
     fakescan::Current().onScan = [&gate](const std::wstring& path)
     {
@@ -538,6 +540,7 @@ TEST_F(AvUiManagerEngineTest, AnIdleCloseWhileAScanningThreadsErrorBoxIsOpenDoes
     bool threadWentOn = false;
     bool stopReturned = false;
     bool scanRunningAfterStop = true;
+    int pendingBeforeStop = 0;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout,
@@ -550,6 +553,8 @@ TEST_F(AvUiManagerEngineTest, AnIdleCloseWhileAScanningThreadsErrorBoxIsOpenDoes
                          sawBox = true;
                          // The scanning thread is not waiting on the box.
                          threadWentOn = tbmtest::waitUntil([&] { return !gate.Held().empty(); }, 20000);
+                         QCoreApplication::processEvents();
+                         pendingBeforeStop = av->GetEvents().PendingBoxes();
                          // The idle close: the stop box answered, the held file let go.
                          CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
                          QTimer::singleShot(0, [&gate] { gate.Open(); });
@@ -570,7 +575,8 @@ TEST_F(AvUiManagerEngineTest, AnIdleCloseWhileAScanningThreadsErrorBoxIsOpenDoes
     EXPECT_FALSE(scanRunningAfterStop);
     EXPECT_FALSE(av->IsStarted());
     EXPECT_EQ(fakescan::LiveInstances(), 0);
-    // Nothing more comes up after the close.
+    // The second error's box waited; the close dropped it: nothing more comes up.
+    EXPECT_EQ(pendingBeforeStop, 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(av->GetEvents().PendingBoxes(), 0);
