@@ -10,7 +10,7 @@
 #include "CMainFrame.h"
 #include "ErrorLogging.h"
 #include "Quor.h"
-#include "antivirus/ui/AvUiManager.h"
+#include "antivirus/AvUpdater.h"
 #include "device/DeviceWrapper.h"
 #include "device/PropertyIndex.h"
 #include "device/StoreResults.h"
@@ -150,7 +150,7 @@ bool CTovarelBastynManagerApp::GetUpdatesServerUrl(std::wstring& url)
     const HRESULT read = propertyBag_.GetStringProperty(UPDATES_URL, url);
     Log(L"CTovarelBastynManagerApp::GetUpdatesServerUrl PropertyBag.App::UPDATES_URL = %s", url);
     if (FAILED(read) || url.empty())
-        url = Widen(AvUiManager::kBuiltInUpdatesHost) + L":443";
+        url = Widen(AvUpdater::kBuiltInUpdatesHost) + L":443";
     return SUCCEEDED(read);
 }
 

@@ -256,6 +256,8 @@ public:
     // The message of a server action (UTF-8, XML entities undone) in a box
     // titled "Attention!"; nothing for a blank message. Waits for the user.
     void ShowServerMessage(const std::string& message);
+    // A secret as the log shows it: as many "*" as the text has bytes.
+    static std::string MaskText(const std::string& text);
     // The file push: the file `serverFile` (the action's parameter 3) from
     // the updates host into the secure partition's Downloads folder, behind
     // the push's progress dialog. S_FALSE when nothing was done (the secure

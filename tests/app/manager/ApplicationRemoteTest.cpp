@@ -6,7 +6,7 @@
 #include "ApplicationTestSupport.h"
 
 #include "AppFunctions.h"
-#include "antivirus/ui/AvUiManager.h"
+#include "antivirus/AvUpdater.h"
 #include "remote/CSoapClient.h"
 #include "remote/PropertyReport.h"
 #include "CConfigurationPageOnlineServices.h"
@@ -229,7 +229,7 @@ TEST_F(ApplicationRemoteTest, ServerAddresses)
     std::wstring url;
     EXPECT_FALSE(app->GetUpdatesServerUrl(url));
     EXPECT_EQ(url,
-              QStringLiteral("%1:443").arg(QLatin1String(AvUiManager::kBuiltInUpdatesHost)).toStdWString());
+              QStringLiteral("%1:443").arg(QLatin1String(AvUpdater::kBuiltInUpdatesHost)).toStdWString());
     ASSERT_EQ(Bag().SetStringProperty(UPDATES_URL, L"updates.example:8443"), S_OK);
     EXPECT_TRUE(app->GetUpdatesServerUrl(url));
     EXPECT_EQ(url, L"updates.example:8443");
