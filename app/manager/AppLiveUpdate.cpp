@@ -308,7 +308,8 @@ CTovarelBastynManagerApp::DownloadSetup CTovarelBastynManagerApp::WorkerDownload
         Log(L"CTovarelBastynManagerApp - downloads go without the client certificate");
         return DownloadSetup();
     }
-    return [certificate](HtmlClient& client) { client.InitCertData(certificate->path, certificate->passPhrase); };
+    return [certificate](HtmlClient& client)
+    { client.InitCertData(certificate->path, certificate->passPhrase); };
 }
 
 HRESULT CTovarelBastynManagerApp::OSS_OnLiveUpdate(PingAction* action)

@@ -80,8 +80,9 @@ HRESULT CheckStorable(int index, const std::wstring& text)
     const SlotDescriptor& slot = SlotTable().Find(index);
     if (slot.kind == SlotKind::String && text.size() + 3u > slot.size)
     {
-        Log(L"CTovarelBastynManagerApp - %s: %d characters do not fit its %d", PropertyIndexTable::LogName(index),
-            static_cast<int>(text.size()), static_cast<int>(slot.size) - 3);
+        Log(L"CTovarelBastynManagerApp - %s: %d characters do not fit its %d",
+            PropertyIndexTable::LogName(index), static_cast<int>(text.size()),
+            static_cast<int>(slot.size) - 3);
         return E_PROP_OVERFLOW;
     }
     return S_OK;
@@ -166,8 +167,9 @@ HRESULT CTovarelBastynManagerApp::OSS_OnAccessControl(PingAction* action)
 
 HRESULT CTovarelBastynManagerApp::OSS_OnMultiAccessControl(PingAction* action)
 {
-    RemoteAction::WriteLogBlock("OSS_OnMultiAccessControl", action,
-                                {{"mac_actionId", 0}, {"mac_uniqueId", 1}, {"mac_message", 2}, {"mac_enabled", 3}});
+    RemoteAction::WriteLogBlock(
+        "OSS_OnMultiAccessControl", action,
+        {{"mac_actionId", 0}, {"mac_uniqueId", 1}, {"mac_message", 2}, {"mac_enabled", 3}});
     const unsigned count = ParamCount(action);
     const bool enabled = ParamInt(action, 3) == 1;
 

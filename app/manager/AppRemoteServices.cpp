@@ -40,11 +40,6 @@ template <typename... Args> void Log(const wchar_t* format, const Args&... args)
     ErrorLogging::Log(ErrorLogging::GetInstance(), format, args...);
 }
 
-std::uint32_t Hex(HRESULT code)
-{
-    return static_cast<std::uint32_t>(code);
-}
-
 // Panic-mode days the drive falls back to when it names none.
 constexpr int kDefaultPanicModeDays = 2555;
 constexpr std::int64_t kSecondsPerDay = 86400;
@@ -649,4 +644,3 @@ HRESULT CTovarelBastynManagerApp::OSS_OnResetForNewUser(PingAction*)
 {
     return NoServerAction(L"OSS_OnResetForNewUser");
 }
-

@@ -122,7 +122,8 @@ bool CTovarelBastynManagerApp::InitOSS(bool firstRun)
         bool allowed = true;
         if (SUCCEEDED(CheckAccessControl(&allowed)) && !allowed)
         {
-            ShowAlways("Attention!", "Access is forbidden on current host. Application will close itself now.",
+            ShowAlways("Attention!",
+                       "Access is forbidden on current host. Application will close itself now.",
                        kWarningIcon);
             Log(L"App.InitInstance - access control: access is forbidden on this host");
             return false;
@@ -144,7 +145,8 @@ bool CTovarelBastynManagerApp::InitOSS(bool firstRun)
                     L"stop the setup wizard");
                 return false;
             }
-            const bool disabledRead = ReadsTrue(OSS_DEVICE_DISABLED, L"CTovarelBastynManagerApp::InitInstance");
+            const bool disabledRead =
+                ReadsTrue(OSS_DEVICE_DISABLED, L"CTovarelBastynManagerApp::InitInstance");
             if (connected || disabledRead)
             {
                 if (IsDeviceStolen() == OnlineSecurityServices::kDeviceStolen)
@@ -201,8 +203,9 @@ void CTovarelBastynManagerApp::VerifyLiveUpdateState()
                                       state);
         return;
     }
-    const HRESULT result = VerifyLiveUpdateState([worker](const std::string& uniqueId)
-                                                 { return worker->AcknowledgeAction(QString::fromStdString(uniqueId).toStdWString()); });
+    const HRESULT result = VerifyLiveUpdateState(
+        [worker](const std::string& uniqueId)
+        { return worker->AcknowledgeAction(QString::fromStdString(uniqueId).toStdWString()); });
     if (FAILED(result))
         Log(L"CTovarelBastynManagerApp::VerifyLiveUpdateState - the live update's record stays: 0x%08X",
             Hex(result));
@@ -212,8 +215,8 @@ bool CTovarelBastynManagerApp::VerifyPrevResetDevice()
 {
     std::wstring marker;
     const HRESULT read = propertyBag_.GetStringProperty(RESET_DEVICE_IN_PROGRESS, marker);
-    PropertyBagHddV2::LogProperty(L"CTovarelBastynManagerApp::VerifyPrevResetDevice", RESET_DEVICE_IN_PROGRESS,
-                                  marker);
+    PropertyBagHddV2::LogProperty(L"CTovarelBastynManagerApp::VerifyPrevResetDevice",
+                                  RESET_DEVICE_IN_PROGRESS, marker);
     if (read == E_PROP_NOT_SET)
         return true;
     if (FAILED(read))
@@ -289,7 +292,8 @@ HRESULT CTovarelBastynManagerApp::TestPanicMode()
         Log(L"OnlineSecurityServices.TestPanicMode - the due date '%s' cannot be read, renewing it", dueText);
         const HRESULT renewed = UpdateOssPanicModeDueDate();
         if (FAILED(renewed))
-            Log(L"OnlineSecurityServices.TestPanicMode - renewing the due date returned 0x%08X", Hex(renewed));
+            Log(L"OnlineSecurityServices.TestPanicMode - renewing the due date returned 0x%08X",
+                Hex(renewed));
         return S_OK;
     }
     if (due >= now)
