@@ -11,6 +11,7 @@
 #include "device/StoreResults.h"
 #include "remote/OnlineSecurityServices.h"
 #include "ui/AppUtilMessageBox.h"
+#include "ui/GuiHandOver.h"
 
 #include <ctime>
 
@@ -174,7 +175,10 @@ HRESULT CTovarelBastynManagerApp::IsDeviceStolen()
     const HRESULT sent = ossWorker_ ? ossWorker_->SendUpdatesToServer() : E_FAIL;
     if (FAILED(sent))
         Log(L"App.InitInstance - SendUpdatesToServer returned: 0x%08X", Hex(sent));
-    VerifyLiveUpdateState();
+    // The settings store is the GUI thread's: the worker's own first
+    // exchange leaves the record to the start-up, which handled it already.
+    if (GuiHandOver::IsGuiThread())
+        VerifyLiveUpdateState();
     if (networkDisabled_)
         return sent;
     stolenReported_ = false;
