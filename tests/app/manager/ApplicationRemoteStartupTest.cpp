@@ -281,6 +281,70 @@ TEST_F(ApplicationRemoteStartupFlowTest, AFilePushIsFetchedWithTheClientCertific
     EXPECT_EQ(downloadsSeen, 1);
 }
 
+// ---- StartOSS ----
+
+struct StartCase
+{
+    std::string name;
+    Settings settings;
+    bool result;
+    bool box; // the message that the server cannot be reached
+};
+
+class ApplicationStartOssTest : public ManagedDriveFixture<>, public ::testing::WithParamInterface<StartCase>
+{
+};
+
+TEST_P(ApplicationStartOssTest, AThreadThatCannotStartEndsOnlyARunThatNeedsTheServer)
+{
+    const StartCase& c = GetParam();
+    Prepare();
+    for (const auto& setting : c.settings)
+        ASSERT_EQ(Bag().SetStringProperty(setting.first, setting.second), S_OK) << setting.first;
+    ASSERT_TRUE(app->CreateOssWorker());
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+
+    EXPECT_EQ(app->StartOSS(false), c.result);
+
+    EXPECT_EQ(BoxTexts(),
+              c.box ? QStringList{"The application cannot communicate with the TRMC Server and will now "
+                                  "close."}
+                    : QStringList{});
+}
+
+// Switched off, the worker's thread cannot start.
+const Settings kNoThread = {{OSS_ENABLED, L"false"}};
+const Settings kBarred = {{OSS_USE_ACCESS_CONTROL, L"true"},
+                          {ACCESS_CONTROL_BASED_TYPE, L"ip range"},
+                          {ACCESS_CONTROL_LIST_TYPE, L"black list"},
+                          {ACCESS_CONTROL_IP_LIST, L"10.1.2.0-10.1.2.9"}};
+
+Settings Joined(std::initializer_list<Settings> parts)
+{
+    Settings all;
+    for (const Settings& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplicationStartOssTest,
+    ::testing::Values(
+        StartCase{"ThreadStarts", {{RUN_ONLY_IF_CONNECTED, L"true"}}, true, false},
+        StartCase{"NoThreadWithoutTheRequirement", kNoThread, true, false},
+        StartCase{"NoThreadButRequired", Joined({kNoThread, {{RUN_ONLY_IF_CONNECTED, L"true"}}}), false,
+                  true},
+        StartCase{
+            "WaiverOnAnAllowedHost",
+            Joined({kNoThread, {{RUN_ONLY_IF_CONNECTED, L"true"}, {OFFLINE_LOGIN_ENABLED_BY_AC, L"true"}}}),
+            true, false},
+        StartCase{"WaiverOnABarredHost",
+                  Joined({kNoThread,
+                          kBarred,
+                          {{RUN_ONLY_IF_CONNECTED, L"true"}, {OFFLINE_LOGIN_ENABLED_BY_AC, L"true"}}}),
+                  false, true}),
+    CaseName());
+
 // ---- Panic mode ----
 
 struct PanicCase
