@@ -346,3 +346,83 @@ bool CTovarelBastynManagerApp::StartOSS(bool)
                kCriticalIcon);
     return false;
 }
+
+bool CTovarelBastynManagerApp::FinishFirstRunWithServer()
+{
+    // After the setup wizard of a first run.
+    propertyBag_.SetStringProperty(IS_FIRST_RUN, L"true");
+    bool required = ReadsTrue(RUN_ONLY_IF_CONNECTED, L"CTovarelBastynManagerApp::InitInstance");
+    if (required)
+    {
+        std::wstring waiver;
+        if (FAILED(propertyBag_.GetStringProperty(OFFLINE_LOGIN_ENABLED_BY_AC, waiver)))
+            required = false;
+        else if (waiver == L"true")
+        {
+            bool allowed = true;
+            required = !(SUCCEEDED(CheckAccessControl(&allowed)) && allowed);
+        }
+    }
+    if (required)
+    {
+        const HRESULT stolen = IsDeviceStolen();
+        if (StartupMustEnd())
+            return false;
+        if (FAILED(stolen))
+        {
+            Log(L"App.InitInstance - offline test returned: 0x%08X", Hex(stolen));
+            ShowAlways("Error", "The application cannot communicate with the TRMC Server and will now close.",
+                       kCriticalIcon);
+            return false;
+        }
+    }
+    if (networkDisabled_ || !ossWorker_)
+        return true;
+    const HRESULT updated = ossWorker_->SendUpdatesToServer();
+    Log(L"App.InitInstance - updating server parameters returned: 0x%08X", Hex(updated));
+    ossWorker_->GetPing();
+    return !StartupMustEnd();
+}
+
+bool CTovarelBastynManagerApp::StartRemoteManagement(bool firstRun)
+{
+    if (networkDisabled_ || !ossWorker_ || ossWorker_->GetOssStatus() == OnlineSecurityServices::kDisabled)
+        return true;
+    if (!StartOSS(firstRun))
+    {
+        Log(L"App.InitInstance -  StartOSS failed, quiting");
+        return false;
+    }
+    if (offline_)
+        return true;
+    const HRESULT sent = ossWorker_->SendAllSettingsToServer();
+    Log(L"App.InitInstance - sending hidden props to server returned: 0x%08X", Hex(sent));
+
+    // Logins made while the server could not be told, each counter deleted
+    // once the server has it.
+    const bool autoFlush = propertyBag_.IsAutoFlush();
+    propertyBag_.SetAutoFlush(false);
+    const struct
+    {
+        int index;
+        bool success;
+        const wchar_t* line;
+    } counters[] = {
+        {OFFLINE_LOGIN_SUCCESS_COUNT, true,
+         L"App.InitInstance - sending offline successful logins count to server returned: 0x%08X"},
+        {OFFLINE_LOGIN_FAILURE_COUNT, false,
+         L"App.InitInstance - sending offline failed logins count to server returned: 0x%08X"}};
+    for (const auto& counter : counters)
+    {
+        int count = 0;
+        if (FAILED(propertyBag_.GetIntProperty(counter.index, count)))
+            continue;
+        const HRESULT reported = ossWorker_->ReportLoginCount(counter.success, true, count);
+        Log(counter.line, Hex(reported));
+        if (SUCCEEDED(reported))
+            propertyBag_.DeleteProperty(counter.index);
+    }
+    if (autoFlush)
+        propertyBag_.SetAutoFlush(true);
+    return true;
+}

@@ -201,6 +201,12 @@ public:
     // Finishes a reset that an unplug or crash interrupted.
     bool VerifyPrevResetDevice();
     bool IsDeviceDisabled();
+    // After a first run's setup wizard: the connection it may require, then
+    // the drive's settings to the server and a ping. False ends the start-up.
+    bool FinishFirstRunWithServer();
+    // The ping thread, the full settings report and the offline login
+    // counters, as far as remote management is on. False ends the start-up.
+    bool StartRemoteManagement(bool firstRun);
     // The panic mode: a drive out of contact beyond its due date is erased
     // (0x80040313); a due date that cannot be read is renewed, never acted on.
     HRESULT PreRunTests();

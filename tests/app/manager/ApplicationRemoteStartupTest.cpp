@@ -345,6 +345,82 @@ INSTANTIATE_TEST_SUITE_P(
                   false, true}),
     CaseName());
 
+// ---- After the setup wizard, and the rest of the start-up ----
+
+struct FirstRunCase
+{
+    std::string name;
+    Settings settings;
+    bool result;
+    bool box;
+};
+
+class ApplicationFirstRunTest : public ManagedDriveFixture<>,
+                                public ::testing::WithParamInterface<FirstRunCase>
+{
+};
+
+TEST_P(ApplicationFirstRunTest, AServerThatCannotBeReachedEndsOnlyARunThatRequiresIt)
+{
+    const FirstRunCase& c = GetParam();
+    Start();
+    for (const auto& setting : c.settings)
+        ASSERT_EQ(Bag().SetStringProperty(setting.first, setting.second), S_OK) << setting.first;
+    server->FailNext("UpdateSecParam", Fault{FaultKind::Status, 503, -1});
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+
+    EXPECT_EQ(app->FinishFirstRunWithServer(), c.result);
+
+    EXPECT_EQ(BoxTexts(),
+              c.box ? QStringList{"The application cannot communicate with the TRMC Server and will now "
+                                  "close."}
+                    : QStringList{});
+    EXPECT_EQ(Stored(IS_FIRST_RUN), L"true");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplicationFirstRunTest,
+    ::testing::Values(FirstRunCase{"NotRequired", {}, true, false},
+                      FirstRunCase{
+                          "Required",
+                          {{RUN_ONLY_IF_CONNECTED, L"true"}, {OFFLINE_LOGIN_ENABLED_BY_AC, L"false"}},
+                          false,
+                          true},
+                      FirstRunCase{"WaiverOnAnAllowedHost",
+                                   {{RUN_ONLY_IF_CONNECTED, L"true"}, {OFFLINE_LOGIN_ENABLED_BY_AC, L"true"}},
+                                   true,
+                                   false},
+                      FirstRunCase{"WaiverNotSet", {{RUN_ONLY_IF_CONNECTED, L"true"}}, true, false}),
+    CaseName());
+
+TEST_F(ApplicationRemoteStartupFlowTest, OfflineLoginCountersAreReportedAndDeletedOnceTheServerHasThem)
+{
+    Start();
+    ASSERT_EQ(Bag().SetIntProperty(OFFLINE_LOGIN_SUCCESS_COUNT, 3), S_OK);
+    ASSERT_EQ(Bag().SetIntProperty(OFFLINE_LOGIN_FAILURE_COUNT, 2), S_OK);
+    server->FailNext("UpdateDeviceLogin", Fault{FaultKind::Status, 503, 1});
+
+    ASSERT_TRUE(app->StartRemoteManagement(false));
+    Worker().Stop();
+
+    const auto reports = server->Calls("UpdateDeviceLogin");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].Param("status") + " " + reports[0].Param("offline") + " " +
+                  reports[0].Param("count"),
+              "succeeded true 3");
+    EXPECT_EQ(reports[1].Param("status") + " " + reports[1].Param("offline") + " " +
+                  reports[1].Param("count"),
+              "failed true 2");
+    // The refused report keeps its counter for the next start.
+    PropertyBagHddV2 fresh;
+    ASSERT_EQ(fresh.Init(DeviceWrapper::Instance(), nullptr), S_OK);
+    int count = 0;
+    EXPECT_EQ(fresh.GetIntProperty(OFFLINE_LOGIN_SUCCESS_COUNT, count), S_OK);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(fresh.GetIntProperty(OFFLINE_LOGIN_FAILURE_COUNT, count), E_PROP_NOT_SET);
+    EXPECT_FALSE(server->Calls("UpdateDevice").empty() && server->Calls("UpdateDevice2").empty());
+}
+
 // ---- Panic mode ----
 
 struct PanicCase
