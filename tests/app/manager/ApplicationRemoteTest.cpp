@@ -78,6 +78,13 @@ public:
     using CTovarelBastynManagerApp::CTovarelBastynManagerApp;
     HRESULT OSS_OnUserMessage(PingAction* action) override { return Record("UserMessage", action); }
     HRESULT OSS_OnDeviceReProvision(PingAction* action) override { return Record("ReProvision", action); }
+    void OssEndApplication() override
+    {
+        endThread = QThread::currentThread();
+        CTovarelBastynManagerApp::OssEndApplication();
+    }
+
+    QThread* endThread = nullptr;
 
     Strings handled;
     std::vector<QThread*> threads;
@@ -521,6 +528,8 @@ TEST_F(ApplicationRemoteTest, RunOnlyIfConnectedEndsTheProgramWhenTheServerCanno
     EXPECT_EQ(boxes[0].text,
               QStringLiteral("The application cannot communicate with the TRMC Server and will now close."));
     EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+    // Closing stops the main window's background tasks: the GUI thread's work.
+    EXPECT_EQ(app->endThread, app->thread());
     EXPECT_TRUE(app->IsClosing());
     std::wstring graceful;
     ASSERT_EQ(Bag().GetStringProperty(PRIVATE_CLOSED_GRACEFULL, graceful), S_OK);
