@@ -523,6 +523,9 @@ TEST_F(ApplicationRemoteTest, RunOnlyIfConnectedEndsTheProgramWhenTheServerCanno
     CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
     ASSERT_EQ(Worker().StartThread(120, true, 0), S_OK);
     EXPECT_EQ(app->exec(), -1);
+    // The event loop's end closed the hand-overs for this process; the next
+    // test's application serves them again.
+    GuiHandOver::SetGuiClosing(false);
     const auto boxes = CMessageBoxDlg::TakeAnsweredRequests();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text,
