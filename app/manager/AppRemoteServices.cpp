@@ -291,11 +291,6 @@ HRESULT CTovarelBastynManagerApp::UpdateOssPanicModeDueDate()
     return result;
 }
 
-HRESULT CTovarelBastynManagerApp::OSS_ProcessStolenOrDisable(PingAction*)
-{
-    return NoServerAction(L"OSS_ProcessStolenOrDisable");
-}
-
 bool CTovarelBastynManagerApp::IssOssSetFromTLX()
 {
     std::wstring enabled;
@@ -521,26 +516,6 @@ HRESULT CTovarelBastynManagerApp::OSS_OnUserMessage(PingAction*)
     return NoServerAction(L"OSS_OnUserMessage");
 }
 
-HRESULT CTovarelBastynManagerApp::OSS_OnDeviceReProvision(PingAction*)
-{
-    return NoServerAction(L"OSS_OnDeviceReProvision");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnDeviceSetMp(PingAction*)
-{
-    return NoServerAction(L"OSS_OnDeviceSetMp");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnDeviceChangeMp(PingAction*)
-{
-    return NoServerAction(L"OSS_OnDeviceChangeMp");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnDeviceChangeUserPassword(PingAction*)
-{
-    return NoServerAction(L"OSS_OnDeviceChangeUserPassword");
-}
-
 HRESULT CTovarelBastynManagerApp::OSS_GetPropertyNamePairs(SettingList& list, bool onlyChanged,
                                                            const ReportEntry* table, int count)
 {
@@ -726,16 +701,6 @@ HRESULT CTovarelBastynManagerApp::OSS_OnContactInfo(PingAction*)
 HRESULT CTovarelBastynManagerApp::OSS_OnAccessControl(PingAction*)
 {
     return NoServerAction(L"OSS_OnAccessControl");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnDisableLogging(PingAction*)
-{
-    return NoServerAction(L"OSS_OnDisableLogging");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnResetForNewUser(PingAction*)
-{
-    return NoServerAction(L"OSS_OnResetForNewUser");
 }
 
 HRESULT CTovarelBastynManagerApp::OSS_OnMultiAccessControl(PingAction*)
