@@ -4,6 +4,24 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>The application cannot communicate with the TRMC Server and will now close.</source>
+        <translation>Die Anwendung kann nicht mit dem TRMC-Server kommunizieren und wird jetzt beendet.</translation>
+    </message>
+    <message>
+        <source>Your device is registered with TRMC, but has not been provisioned.
+Please contact your admin for manually provisioning your drive.</source>
+        <translation>Ihr Gerät ist bei TRMC registriert, wurde aber noch nicht eingerichtet.
+Bitte wenden Sie sich an Ihren Administrator, um Ihr Laufwerk manuell einzurichten.</translation>
+    </message>
+    <message>
+        <source>Failed to register device. Error code: 0x%08X .</source>
+        <translation>Das Gerät konnte nicht registriert werden. Fehlercode: 0x%08X .</translation>
+    </message>
+    <message>
+        <source>Current cloud managed device was not found in server database. Please contact Tovarel support</source>
+        <translation>Das aktuelle cloudverwaltete Gerät wurde in der Serverdatenbank nicht gefunden. Bitte wenden Sie sich an den Tovarel-Support</translation>
+    </message>
+    <message>
         <source>Antivirus</source>
         <translation>Antivirus</translation>
     </message>

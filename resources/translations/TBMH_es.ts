@@ -4,6 +4,24 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>The application cannot communicate with the TRMC Server and will now close.</source>
+        <translation>La aplicación no puede comunicarse con el servidor TRMC y se cerrará ahora.</translation>
+    </message>
+    <message>
+        <source>Your device is registered with TRMC, but has not been provisioned.
+Please contact your admin for manually provisioning your drive.</source>
+        <translation>Su dispositivo está registrado en TRMC, pero no se ha aprovisionado.
+Póngase en contacto con su administrador para aprovisionar su unidad manualmente.</translation>
+    </message>
+    <message>
+        <source>Failed to register device. Error code: 0x%08X .</source>
+        <translation>No se pudo registrar el dispositivo. Código de error: 0x%08X .</translation>
+    </message>
+    <message>
+        <source>Current cloud managed device was not found in server database. Please contact Tovarel support</source>
+        <translation>No se encontró el dispositivo administrado en la nube en la base de datos del servidor. Póngase en contacto con el soporte de Tovarel</translation>
+    </message>
+    <message>
         <source>Antivirus</source>
         <translation>Antivirus</translation>
     </message>

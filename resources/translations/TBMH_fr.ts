@@ -4,6 +4,24 @@
 <context>
     <name>MTEXT</name>
     <message>
+        <source>The application cannot communicate with the TRMC Server and will now close.</source>
+        <translation>L'application ne peut pas communiquer avec le serveur TRMC et va maintenant se fermer.</translation>
+    </message>
+    <message>
+        <source>Your device is registered with TRMC, but has not been provisioned.
+Please contact your admin for manually provisioning your drive.</source>
+        <translation>Votre appareil est enregistré auprès de TRMC, mais n'a pas encore été configuré.
+Veuillez contacter votre administrateur pour configurer manuellement votre disque.</translation>
+    </message>
+    <message>
+        <source>Failed to register device. Error code: 0x%08X .</source>
+        <translation>Échec de l'enregistrement de l'appareil. Code d'erreur : 0x%08X .</translation>
+    </message>
+    <message>
+        <source>Current cloud managed device was not found in server database. Please contact Tovarel support</source>
+        <translation>L'appareil géré dans le cloud est introuvable dans la base de données du serveur. Veuillez contacter l'assistance Tovarel</translation>
+    </message>
+    <message>
         <source>Antivirus</source>
         <translation>Antivirus</translation>
     </message>

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -34,12 +35,24 @@ constexpr std::size_t kMaxInput = 2u * 1024 * 1024;
 void LoadLegacyAlgorithms()
 {
     static std::once_flag once;
+    static OSSL_PROVIDER* standard = nullptr;
+    static OSSL_PROVIDER* legacy = nullptr;
     std::call_once(once,
                    []
                    {
-                       OSSL_PROVIDER_load(nullptr, "default");
-                       OSSL_PROVIDER_load(nullptr, "legacy");
+                       standard = OSSL_PROVIDER_load(nullptr, "default");
+                       legacy = OSSL_PROVIDER_load(nullptr, "legacy");
                        ERR_clear_error();
+                       // Given back before OpenSSL's own clean-up at exit, which
+                       // would otherwise drop the legacy module under its data.
+                       std::atexit(
+                           []
+                           {
+                               if (legacy)
+                                   OSSL_PROVIDER_unload(legacy);
+                               if (standard)
+                                   OSSL_PROVIDER_unload(standard);
+                           });
                    });
 }
 

@@ -305,21 +305,24 @@ HRESULT OnlineSecurityServices::StartThread(int refreshSeconds, bool runOnlyIfCo
         return E_FAIL;
     if (thread_)
         Stop();
-    refreshSeconds_ = refreshSeconds;
+    // A period of nothing would ping without pause.
+    refreshSeconds_ = refreshSeconds > 0 ? refreshSeconds : 120;
     runOnlyIfConnected_ = runOnlyIfConnected;
     {
         std::lock_guard<std::mutex> guard(stopMutex_);
         stopRequested_ = false;
     }
     stopEvent_.Reset();
-    thread_ = new WorkerThread(QStringLiteral("***OSSThread"));
-    thread_->RunAsync(&OnlineSecurityServices::OssThreadProc, this);
+    WorkerThread* thread = new WorkerThread(QStringLiteral("***OSSThread"));
+    thread_ = thread;
+    thread->RunAsync(&OnlineSecurityServices::OssThreadProc, this);
     return S_OK;
 }
 
 bool OnlineSecurityServices::IsThreadRunning() const
 {
-    return thread_ && !thread_->isFinished();
+    WorkerThread* thread = thread_;
+    return thread && !thread->isFinished();
 }
 
 HRESULT OnlineSecurityServices::Stop()
@@ -334,9 +337,11 @@ HRESULT OnlineSecurityServices::Stop()
         stopChanged_.notify_all();
         // Never terminated: a hand-over waiting for the GUI thread gives up
         // on the stop request, an exchange ends within its time-out.
-        GuiHandOver::WaitForThread(thread_);
-        delete thread_;
+        // The worker knows itself by this pointer until it has ended.
+        WorkerThread* thread = thread_;
+        GuiHandOver::WaitForThread(thread);
         thread_ = nullptr;
+        delete thread;
     }
     {
         WorkerLock guard(lock_);
@@ -387,12 +392,14 @@ bool OnlineSecurityServices::IsClosing()
 
 bool OnlineSecurityServices::OnWorkerThread() const
 {
-    return thread_ && QThread::currentThread() == thread_;
+    WorkerThread* thread = thread_;
+    return thread && QThread::currentThread() == thread;
 }
 
 bool OnlineSecurityServices::ForeignWhileThreadRuns() const
 {
-    return thread_ && !thread_->isFinished() && QThread::currentThread() != thread_;
+    WorkerThread* thread = thread_;
+    return thread && !thread->isFinished() && QThread::currentThread() != thread;
 }
 
 int OnlineSecurityServices::RunLoop()

@@ -165,7 +165,7 @@ private:
     IOssHost* host_ = nullptr;
     std::unique_ptr<CTBMSoapClient> client_;
     std::atomic<int> status_{kNotConfigured};
-    WorkerThread* thread_ = nullptr;
+    std::atomic<WorkerThread*> thread_{nullptr};
     bool registeredThisRun_ = false;
     int registrationValue_ = 0;
     std::atomic<int> refreshSeconds_{120};

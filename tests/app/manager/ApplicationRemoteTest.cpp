@@ -78,6 +78,13 @@ public:
     using CTovarelBastynManagerApp::CTovarelBastynManagerApp;
     HRESULT OSS_OnUserMessage(PingAction* action) override { return Record("UserMessage", action); }
     HRESULT OSS_OnDeviceReProvision(PingAction* action) override { return Record("ReProvision", action); }
+    void OssEndApplication() override
+    {
+        endThread = QThread::currentThread();
+        CTovarelBastynManagerApp::OssEndApplication();
+    }
+
+    QThread* endThread = nullptr;
 
     Strings handled;
     std::vector<QThread*> threads;
@@ -516,11 +523,16 @@ TEST_F(ApplicationRemoteTest, RunOnlyIfConnectedEndsTheProgramWhenTheServerCanno
     CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
     ASSERT_EQ(Worker().StartThread(120, true, 0), S_OK);
     EXPECT_EQ(app->exec(), -1);
+    // The event loop's end closed the hand-overs for this process; the next
+    // test's application serves them again.
+    GuiHandOver::SetGuiClosing(false);
     const auto boxes = CMessageBoxDlg::TakeAnsweredRequests();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text,
               QStringLiteral("The application cannot communicate with the TRMC Server and will now close."));
     EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+    // Closing stops the main window's background tasks: the GUI thread's work.
+    EXPECT_EQ(app->endThread, app->thread());
     EXPECT_TRUE(app->IsClosing());
     std::wstring graceful;
     ASSERT_EQ(Bag().GetStringProperty(PRIVATE_CLOSED_GRACEFULL, graceful), S_OK);

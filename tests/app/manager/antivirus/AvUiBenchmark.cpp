@@ -11,6 +11,8 @@
 #include "AvUiManager.h"
 #include "AvUpdater.h"
 #include "CAntivirusScanInfoDlg.h"
+#include "HostPath.h"
+#include "HostTestSupport.h"
 #include "PropertyBagHddV2.h"
 #include "ScanLibrary.h"
 #include "StoreTestSupport.h"
@@ -23,7 +25,6 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,8 +95,14 @@ double EngineAlone(const QString& root, const QString& excluded)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir work;
-    const QString root = work.path();
+    // The partition of an unlocked simulated drive, scanned by its drive
+    // letter as the device tab scans it.
+    tbmtest::SimWorld world;
+    if (!world.addDrive(tbmtest::testDrive("AVUIBENCH1")) || !tbmtest::setDriveUnlocked("AVUIBENCH1", true))
+        return 1;
+    const QString drive =
+        QStringLiteral("%1:").arg(QLatin1Char(sim::drive::status("AVUIBENCH1")->secureLetter));
+    const QString root = quor::HostPath(drive + QStringLiteral("/"));
     for (int f = 0; f < kFolders; ++f)
     {
         const QString folder = root + QStringLiteral("/folder%1").arg(f, 3, 10, QLatin1Char('0'));
@@ -123,8 +130,8 @@ int main(int argc, char** argv)
     bag.SetStringProperty(SUPPRESS_POPUP, L"true");
     BenchHost host;
     host.bag = &bag;
-    host.macros[L"TBL_DEVICE_DOCUMENT_LETTER"] = root.toStdWString();
-    host.macros[L"TBL_DEVICE_SYSTEM_PATH"] = system.toStdWString();
+    host.macros[L"TBL_DEVICE_DOCUMENT_LETTER"] = drive.toStdWString();
+    host.macros[L"TBL_DEVICE_SYSTEM_PATH"] = (drive + QStringLiteral("\\SYSTEM")).toStdWString();
     AvUiHost::Set(&host);
 
     SysTray tray;
@@ -160,16 +167,52 @@ int main(int argc, char** argv)
         bestEngine = std::min(bestEngine, EngineAlone(root, system));
     }
     const qint64 logSize = QFileInfo(system + QStringLiteral("/AvLogs/TovarelAv.log")).size();
+    const QString firstRow = rows && rows->rowCount() ? rows->item(0, 0)->text() : QString();
+
+    // The receiver's own share: the same results handed to it on this thread,
+    // without the scanning thread and the hand-overs.
+    QStringList paths;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (QString path = it.next(); !path.startsWith(system))
+            paths << drive + path.mid(root.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QElapsedTimer receiver;
+    receiver.start();
+    // The tab runs, but no scan starts.
+    QObject::disconnect(&av.GetDialog(), &AntivirusDlg::ODStart, nullptr, nullptr);
+    tab->OnClickedAvStartScan();
+    StatisticInfo counters{};
+    for (const QString& path : paths)
+        av.GetEvents().ScanProgress(false, path, QStringLiteral("[CLEAN]"), TT_CLEAN, TT_NONE, counters);
+    const double receiverSeconds = receiver.nsecsElapsed() / 1e9;
+    // And its parts: the scan log's lines, the scan log window's rows, the counters.
+    QElapsedTimer part;
+    part.start();
+    for (const QString& path : paths)
+        av.GetEvents().ScanLog().WriteScanEvent(false, QStringLiteral("status: 'clean' File '%1'").arg(path));
+    const double logSeconds = part.nsecsElapsed() / 1e9;
+    part.restart();
+    tab->ScanInfo()->Clear();
+    for (const QString& path : paths)
+        tab->ScanInfo()->AddRow(path, QStringLiteral("[CLEAN]"), QStringLiteral("clean"), QString());
+    const double rowSeconds = part.nsecsElapsed() / 1e9;
+    part.restart();
+    for (const QString& path : paths)
+        av.GetDialog().UpdateStatistics(path, QStringLiteral("[CLEAN]"), counters);
+    const double counterSeconds = part.nsecsElapsed() / 1e9;
     av.Stop();
     AvUiHost::Set(nullptr);
 
     const int files = kFolders * kFilesPerFolder;
-    std::printf("files: %d; scan log window rows: %d; scan log %lld bytes\n", files, shownRows,
-                static_cast<long long>(logSize));
+    std::printf("files: %d; scan log window rows: %d (first %s); scan log %lld bytes\n", files, shownRows,
+                qPrintable(firstRow), static_cast<long long>(logSize));
     std::printf("device scan through dialog, receiver and log: %8.3f s %10.0f files/s\n", bestUi,
                 files / bestUi);
     std::printf("engine library alone in a loop:              %8.3f s %10.0f files/s\n", bestEngine,
                 files / bestEngine);
+    std::printf("the receiver alone on the GUI thread: %.3f s (scan log lines %.3f s, window rows %.3f s, "
+                "counters %.3f s)\n",
+                receiverSeconds, logSeconds, rowSeconds, counterSeconds);
     std::printf("ratio %.2f (goal at most 2)\n", bestUi / bestEngine);
     return 0;
 }

@@ -495,8 +495,15 @@ TEST_F(OssFixture, StalePemFileIsReplacedAndLinksAreNotFollowed)
     const QString victim = folder.filePath(QStringLiteral("victim"));
     QFile(victim).open(QIODevice::WriteOnly);
     ASSERT_EQ(::symlink(victim.toLocal8Bit().constData(), PemPath().c_str()), 0);
+    // And one where the PKCS#12 file goes.
+    const QString victim2 = folder.filePath(QStringLiteral("victim2"));
+    QFile(victim2).open(QIODevice::WriteOnly);
+    ASSERT_EQ(
+        ::symlink(victim2.toLocal8Bit().constData(), QFile::encodeName(QString::fromStdWString(P12Path()))),
+        0);
     ASSERT_EQ(OnJobThread([this] { return oss->InitializeSecureConnection(); }), S_OK);
     EXPECT_EQ(QFileInfo(victim).size(), 0);
+    EXPECT_EQ(QFileInfo(victim2).size(), 0);
     EXPECT_FALSE(QFileInfo(QString::fromStdString(PemPath())).isSymLink());
     // A second set-up finds its own old PEM file and replaces it.
     oss->Stop();
