@@ -36,6 +36,7 @@
 // Queued signals carry wide texts under the name "tstring".
 #include "WStringMetaType.h"
 
+class CLoginDlg;
 class CMainFrame;
 class HtmlClient;
 class IProgressDlg;
@@ -82,6 +83,11 @@ public:
     void ClearMainFrame() { mainFrame_ = nullptr; }
     void SetClosing();
     bool IsClosing() const { return closing_.load(); }
+    // Ends the run from wherever start-up stands: sets the closing flag and
+    // tells the event loops to exit with -1. Every modal loop started after
+    // this returns at once until the main loop runs, so the rest of the
+    // start-up falls through its dialogs.
+    void ExitEventLoops();
     bool IsNetworkDisabled() const { return networkDisabled_.load(); }
     bool IsOffline() const { return offline_.load(); }
     bool IsOssInCorporateMode() const { return corporateMode_; }
@@ -179,6 +185,21 @@ public:
     HRESULT SetLoginPassword(PasswordBuffer* block);
     HRESULT SetOldPassword(PasswordBuffer* block);
     HRESULT SetPasswordChange(bool useGivenOld, PasswordBuffer* oldBlock, PasswordBuffer* newBlock);
+
+    // Login at start-up: the password-change rules, the login dialog until the
+    // drive unlocks, the login counters, the first-use format and auto-run.
+    // False when the start-up must end.
+    bool DoLogin();
+    // 0 when no change was due or it was made; E_FAIL when a required change
+    // was not made; a due date that cannot be read gives its read failure.
+    HRESULT TestPassChangeDays();
+    // 0 when the login password meets the drive's rules or was changed to one
+    // that does; E_FAIL otherwise (with "Later" the drive is locked first).
+    HRESULT CheckPasswordRequirements();
+    void IncrementSuccessfulOfflineLoginsCount();
+    void IncrementFailedOfflineLoginsCount();
+    bool GetClosedGracefully(bool* closedGracefully);
+    void RunAutoLaunch(CLoginDlg* dialog);
 
     // Host access control.
     HRESULT CheckAccessControl(bool* allowed);
@@ -362,6 +383,7 @@ public:
     // server action that asks the application to end.
     void SetNetworkDisabled(bool disabled) { networkDisabled_ = disabled; }
     void SetPopupsSuppressed(bool suppressed) { suppressPopups_ = suppressed; }
+    void SetDeviceSerial(const std::string& serial) { deviceSerial_ = serial; }
     void SetExitAfterAction(bool exit) { exitAfterAction_ = exit; }
     void SetOffline(bool offline) { offline_ = offline; }
     // The once-per-run flag of the after-ping hook, process-wide.
@@ -384,6 +406,11 @@ public slots:
     void DeviceChanged(DEVICEHANDLE hDeviceHandle) override;
 
 private:
+    void IncrementOfflineLoginsCount(int property, const wchar_t* name);
+    // After a password change outside a login: a drive the session does not
+    // hold unlocked is locked again.
+    void RelockAfterPasswordChange();
+
     // Whether the setting reads exactly "true"; logs the value read under `method`.
     bool ReadsTrue(int index, const wchar_t* method, std::wstring* value = nullptr);
     // After a start-up exchange: whether one of its actions asked the
@@ -415,6 +442,8 @@ private:
     bool exitAfterAction_ = false;
     ProxyManager proxyManager_;
     bool antivirusDialogRequested_ = false;
+    // The first successful pass through the login dialog in this run.
+    bool firstLoginPass_ = true;
     // Guards the two proxy records and the proxy callback's body: HTTP
     // clients on several threads ask at once.
     QRecursiveMutex proxyMutex_;
