@@ -460,6 +460,28 @@ Tamaño del archivo: %d MB</translation>
         <translation>Recibiendo archivo del servidor TRMC</translation>
     </message>
     <message>
+        <source>Your device was enabled from the server. You may use it again.</source>
+        <translation>Su dispositivo fue habilitado desde el servidor. Puede volver a usarlo.</translation>
+    </message>
+    <message>
+        <source>This device was reported as stolen!
+</source>
+        <translation>¡Este dispositivo fue denunciado como robado!
+</translation>
+    </message>
+    <message>
+        <source>All password information, and data have all been deleted.
+</source>
+        <translation>Se han eliminado todos los datos y toda la información de contraseñas.
+</translation>
+    </message>
+    <message>
+        <source>Your device is currently disabled.
+</source>
+        <translation>Su dispositivo está deshabilitado actualmente.
+</translation>
+    </message>
+    <message>
         <source>Downloading update...</source>
         <translation>Descargando la actualización...</translation>
     </message>
@@ -684,6 +706,32 @@ Are you sure you want to reset the device?</source>
     <message>
         <source>Data was successfully erased.</source>
         <translation>Los datos se borraron correctamente.</translation>
+    </message>
+    <message>
+        <source>Your device is not configured yet, please contact your admin.</source>
+        <translation>Su dispositivo aún no está configurado; póngase en contacto con su administrador.</translation>
+    </message>
+    <message>
+        <source>Access is forbidden on current host. Application will close itself now.</source>
+        <translation>El acceso está prohibido en este equipo. La aplicación se cerrará ahora.</translation>
+    </message>
+    <message>
+        <source>Per your administrative settings, this drive requires an active Internet connection.
+Please relaunch the application once a connection to the Internet is available.</source>
+        <translation>Según su configuración administrativa, esta unidad requiere una conexión a Internet activa.
+Vuelva a iniciar la aplicación cuando haya una conexión a Internet disponible.</translation>
+    </message>
+    <message>
+        <source>We were unable to download important settings required to continue setup for this managed drive.
+Please make sure you have a working internet connection and retry setup.</source>
+        <translation>No se pudieron descargar ajustes importantes necesarios para continuar la configuración de esta unidad administrada.
+Compruebe que su conexión a Internet funciona y vuelva a intentar la configuración.</translation>
+    </message>
+    <message>
+        <source>You are not authorized to use this device. Please contact your administrator.
+Tovarel Bastyn HDD Manager will now close.</source>
+        <translation>No está autorizado para usar este dispositivo. Póngase en contacto con su administrador.
+Tovarel Bastyn HDD Manager se cerrará ahora.</translation>
     </message>
     <message>
         <source>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</source>

@@ -1,5 +1,6 @@
-// The antivirus feature of the main window: tray entries, dialog, receiver
-// and their states over a run.
+// The antivirus feature of the main window: the engine side with its start
+// parameters, the tray entries, the dialog, the receiver and their states
+// over a run.
 #include "AvUiManager.h"
 
 #include "AppUtilMessageBox.h"

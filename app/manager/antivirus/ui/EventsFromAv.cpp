@@ -306,7 +306,7 @@ void EventsFromAv::QueueBox(bool alwaysShown, const QString& title, const QStrin
 {
     if (m_boxesStopped || (!alwaysShown && AvUiHost::IsPopupSuppressed(m_bag)))
         return;
-    m_boxes.push_back(PendingBox{title, text, icon});
+    m_boxes.push_back(PendingBox{title, text, icon, m_dialog && m_dialog->IsScanRunning()});
     if (!m_boxOnScreen && m_boxes.size() == 1)
         QMetaObject::invokeMethod(this, &EventsFromAv::ShowNextBox, Qt::QueuedConnection);
 }
@@ -324,7 +324,7 @@ void EventsFromAv::ShowNextBox()
     const PendingBox box = m_boxes.front();
     m_boxes.pop_front();
     m_boxOnScreen = true;
-    QWidget* parent = m_dialog && m_dialog->IsScanRunning() ? m_dialog.data() : nullptr;
+    QWidget* parent = box.overDialog ? m_dialog.data() : nullptr;
     QPointer<EventsFromAv> self(this);
     AppUtil::ShowMessageBox(parent, box.title, box.text, true, AppUtil::MbOk, box.icon);
     // The antivirus may have been torn down while the box was open.

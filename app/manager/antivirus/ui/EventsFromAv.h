@@ -92,6 +92,8 @@ private:
         QString title;
         QString text;
         int icon;
+        // A tab ran a scan when the error came: the box belongs to the dialog.
+        bool overDialog;
     };
 
     void InitScanLog();

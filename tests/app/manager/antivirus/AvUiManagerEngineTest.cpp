@@ -2,14 +2,16 @@
 // drive: the store and the drive's ids through the device library, the
 // scripted engine library on a database already in SYSTEM, the tray entries
 // over the real moments of a run, the real-time toggle, Stop during a scan,
-// an idle close while a scanning thread's error box is open, and the SYSTEM
-// folder.
+// an idle close while a scanning thread's error box is open, the SYSTEM
+// folder, and a whole run on the engine over libclamav.
 #include "AntivirusDlg.h"
 #include "AntivirusTab.h"
 #include "AppUtilMessageBox.h"
 #include "AvUiHost.h"
 #include "AvUiManager.h"
+#include "AvTestFiles.h"
 #include "AvUpdater.h"
+#include "CAntivirusScanInfoDlg.h"
 #include "CMessageBoxDlg.h"
 #include "DeviceWrapper.h"
 #include "EventsFromAv.h"
@@ -27,9 +29,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -512,11 +517,13 @@ TEST_F(AvUiManagerEngineTest, AnIdleCloseWhileAScanningThreadsErrorBoxIsOpenDoes
 {
     InstallDatabase();
     Store(AV_RTS_ENABLED, L"false");
-    // The root's files come before its folders: a.txt fails, then the thread
-    // is held in sub/b.txt.
+    // The root's files come before its folders: a.txt and c.txt fail (one
+    // box on screen, one waiting), then the thread is held in sub/b.txt.
     ASSERT_TRUE(WriteFile(QStringLiteral("a.txt"), "a"));
+    ASSERT_TRUE(WriteFile(QStringLiteral("c.txt"), "c"));
     ASSERT_TRUE(WriteFile(QStringLiteral("sub/b.txt"), "b"));
     fakescan::Current().scanResults[(root + QStringLiteral("a.txt")).toStdWString()] = TS_E_SCAN_FAILED;
+    fakescan::Current().scanResults[(root + QStringLiteral("c.txt")).toStdWString()] = TS_E_SCAN_FAILED;
     Gate gate;
     fakescan::Current().onScan = [&gate](const std::wstring& path)
     {
@@ -533,6 +540,7 @@ TEST_F(AvUiManagerEngineTest, AnIdleCloseWhileAScanningThreadsErrorBoxIsOpenDoes
     bool threadWentOn = false;
     bool stopReturned = false;
     bool scanRunningAfterStop = true;
+    int pendingBeforeStop = 0;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout,
@@ -545,6 +553,8 @@ TEST_F(AvUiManagerEngineTest, AnIdleCloseWhileAScanningThreadsErrorBoxIsOpenDoes
                          sawBox = true;
                          // The scanning thread is not waiting on the box.
                          threadWentOn = tbmtest::waitUntil([&] { return !gate.Held().empty(); }, 20000);
+                         QCoreApplication::processEvents();
+                         pendingBeforeStop = av->GetEvents().PendingBoxes();
                          // The idle close: the stop box answered, the held file let go.
                          CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
                          QTimer::singleShot(0, [&gate] { gate.Open(); });
@@ -565,7 +575,8 @@ TEST_F(AvUiManagerEngineTest, AnIdleCloseWhileAScanningThreadsErrorBoxIsOpenDoes
     EXPECT_FALSE(scanRunningAfterStop);
     EXPECT_FALSE(av->IsStarted());
     EXPECT_EQ(fakescan::LiveInstances(), 0);
-    // Nothing more comes up after the close.
+    // The second error's box waited; the close dropped it: nothing more comes up.
+    EXPECT_EQ(pendingBeforeStop, 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(av->GetEvents().PendingBoxes(), 0);
@@ -648,6 +659,165 @@ TEST_F(AvUiManagerEngineTest, TheDialogAskedForAtLoginComesBeforeTheEngineAndNev
     EXPECT_EQ(closed, 2);
     closer.stop();
     av->Stop();
+}
+
+} // namespace
+
+namespace
+{
+
+// The whole run of a returning user's antivirus on the engine over libclamav:
+// a signature made here for a harmless file, the database in SYSTEM, updates
+// off. Real time deletes a dropped copy of that file and says so; switched
+// off from the tray, the device tab's Disinfect ends in the failure box over
+// the dialog and Delete in a clean end; an exit during a scan stops it after
+// its box.
+TEST_F(AvUiManagerEngineTest, ARunOnTheRealEngineFromStartToExit)
+{
+    ScanLibrary::SetLibraryPath(QString()); // libscan.so beside the program
+    const QString database = root + QStringLiteral("SYSTEM/AvCurrentDb");
+    avtest::WriteSignatures(database);
+    ASSERT_TRUE(
+        avtest::WriteFile(database + QStringLiteral("/versions.id"),
+                          "<versions><id value=\"7\"/><md5 value=\"0123456789abcdef0123456789abcdef\"/>"
+                          "<time value=\"1462366979\">2016-05-04 13:02:59</time></versions>\n"));
+    AvUpdater states;
+    states.Init(drive + QStringLiteral("/SYSTEM"), QString(), 0, 0, QString(), QString(), false, true);
+    ASSERT_TRUE(states.WriteState(AvUpdater::kCurrentDb, AvDbComplete));
+    ASSERT_TRUE(states.WriteState(AvUpdater::kNewDb, AvDbEmpty));
+    ASSERT_TRUE(states.WriteState(AvUpdater::kPrevDb, AvDbEmpty));
+    Store(AVUPDATE_DISABLED, L"true");
+    const QString logPath = drive + QStringLiteral("/SYSTEM/AvLogs/TovarelAv.log");
+    const auto logText = [&]
+    {
+        QFile log(quor::HostPath(logPath));
+        return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+    };
+
+    Make();
+    QSignalSpy valid(&av->GetEvents(), &EventsFromAv::ValidAvDbAssured2);
+    QSignalSpy realTime(&av->GetEvents(), &EventsFromAv::RTStarted2);
+    av->Start();
+    av->RetranslateTrayMenu();
+    ASSERT_TRUE(valid.count() > 0 || valid.wait(60000));
+    ASSERT_TRUE(realTime.count() > 0 || realTime.wait(20000));
+    EXPECT_TRUE(
+        WaitForBalloon(QStringLiteral("Attention!|Antivirus scanner initialized successfully!|1|5000")));
+    EXPECT_TRUE(WaitForBalloon(
+        QStringLiteral("Attention!|Real Time Scanning has been enabled\non the drive letter '%1'|1|500")
+            .arg(drive)));
+    EXPECT_TRUE(logText().contains(QStringLiteral(
+        " -------- using ClamAV db ver.7 from 2016-05-04 md5=0123456789abcdef0123456789abcdef\r\n")));
+    EXPECT_EQ(av->GetRealTimeAction()->text(), QStringLiteral("Disable real-time scanning"));
+    EXPECT_TRUE(av->GetRealTimeAction()->isEnabled());
+    EXPECT_TRUE(av->GetConfigurationAction()->isEnabled());
+
+    // Real time: the harmless file the signature names goes, a clean one stays.
+    ASSERT_TRUE(WriteFile(QStringLiteral("docs/clean.txt"), "nothing to see here\n"));
+    ASSERT_TRUE(WriteFile(QStringLiteral("docs/bad.txt"), avtest::kHashedBody));
+    ASSERT_TRUE(
+        tbmtest::waitUntil([&] { return !QFile::exists(root + QStringLiteral("docs/bad.txt")); }, 30000));
+    const QString badFile = drive + QStringLiteral("\\docs\\bad.txt");
+    EXPECT_TRUE(
+        WaitForBalloon(QStringLiteral("detected in file %1. The file is deleted. Please check AV log file %2 "
+                                      "for scan details.")
+                           .arg(badFile, logPath),
+                       10000))
+        << tray.balloons.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(tbmtest::waitUntil(
+        [&]
+        {
+            return logText().contains(
+                QStringLiteral("Real-Time-Scan was 'infected' and now is 'deleted'. File '%1' Threat: '")
+                    .arg(badFile));
+        },
+        10000))
+        << logText().toStdString();
+    EXPECT_TRUE(QFile::exists(root + QStringLiteral("docs/clean.txt")));
+
+    // Real time off from the tray.
+    av->OnSysTrayAvRtsEnable();
+    EXPECT_EQ(Stored(AV_RTS_ENABLED), L"false");
+    EXPECT_FALSE(av->GetAvManager().IsRealTimeRunning());
+    EXPECT_EQ(av->GetRealTimeAction()->text(), QStringLiteral("Enable real-time scanning"));
+
+    // "Configuration": the dialog runs modally; the user works in it.
+    AntivirusDlg& dialog = av->GetDialog();
+    AntivirusTab* device = dialog.Tab(ScanTabDevice);
+    QList<MessageBoxRequest> disinfectBoxes, deleteBoxes, stopBoxes;
+    bool disinfectedGone = false, deletedGone = false, stopped = false;
+    int scannedAfterDelete = 0;
+    QString scannedLabel, infectedLabel;
+    QStringList rows;
+    QTimer::singleShot(
+        0,
+        [&]
+        {
+            const auto scan = [&]
+            {
+                CMessageBoxDlg::TakeAnsweredRequests();
+                device->OnClickedAvStartScan();
+                tbmtest::waitUntil([&] { return !dialog.IsScanRunning(); }, 30000);
+                QCoreApplication::processEvents();
+                return CMessageBoxDlg::TakeAnsweredRequests();
+            };
+            // Disinfect: the engine cannot clean, deletes, and the scan says the cleaning failed.
+            WriteFile(QStringLiteral("od/marked1.txt"), "x " + avtest::kBodyMarker + " y");
+            device->findChild<QRadioButton*>(QStringLiteral("m_btnDisinfect"))->setChecked(true);
+            CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+            disinfectBoxes = scan();
+            disinfectedGone = !QFile::exists(root + QStringLiteral("od/marked1.txt"));
+            CMessageBoxDlg::ClearNextAnswers();
+
+            // Delete: the file goes and nothing asks.
+            WriteFile(QStringLiteral("od/marked2.txt"), "x " + avtest::kBodyMarker + " y");
+            scannedAfterDelete = 2; // docs/clean.txt and od/marked2.txt
+            device->findChild<QRadioButton*>(QStringLiteral("m_btnDelete"))->setChecked(true);
+            deleteBoxes = scan();
+            deletedGone = !QFile::exists(root + QStringLiteral("od/marked2.txt"));
+            scannedLabel = device->findChild<QLabel*>(QStringLiteral("m_lblScannedFiles"))->text();
+            infectedLabel = device->findChild<QLabel*>(QStringLiteral("m_lblInfectedFiles"))->text();
+            QTableWidget* table = device->ScanInfo()->Table();
+            for (int row = 0; row < table->rowCount(); ++row)
+                rows << table->item(row, 0)->text() + QLatin1Char('|') + table->item(row, 2)->text() +
+                            QLatin1Char('|') + table->item(row, 3)->text();
+
+            // An exit during a scan: its box, then everything stops and the dialog closes.
+            for (int i = 0; i < 300; ++i)
+                WriteFile(QStringLiteral("many/file%1.txt").arg(i), "plain text\n");
+            CMessageBoxDlg::TakeAnsweredRequests();
+            device->OnClickedAvStartScan();
+            CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+            av->Stop();
+            stopBoxes = CMessageBoxDlg::TakeAnsweredRequests();
+            stopped = true;
+        });
+    av->OnSysTrayAvODScanning();
+    ASSERT_TRUE(stopped);
+
+    ASSERT_EQ(disinfectBoxes.size(), 1);
+    EXPECT_EQ(disinfectBoxes[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(disinfectBoxes[0].text, QStringLiteral("Disinfection failed on this file!"));
+    EXPECT_EQ(disinfectBoxes[0].parent, &dialog);
+    EXPECT_TRUE(disinfectedGone);
+    EXPECT_TRUE(deleteBoxes.isEmpty());
+    EXPECT_TRUE(deletedGone);
+    EXPECT_TRUE(host.notices.contains(QStringLiteral("Attention!|Scan completed.")));
+    // Every report counts as scanned: the infected file's deletion is a second one.
+    EXPECT_EQ(scannedLabel, QString::number(scannedAfterDelete + 1));
+    EXPECT_EQ(infectedLabel, QStringLiteral("1"));
+    EXPECT_EQ(rows.size(), scannedAfterDelete) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rows.contains(drive + QStringLiteral("\\od\\marked2.txt|infected|deleted")))
+        << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("On-Demand-Scan was 'infected' and now is 'deleted'. File '%1\\od\\marked2.txt'")
+            .arg(drive)));
+
+    ASSERT_EQ(stopBoxes.size(), 1);
+    EXPECT_EQ(stopBoxes[0].text, QStringLiteral("Antivirus scan is still in progress and will be stopped."));
+    EXPECT_FALSE(av->IsStarted());
+    EXPECT_FALSE(av->GetAvManager().IsEngineRunning());
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 } // namespace
