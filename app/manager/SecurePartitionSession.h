@@ -35,6 +35,10 @@ public:
     DWResult Logout();
     DWResult ForceLogout();
     void MarkDeviceRemoved();
+    // The drive was locked or unlocked by a call of its own (a password
+    // change, a reset): a session that held the partition lets it go when
+    // the drive is locked now, and keeps it otherwise.
+    void FollowDrive(bool driveUnlocked);
     int GetState();
 
 private:
