@@ -20,6 +20,7 @@
 #include "remote/OnlineSecurityServices.h"
 #include "remote/PropertyReport.h"
 #include "sim/Drive.h"
+#include "sim/Host.h"
 #include "ui/AppUtilMessageBox.h"
 #include "ui/CMessageBoxDlg.h"
 
@@ -430,6 +431,32 @@ TEST_F(RemoteActionsTest, PasswordsReachTheLogOnlyAsStars)
         << log.toStdString();
     for (const char* secret : {"NewUser22", "Key-Text-7", "Admin#1"})
         EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret;
+}
+
+// A password action locks and unlocks the drive on its own; the secure
+// partition's letter comes and goes while the drive stays plugged.
+TEST_F(RemoteActionsTest, ARemovalWhileTheDriveStaysPluggedIsALockNotAnUnplug)
+{
+    Start();
+    GivePasswords("Admin#1", "User#1");
+    LogIn("User#1");
+    SecurePartitionSession& session = *app->GetPartitionSession();
+    EXPECT_TRUE(app->FollowDriveOnRemoval('E'));
+    EXPECT_EQ(session.GetState(), SecurePartitionSession::Unlocked);
+
+    // Locked behind the session's back: the session holds nothing any more.
+    ASSERT_TRUE(Ok(Device().Logout(0)));
+    EXPECT_TRUE(app->FollowDriveOnRemoval('E'));
+    EXPECT_EQ(session.GetState(), SecurePartitionSession::Locked);
+
+    // The CD partition's own letter, or the whole drive gone: an unplug.
+    LogIn("User#1");
+    EXPECT_FALSE(app->FollowDriveOnRemoval('D'));
+    ASSERT_TRUE(sim::host::unplug(kSerial));
+    EXPECT_FALSE(app->FollowDriveOnRemoval('E'));
+    EXPECT_EQ(session.GetState(), SecurePartitionSession::Unlocked);
+    // As the removal handling goes on: nothing left to lock at the end.
+    session.MarkDeviceRemoved();
 }
 
 // ---- Drive state ----
