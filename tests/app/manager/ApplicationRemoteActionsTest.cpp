@@ -529,10 +529,18 @@ TEST_P(StateActionTest, DriveAfterTheActionAndTheApplicationEnds)
     EXPECT_EQ(Stored(OSS_IS_STOLEN, Kind::Bool), c.isStolen);
     EXPECT_EQ(Stored(OSS_DEVICE_DISABLED, Kind::Bool), c.disabled);
     EXPECT_EQ(Stored(PRIVATE_CLOSED_GRACEFULL, Kind::Bool), L"true");
-    // The new states travel to the server with the next report.
+    // The new states travel to the server with the next report, and the
+    // next start stops at a disabled drive.
     if (*c.disabled)
     {
         EXPECT_TRUE(Changed(OSS_DEVICE_DISABLED));
+        Answer(1);
+        EXPECT_TRUE(app->IsDeviceDisabled());
+        EXPECT_EQ(CMessageBoxDlg::TakeAnsweredRequests().size(), 1);
+    }
+    else
+    {
+        EXPECT_FALSE(app->IsDeviceDisabled());
     }
     if (c.wiped)
     {
@@ -587,6 +595,7 @@ TEST_F(RemoteActionsTest, EnableClearsTheDisabledStateAndTheRetryCounter)
     EXPECT_EQ(Stored(OSS_DEVICE_DISABLED, Kind::Bool), L"false");
     EXPECT_EQ(Stored(PASSWORD_RETRIES_COUNT, Kind::Number), L"0");
     EXPECT_FALSE(app->IsClosing());
+    EXPECT_FALSE(app->IsDeviceDisabled());
 }
 
 struct ResetCase
