@@ -1,7 +1,7 @@
 // The application's side of remote management: the worker's sink and host,
 // the certificate file's place, the server addresses, cloud enrolment and the
-// settings the reports collect, and the slots of the server's actions that
-// the stolen, erase and disable handler serves.
+// settings the reports collect. The server's actions have their handlers in
+// files of their own.
 #include "CTovarelBastynManagerApp.h"
 
 #include "AccessControl.h"
@@ -70,7 +70,6 @@ std::wstring FormatSettingsList(const wchar_t* name, const SettingList& list)
     out << L"\n)\n";
     return out.str();
 }
-
 } // namespace
 
 void CTovarelBastynManagerApp::StopOSS()
