@@ -234,7 +234,8 @@ void renderServerDownloads(const QString& suffix)
 }
 
 // The boxes of remote management: cloud enrolment's answers, switching on,
-// the setup wizard's re-provisioning check and the lost server.
+// the setup wizard's re-provisioning check, the lost server, and the server's
+// stolen and enable actions.
 void renderRemoteManagementBoxes(const QString& suffix)
 {
     const struct
@@ -267,6 +268,11 @@ void renderRemoteManagementBoxes(const QString& suffix)
         {"ServerUnreachable", "Error",
          "The application cannot communicate with the TRMC Server and will now close.",
          CustomMessageBox::Critical},
+        {"DeviceStolen", "Attention!",
+         "This device was reported as stolen!\nAll password information, and data have all been deleted.\n",
+         CustomMessageBox::Information},
+        {"DeviceEnabled", "Attention!", "Your device was enabled from the server. You may use it again.",
+         CustomMessageBox::Information},
     };
     for (const auto& box : boxes)
     {
