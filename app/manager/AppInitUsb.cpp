@@ -111,8 +111,7 @@ bool CTovarelBastynManagerApp::InitUsb()
 {
     Log(L"indent=1 App::InitUsb #1");
     SplashText(TranslateText("Initializing USB...").c_str());
-    driveWatcher_ = UsbAdapterLight::Instance();
-    if (!driveWatcher_)
+    if (!TakeDriveWatcher())
     {
         Log(L"indent=1 App::InitUsb #1.1 - failed to UsbAdapterLight::AddRef");
         return false;
@@ -159,9 +158,18 @@ HRESULT CTovarelBastynManagerApp::DoInitUsb(IProgressDlg* progress)
     return result;
 }
 
+bool CTovarelBastynManagerApp::TakeDriveWatcher()
+{
+    if (!driveWatcher_)
+        driveWatcher_ = UsbAdapterLight::Instance();
+    return driveWatcher_ != nullptr;
+}
+
 bool CTovarelBastynManagerApp::DoInitUsb2(IProgressDlg* progress)
 {
     Log(L"indent=3 App::DoInitUsb2 #1");
+    if (!TakeDriveWatcher())
+        return false;
     SetText(progress, "Enumerating USB devices...");
     bool errorShown = false;
 

@@ -125,6 +125,8 @@ public:
     bool InitUsb();
     // The job's body; 0 or E_FAIL.
     HRESULT DoInitUsb(IProgressDlg* progress);
+    // The drive watcher, taken once for the run.
+    bool TakeDriveWatcher();
     bool DoInitUsb2(IProgressDlg* progress);
     // The launch folder lies on a CD-ROM drive; undetermined drive types are
     // asked again for kCdCheckTimeoutMs, then the user chooses.

@@ -72,9 +72,8 @@ bool SysTray::Show()
     if (!visible_)
     {
         visible_ = true;
-        if (HasNotificationArea())
-            setVisible(true);
-        else
+        setVisible(true);
+        if (!HasNotificationArea())
             ShowStandIn();
     }
     return true;

@@ -1,6 +1,7 @@
 // The main window on a simulated drive: its tray menu by the drive's
 // settings, the busy state, languages, shell calls, the native messages that
 // lock (through the simulated session), the idle unmount and the closing.
+#include "../../common/device/FakeHiddenDevice.h"
 #include "ApplicationTestSupport.h"
 #include "CaseName.h"
 #include "CMainFrame.h"
@@ -186,6 +187,11 @@ TEST_F(MainWindowTest, ABusyMenuOpensNothingAndTheStandInWindowCarriesTheIcon)
 
 TEST_F(MainWindowTest, ALanguageEntrySwitchesAndStoresTheLanguage)
 {
+    const char* const codes[] = {"en", "de", "fr", "es"};
+    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
+        app->GetLanguageManager()->SetLanguageFile(
+            slot, (QString::fromUtf8(TBM_BIN_DIR) + "/TBMH_" + codes[slot]).toStdWString());
+    ASSERT_TRUE(app->GetLanguageManager()->SetLanguage(LanguageManager::kEnglish));
     showFrame();
     QAction* deutsch = frame->GetLanguageMenu()->actions().at(1);
     ASSERT_EQ(deutsch->text(), QStringLiteral("Deutsch"));
@@ -198,10 +204,17 @@ TEST_F(MainWindowTest, ALanguageEntrySwitchesAndStoresTheLanguage)
         });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(app->GetLanguageManager()->GetLanguage(), LanguageManager::kGerman);
-    int stored = -1;
-    ASSERT_EQ(app->GetPropertyBag()->GetIntProperty(LANG_INDEX, stored), S_OK);
+    // What reached the drive, read as the next run reads it.
+    PropertyBagHddV2 fresh;
+    ASSERT_EQ(fresh.Init(DeviceWrapper::Instance(), nullptr), S_OK);
+    int stored = -100;
+    ASSERT_EQ(fresh.GetIntProperty(LANG_INDEX, stored), S_OK);
     EXPECT_EQ(stored, LanguageManager::kGerman);
     EXPECT_FALSE(frame->IsMenuBusy());
+    EXPECT_TRUE(deutsch->isChecked());
+    EXPECT_EQ(frame->GetUnmountAction()->text().toStdString(),
+              app->GetLanguageManager()->TranslateQ("&Unmount Tovarel Bastyn HDD").toStdString())
+        << "the entries follow the language";
 }
 
 TEST_F(MainWindowTest, ShellEntriesOpenTheMakersPagesAndTheDrive)
@@ -356,6 +369,68 @@ TEST_P(IdleTest, ComparesInSixtyFourBits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, IdleTest, ::testing::ValuesIn(kIdleCases), tbmtest::CaseName());
+
+// A drive whose lock fails while other programs hold files open; a forced
+// lock works when `forceWorks`.
+class BusyVolumeDevice : public storetest::FakeHiddenDevice
+{
+public:
+    DWStatusPtr Login(const char*, int) override { return DWStatusPtr(new ProxyStatus(0, "")); }
+    DWStatusPtr Logout(int force) override
+    {
+        (force ? forced : plain)++;
+        if (force && forceWorks)
+            return DWStatusPtr(new ProxyStatus(0, ""));
+        return ProxyStatus::Failure(1, "fake: files are open");
+    }
+    std::atomic<int> plain{0};
+    std::atomic<int> forced{0};
+    bool forceWorks = true;
+};
+
+class LockFailureTest : public ApplicationFixture<>, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationFixture<>::SetUp();
+        makeApp();
+        DeviceWrapper::Instance()->AttachObject(&device);
+        bound = true;
+        ASSERT_EQ(app->GetPropertyBag()->Init(DeviceWrapper::Instance(), nullptr), S_OK);
+        app->SetMacro(L"TBL_DEVICE_DOCUMENT_LETTER", L"E:");
+        app->GetLoginPassword().Set("secret", 6);
+        ASSERT_EQ(app->ChangePartitions(CTovarelBastynManagerApp::CP_LOGIN, nullptr), S_OK);
+    }
+    BusyVolumeDevice device;
+};
+
+TEST_P(LockFailureTest, AsksWhetherToForceAndNoIsNeverForcedLater)
+{
+    const bool yes = GetParam();
+    QPointer<CMainFrame> frame = new CMainFrame();
+    app->SetMainFrame(frame);
+    frame->Init(app->GetPropertyBag(), true);
+    frame->ShowDeviceContents();
+    CMessageBoxDlg::SetNextAnswer(yes ? AppUtil::MbYes : AppUtil::MbNo);
+    QMetaObject::invokeMethod(
+        frame.data(), [&] { frame->close(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return frame.isNull(); }));
+    const auto boxes = CMessageBoxDlg::TakeAnsweredRequests();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Failed to deny access to the secure partition.")));
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("(Original cause:")));
+    EXPECT_EQ(device.plain.load(), 1);
+    EXPECT_EQ(device.forced.load(), yes ? 1 : 0);
+    EXPECT_EQ(app->GetPartitionSession()->GetState(),
+              yes ? SecurePartitionSession::Locked : SecurePartitionSession::Unlocked);
+    destroyApp();
+    EXPECT_EQ(device.forced.load(), yes ? 1 : 0) << "the end of the run forced the lock the user declined";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LockFailureTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? std::string("Yes") : std::string("No"); });
 
 TEST_F(MainWindowTest, ForceUnmountLocksByForceAtOnce)
 {
