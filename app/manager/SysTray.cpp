@@ -43,6 +43,7 @@ void SysTray::ShowStandIn()
         button->setObjectName(QStringLiteral("TrayStandInButton"));
         button->setAutoRaise(true);
         button->setIconSize(QSize(32, 32));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         layout->addWidget(button);
         connect(button, &QToolButton::clicked, this, [this] { emit activated(Trigger); });
         standIn_ = window;
@@ -51,6 +52,7 @@ void SysTray::ShowStandIn()
     if (icon_)
         button->setIcon(*icon_);
     button->setToolTip(toolTip());
+    button->setText(toolTip());
     standIn_->setWindowTitle(toolTip());
     if (icon_)
         standIn_->setWindowIcon(*icon_);
