@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+class LiveUpdate;
 class PropertyBagHddV2;
 class WorkerThread;
 
@@ -44,8 +45,16 @@ public:
     // True once a stop was asked for: transfers and waits end.
     bool IsStopping() const { return stopping_->load(); }
 
+    // Where the updater is written: TBL_HOST_EXEC_PATH and "TBMHUpdater".
+    static std::wstring TargetPath();
+
 private:
     static int AutoUpdateThreadProc(void* self);
+    // Network work of a check: behind a progress dialog on the GUI thread,
+    // where the window goes on serving suspend, idle and removal; as it is
+    // on the update thread.
+    HRESULT RunNetworkStep(const char* text, const std::function<HRESULT()>& body);
+    void SetActive(LiveUpdate* update);
     // A message box for the check: on the GUI thread it is shown directly;
     // from the update thread it is handed over and waited for until answered
     // or until a stop abandons it (answer 0).
@@ -61,4 +70,7 @@ private:
     int autoDelaySeconds_ = 8;
     std::wstring postponed_;
     std::mutex postponedMutex_;
+    // The check under way, aborted by a stop.
+    std::mutex activeMutex_;
+    LiveUpdate* active_ = nullptr;
 };

@@ -78,6 +78,10 @@ public:
     static constexpr const char* kToken = "tbm-test-token-7c1e";
 
     void SetFiles(const UpdateFileSet& files);
+    // A fixed answer for every request of `method` whose path starts with
+    // `pathPrefix`; asked before the built-in routes, the first match wins.
+    void SetRoute(const std::string& method, const std::string& pathPrefix, int status,
+                  const std::string& body);
     void SetStorage(Storage storage);
     // A fault for requests whose path contains `pathPart` (for WrongHash: the
     // file's name), for `count` requests, or until lifted with -1.
@@ -139,6 +143,12 @@ private:
     std::condition_variable released_;
     bool stallsReleased_ = false;
     UpdateFileSet files_;
+    struct FixedRoute
+    {
+        std::string method, prefix, body;
+        int status = 200;
+    };
+    std::vector<FixedRoute> routes_;
     Storage storage_ = Storage::Down;
     std::vector<FaultRule> faults_;
     std::vector<Logged> log_;
