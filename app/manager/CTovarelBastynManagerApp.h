@@ -18,6 +18,7 @@
 #include "remote/ProxyManager.h"
 #include "remote/ProxySettings.h"
 
+#include "platform/SessionEvents.h"
 #include "platform/WindowMessages.h"
 
 #include <QMetaType>
@@ -114,6 +115,10 @@ public:
 
     // The close request's message: the same id in every process of the user.
     static std::uint32_t RegisterUnmountMessage();
+    // The native message a session event stands for, as the main window reads
+    // it: suspend and resume as power broadcasts, log-off as the end of the
+    // session with the log-off bit.
+    static platform::WindowMessage SessionMessage(platform::SessionEvent event);
     // Posts a message to every listening process of this user.
     static bool BroadcastMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
@@ -124,6 +129,24 @@ public:
 
     // The progress callback of the settings store while it opens.
     static void SplashProgress(const wchar_t* text);
+
+    // Device bring-up: from the CD partition to the drive open in the device
+    // library and the secure partition's letter known; GUI thread, the work
+    // on a job behind the progress dialog.
+    bool InitUsb();
+    // The job's body; 0 or E_FAIL.
+    HRESULT DoInitUsb(IProgressDlg* progress);
+    // The drive watcher, taken once for the run.
+    bool TakeDriveWatcher();
+    bool DoInitUsb2(IProgressDlg* progress);
+    // The launch folder lies on a CD-ROM drive; undetermined drive types are
+    // asked again for kCdCheckTimeoutMs, then the user chooses.
+    bool AssureLaunchedFromCD(const std::wstring& launchPath, IProgressDlg* progress, bool* errorShown);
+    // Until the drive shows 2 or 3 letters, for at most 120 s.
+    bool WaitForTwoDriveLetters(wchar_t letter, IProgressDlg* progress, bool select);
+    bool UsbEnumeration(IProgressDlg* progress);
+    static constexpr unsigned kCdCheckTimeoutMs = 10000;
+    wchar_t GetDeviceLetter() const { return static_cast<wchar_t>(deviceLetter_); }
 
     // Services (any thread where noted).
     // A notice in the notification area, or a box that does not wait while
@@ -376,8 +399,11 @@ private:
 
     Environment macros_;
     UsbAdapterLight* driveWatcher_ = nullptr;
+    // Registered with the drive watcher: taken off again at the end.
+    bool listening_ = false;
     std::uint32_t unmountMessage_ = 0;
     platform::WindowMessages::Subscription messageSubscription_ = 0;
+    platform::SessionEvents::Subscription sessionSubscription_ = 0;
     LanguageManager* languageManager_ = nullptr;
     DEVICEHANDLE deviceLetter_ = '_';
     bool tempTree_ = false;
