@@ -230,9 +230,31 @@ public:
                                        std::wstring& ipList, std::wstring& domainList, std::wstring& macList);
     bool AllowHostByDomain(const std::wstring& domainList, bool isBlackList);
 
-    // Remote management. The start-up steps are still those of remote
-    // management switched off; the worker is made by CreateOssWorker.
+    // Remote management at start-up, in the start-up sequence's order: false
+    // (true for IsDeviceDisabled) ends the start-up.
     bool InitOSS(bool firstRun);
+    bool RequiresConnection(bool firstRun);
+    bool IsCorporateInitialized();
+    // Sets the corporate-mode flag from OSS_IN_CORPORATE_MODE.
+    void DetermineOssInCorporateMode();
+    bool IsOssEnabled();
+    bool IsOssEnabledByTLX();
+    // Acknowledges an applied live update through the worker and deletes its
+    // record; without a worker the record waits.
+    void VerifyLiveUpdateState();
+    // Finishes a reset that an unplug or crash interrupted.
+    bool VerifyPrevResetDevice();
+    bool IsDeviceDisabled();
+    // After a first run's setup wizard: the connection it may require, then
+    // the drive's settings to the server and a ping. False ends the start-up.
+    bool FinishFirstRunWithServer();
+    // The ping thread, the full settings report and the offline login
+    // counters, as far as remote management is on. False ends the start-up.
+    bool StartRemoteManagement(bool firstRun);
+    // The panic mode: a drive out of contact beyond its due date is erased
+    // (0x80040313); a due date that cannot be read is renewed, never acted on.
+    HRESULT PreRunTests();
+    HRESULT TestPanicMode();
     // Makes the worker over the settings store, with this application as
     // its sink and host and the certificate file in the run's private
     // temporary folder; true when it exists afterwards.
@@ -284,6 +306,8 @@ public:
     // The message of a server action (UTF-8, XML entities undone) in a box
     // titled "Attention!"; nothing for a blank message. Waits for the user.
     void ShowServerMessage(const std::string& message);
+    // A secret as the log shows it: as many "*" as the text has bytes.
+    static std::string MaskText(const std::string& text);
     // The file push: the file `serverFile` (the action's parameter 3) from
     // the updates host into the secure partition's Downloads folder, behind
     // the push's progress dialog. S_FALSE when nothing was done (the secure
@@ -293,6 +317,9 @@ public:
                      const ActionAcknowledge& acknowledge, const DownloadSetup& setup = DownloadSetup());
     // "https://" + UPDATES_URL, else the built-in updates host on port 443.
     std::string UpdatesBaseUrl();
+    // The set-up of a download client for a server action: the worker's
+    // client certificate; nothing without a connection.
+    DownloadSetup WorkerDownloadSetup();
     // The live update: downloads the updater and its signature from the
     // management host behind a progress dialog, checks the signature, records
     // the unique id in LIVE_UPDATE_STATE and starts the updater with
@@ -393,6 +420,11 @@ private:
     // hold unlocked is locked again.
     void RelockAfterPasswordChange();
 
+    // Whether the setting reads exactly "true"; logs the value read under `method`.
+    bool ReadsTrue(int index, const wchar_t* method, std::wstring* value = nullptr);
+    // After a start-up exchange: whether one of its actions asked the
+    // application to end.
+    bool StartupMustEnd();
     // Any argument containing "-log", arguments joined as the launcher joins them.
     bool ScanLoggingRequested() const;
     void InitLanguageFiles();

@@ -686,6 +686,32 @@ Möchten Sie das Gerät wirklich zurücksetzen?</translation>
         <translation>Die Daten wurden erfolgreich gelöscht.</translation>
     </message>
     <message>
+        <source>Your device is not configured yet, please contact your admin.</source>
+        <translation>Ihr Gerät ist noch nicht eingerichtet. Bitte wenden Sie sich an Ihren Administrator.</translation>
+    </message>
+    <message>
+        <source>Access is forbidden on current host. Application will close itself now.</source>
+        <translation>Der Zugriff ist auf diesem Computer nicht erlaubt. Die Anwendung wird jetzt beendet.</translation>
+    </message>
+    <message>
+        <source>Per your administrative settings, this drive requires an active Internet connection.
+Please relaunch the application once a connection to the Internet is available.</source>
+        <translation>Laut Ihren Administratoreinstellungen benötigt dieses Laufwerk eine aktive Internetverbindung.
+Bitte starten Sie die Anwendung erneut, sobald eine Internetverbindung besteht.</translation>
+    </message>
+    <message>
+        <source>We were unable to download important settings required to continue setup for this managed drive.
+Please make sure you have a working internet connection and retry setup.</source>
+        <translation>Wichtige Einstellungen, die zum Fortsetzen der Einrichtung dieses verwalteten Laufwerks nötig sind, konnten nicht geladen werden.
+Bitte prüfen Sie Ihre Internetverbindung und wiederholen Sie die Einrichtung.</translation>
+    </message>
+    <message>
+        <source>You are not authorized to use this device. Please contact your administrator.
+Tovarel Bastyn HDD Manager will now close.</source>
+        <translation>Sie sind nicht berechtigt, dieses Gerät zu verwenden. Bitte wenden Sie sich an Ihren Administrator.
+Tovarel Bastyn HDD Manager wird jetzt beendet.</translation>
+    </message>
+    <message>
         <source>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</source>
         <translation>Ihr Gerät ist noch nicht konfiguriert. Möchten Sie den Einrichtungsassistenten wirklich abbrechen?</translation>
     </message>

@@ -686,6 +686,32 @@ Are you sure you want to reset the device?</source>
         <translation>Los datos se borraron correctamente.</translation>
     </message>
     <message>
+        <source>Your device is not configured yet, please contact your admin.</source>
+        <translation>Su dispositivo aún no está configurado; póngase en contacto con su administrador.</translation>
+    </message>
+    <message>
+        <source>Access is forbidden on current host. Application will close itself now.</source>
+        <translation>El acceso está prohibido en este equipo. La aplicación se cerrará ahora.</translation>
+    </message>
+    <message>
+        <source>Per your administrative settings, this drive requires an active Internet connection.
+Please relaunch the application once a connection to the Internet is available.</source>
+        <translation>Según su configuración administrativa, esta unidad requiere una conexión a Internet activa.
+Vuelva a iniciar la aplicación cuando haya una conexión a Internet disponible.</translation>
+    </message>
+    <message>
+        <source>We were unable to download important settings required to continue setup for this managed drive.
+Please make sure you have a working internet connection and retry setup.</source>
+        <translation>No se pudieron descargar ajustes importantes necesarios para continuar la configuración de esta unidad administrada.
+Compruebe que su conexión a Internet funciona y vuelva a intentar la configuración.</translation>
+    </message>
+    <message>
+        <source>You are not authorized to use this device. Please contact your administrator.
+Tovarel Bastyn HDD Manager will now close.</source>
+        <translation>No está autorizado para usar este dispositivo. Póngase en contacto con su administrador.
+Tovarel Bastyn HDD Manager se cerrará ahora.</translation>
+    </message>
+    <message>
         <source>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</source>
         <translation>Su dispositivo aún no está configurado. ¿Está seguro de que desea cancelar el asistente de configuración?</translation>
     </message>

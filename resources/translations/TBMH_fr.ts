@@ -686,6 +686,32 @@ Voulez-vous vraiment réinitialiser le périphérique ?</translation>
         <translation>Les données ont été effacées avec succès.</translation>
     </message>
     <message>
+        <source>Your device is not configured yet, please contact your admin.</source>
+        <translation>Votre périphérique n&apos;est pas encore configuré, veuillez contacter votre administrateur.</translation>
+    </message>
+    <message>
+        <source>Access is forbidden on current host. Application will close itself now.</source>
+        <translation>L&apos;accès est interdit sur cet ordinateur. L&apos;application va maintenant se fermer.</translation>
+    </message>
+    <message>
+        <source>Per your administrative settings, this drive requires an active Internet connection.
+Please relaunch the application once a connection to the Internet is available.</source>
+        <translation>Selon vos paramètres d&apos;administration, ce disque nécessite une connexion Internet active.
+Veuillez relancer l&apos;application lorsqu&apos;une connexion Internet sera disponible.</translation>
+    </message>
+    <message>
+        <source>We were unable to download important settings required to continue setup for this managed drive.
+Please make sure you have a working internet connection and retry setup.</source>
+        <translation>Impossible de télécharger des paramètres importants nécessaires à la configuration de ce disque géré.
+Vérifiez que votre connexion Internet fonctionne et relancez la configuration.</translation>
+    </message>
+    <message>
+        <source>You are not authorized to use this device. Please contact your administrator.
+Tovarel Bastyn HDD Manager will now close.</source>
+        <translation>Vous n&apos;êtes pas autorisé à utiliser ce périphérique. Veuillez contacter votre administrateur.
+Tovarel Bastyn HDD Manager va maintenant se fermer.</translation>
+    </message>
+    <message>
         <source>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</source>
         <translation>Votre périphérique n&apos;est pas encore configuré. Voulez-vous vraiment annuler l&apos;assistant de configuration ?</translation>
     </message>
