@@ -13,6 +13,7 @@
 #include "device/PropertyBagHddV2.h"
 #include "remote/FilePushManager.h"
 #include "remote/IOSSNotifications.h"
+#include "remote/IOssHost.h"
 #include "remote/IProxySettingsSource.h"
 #include "remote/ProxyManager.h"
 #include "remote/ProxySettings.h"
@@ -23,9 +24,11 @@
 #include <QMetaType>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -34,7 +37,9 @@
 // Queued signals carry wide texts under the name "tstring".
 #include "WStringMetaType.h"
 
+class CLoginDlg;
 class CMainFrame;
+class HtmlClient;
 class IProgressDlg;
 class IProxyManager;
 class QWidget;
@@ -47,6 +52,7 @@ class WaitEvent;
 class CTovarelBastynManagerApp : public QtSingleApplication,
                                  public ISimpleDeviceNotification,
                                  public IOSSNotifications,
+                                 public IOssHost,
                                  public IProxySettingsSource
 {
     Q_OBJECT
@@ -78,6 +84,11 @@ public:
     void ClearMainFrame() { mainFrame_ = nullptr; }
     void SetClosing();
     bool IsClosing() const { return closing_.load(); }
+    // Ends the run from wherever start-up stands: sets the closing flag and
+    // tells the event loops to exit with -1. Every modal loop started after
+    // this returns at once until the main loop runs, so the rest of the
+    // start-up falls through its dialogs.
+    void ExitEventLoops();
     bool IsNetworkDisabled() const { return networkDisabled_.load(); }
     bool IsOffline() const { return offline_.load(); }
     bool IsOssInCorporateMode() const { return corporateMode_; }
@@ -198,16 +209,80 @@ public:
     HRESULT SetOldPassword(PasswordBuffer* block);
     HRESULT SetPasswordChange(bool useGivenOld, PasswordBuffer* oldBlock, PasswordBuffer* newBlock);
 
+    // Login at start-up: the password-change rules, the login dialog until the
+    // drive unlocks, the login counters, the first-use format and auto-run.
+    // False when the start-up must end.
+    bool DoLogin();
+    // 0 when no change was due or it was made; E_FAIL when a required change
+    // was not made; a due date that cannot be read gives its read failure.
+    HRESULT TestPassChangeDays();
+    // 0 when the login password meets the drive's rules or was changed to one
+    // that does; E_FAIL otherwise (with "Later" the drive is locked first).
+    HRESULT CheckPasswordRequirements();
+    void IncrementSuccessfulOfflineLoginsCount();
+    void IncrementFailedOfflineLoginsCount();
+    bool GetClosedGracefully(bool* closedGracefully);
+    void RunAutoLaunch(CLoginDlg* dialog);
+
     // Host access control.
     HRESULT CheckAccessControl(bool* allowed);
     HRESULT AddAccessControlProperties(std::wstring& use, std::wstring& basedType, std::wstring& listType,
                                        std::wstring& ipList, std::wstring& domainList, std::wstring& macList);
     bool AllowHostByDomain(const std::wstring& domainList, bool isBlackList);
 
-    // Remote management. This build has no connection to the management
-    // server: the start-up steps act as with remote management switched off
-    // and no worker is made.
+    // Remote management at start-up, in the start-up sequence's order: false
+    // (true for IsDeviceDisabled) ends the start-up.
     bool InitOSS(bool firstRun);
+    bool RequiresConnection(bool firstRun);
+    bool IsCorporateInitialized();
+    // Sets the corporate-mode flag from OSS_IN_CORPORATE_MODE.
+    void DetermineOssInCorporateMode();
+    bool IsOssEnabled();
+    bool IsOssEnabledByTLX();
+    // Acknowledges an applied live update through the worker and deletes its
+    // record; without a worker the record waits.
+    void VerifyLiveUpdateState();
+    // Finishes a reset that an unplug or crash interrupted.
+    bool VerifyPrevResetDevice();
+    bool IsDeviceDisabled();
+    // After a first run's setup wizard: the connection it may require, then
+    // the drive's settings to the server and a ping. False ends the start-up.
+    bool FinishFirstRunWithServer();
+    // The ping thread, the full settings report and the offline login
+    // counters, as far as remote management is on. False ends the start-up.
+    bool StartRemoteManagement(bool firstRun);
+    // The panic mode: a drive out of contact beyond its due date is erased
+    // (0x80040313); a due date that cannot be read is renewed, never acted on.
+    HRESULT PreRunTests();
+    HRESULT TestPanicMode();
+    // Makes the worker over the settings store, with this application as
+    // its sink and host and the certificate file in the run's private
+    // temporary folder; true when it exists afterwards.
+    bool CreateOssWorker();
+    // Hands the certificate file's path and the sink to the worker, unless
+    // the network is disabled.
+    void SetSecureConnectionParams();
+    // The certificate file of this run ("cer.p12" in a folder only this user
+    // reads); empty before SetSecureConnectionParams.
+    std::wstring GetCertificateFilePath() const;
+    // UPDATES_URL, or the built-in updates host with port 443; true when the
+    // setting could be read.
+    bool GetUpdatesServerUrl(std::wstring& url);
+    // Enrolment in a cloud account (re-enrolment with an empty id): true when
+    // the server took it. Shows its own messages.
+    bool EnrollDeviceToCloud(const QString& accountId);
+    bool ReenrollToCloud();
+    // The settings report's collector: (name, value) pairs of the table's
+    // entries, only changed ones when asked.
+    struct ReportEntry
+    {
+        int index;
+        const wchar_t* name;
+        int kind; // PropertyReport::Kind
+    };
+    HRESULT OSS_GetPropertyNamePairs(SettingList& list, bool onlyChanged, const ReportEntry* table,
+                                     int count);
+    HRESULT GetAccessControlPairs(SettingList& list);
     bool AutoReenrollToCloud();
     HRESULT IsDeviceStolen();
     bool StartOSS(bool firstRun);
@@ -222,6 +297,51 @@ public:
     void GetTrmcServerUrl(std::wstring& url);
     // Re-reads PROXY_SETTINGS into the device proxy.
     void LoadProxySettingsFromDevice();
+
+    // Server actions as the remote-management handlers carry them out. The
+    // acknowledgement and the download's client set-up come from the
+    // remote-management worker; unique ids stay the server's text.
+    using ActionAcknowledge = std::function<HRESULT(const std::string& uniqueId)>;
+    using DownloadSetup = std::function<void(HtmlClient& client)>;
+    // The message of a server action (UTF-8, XML entities undone) in a box
+    // titled "Attention!"; nothing for a blank message. Waits for the user.
+    void ShowServerMessage(const std::string& message);
+    // A secret as the log shows it: as many "*" as the text has bytes.
+    static std::string MaskText(const std::string& text);
+    // The file push: the file `serverFile` (the action's parameter 3) from
+    // the updates host into the secure partition's Downloads folder, behind
+    // the push's progress dialog. S_FALSE when nothing was done (the secure
+    // partition is locked, or the push ran already in this run); else the
+    // push's result, which only reaches the server as the acknowledgement.
+    HRESULT PushFile(const std::string& pushId, const std::string& message, const std::string& serverFile,
+                     const ActionAcknowledge& acknowledge, const DownloadSetup& setup = DownloadSetup());
+    // "https://" + UPDATES_URL, else the built-in updates host on port 443.
+    std::string UpdatesBaseUrl();
+    // The set-up of a download client for a server action: the worker's
+    // client certificate; nothing without a connection.
+    DownloadSetup WorkerDownloadSetup();
+    // The live update: downloads the updater and its signature from the
+    // management host behind a progress dialog, checks the signature, records
+    // the unique id in LIVE_UPDATE_STATE and starts the updater with
+    // "-LiveUpdate"; then the event loop ends with 0. Any failure is the
+    // result, and then the application runs on.
+    HRESULT LiveUpdate(const std::string& uniqueId, const std::string& message,
+                       const DownloadSetup& setup = DownloadSetup());
+    // At start: a record "live_update_applied ... uniqueId=<id>" is acknowledged
+    // with the id's text and deleted once that succeeded.
+    HRESULT VerifyLiveUpdateState(const ActionAcknowledge& acknowledge);
+    // The live update's updater file name, beside the running program.
+    static constexpr const char* kUpdaterFileName = "TbmUpdater";
+    // Checks a detached Ed25519 signature of `data` against a raw 32-byte key.
+    static bool VerifyDetachedSignature(const QByteArray& data, const QByteArray& signature,
+                                        const QByteArray& publicKey);
+    // The key the live update trusts (raw 32 bytes): the build's, unless a
+    // test set another; an empty key gives the build's back.
+    static QByteArray LiveUpdatePublicKey();
+    static void SetLiveUpdatePublicKey(const QByteArray& publicKey);
+    // Seconds a server download may go without a byte.
+    void SetDownloadStallSeconds(int seconds);
+    int GetDownloadStallSeconds() const { return downloadStallSeconds_; }
     // At start-up: unless PROXY_DISABLED is "true", the device record from
     // PROXY_SETTINGS and the system record from the host's proxy.
     void LoadProxySettings();
@@ -255,6 +375,15 @@ public:
     HRESULT OSS_OnResetForNewUser(PingAction* action) override;
     HRESULT OSS_OnMultiAccessControl(PingAction* action) override;
 
+    // IOssHost.
+    bool OssIsClosing() override { return IsClosing(); }
+    bool OssIsOffline() override { return IsOffline(); }
+    bool OssPopupsSuppressed() override { return IsPopupSuppressed(); }
+    HRESULT OssFirstExchange() override { return IsDeviceStolen(); }
+    bool OssLacksUserPassword() override;
+    bool OssHasMasterPassword() override;
+    void OssEndApplication() override;
+
     // IProxySettingsSource; any thread.
     void GetDeviceProxySettings(ProxySettings& out, bool reread) override;
     void GetSystemProxySettings(ProxySettings& out) override;
@@ -263,7 +392,9 @@ public:
     // server action that asks the application to end.
     void SetNetworkDisabled(bool disabled) { networkDisabled_ = disabled; }
     void SetPopupsSuppressed(bool suppressed) { suppressPopups_ = suppressed; }
+    void SetDeviceSerial(const std::string& serial) { deviceSerial_ = serial; }
     void SetExitAfterAction(bool exit) { exitAfterAction_ = exit; }
+    void SetOffline(bool offline) { offline_ = offline; }
     // The once-per-run flag of the after-ping hook, process-wide.
     static void ResetAfterPingHook();
 
@@ -284,6 +415,16 @@ public slots:
     void DeviceChanged(DEVICEHANDLE hDeviceHandle) override;
 
 private:
+    void IncrementOfflineLoginsCount(int property, const wchar_t* name);
+    // After a password change outside a login: a drive the session does not
+    // hold unlocked is locked again.
+    void RelockAfterPasswordChange();
+
+    // Whether the setting reads exactly "true"; logs the value read under `method`.
+    bool ReadsTrue(int index, const wchar_t* method, std::wstring* value = nullptr);
+    // After a start-up exchange: whether one of its actions asked the
+    // application to end.
+    bool StartupMustEnd();
     // Any argument containing "-log", arguments joined as the launcher joins them.
     bool ScanLoggingRequested() const;
     void InitLanguageFiles();
@@ -313,6 +454,8 @@ private:
     bool exitAfterAction_ = false;
     ProxyManager proxyManager_;
     bool antivirusDialogRequested_ = false;
+    // The first successful pass through the login dialog in this run.
+    bool firstLoginPass_ = true;
     // Guards the two proxy records and the proxy callback's body: HTTP
     // clients on several threads ask at once.
     QRecursiveMutex proxyMutex_;
@@ -328,5 +471,10 @@ private:
     std::string deviceSerial_;
     bool loggingRequested_ = false;
     FilePushManager filePush_;
+    std::unique_ptr<FilePushManager::Host> pushHost_;
+    int downloadStallSeconds_ = FilePushManager::kDefaultStallSeconds;
     std::atomic<bool> offline_{false};
+    // The run's private folder of the certificate files.
+    std::unique_ptr<QTemporaryDir> certificateFolder_;
+    std::wstring certificateFile_;
 };

@@ -7,7 +7,6 @@
 #include "ErrorLogging.h"
 #include "HostPath.h"
 #include "IProgressDlg.h"
-#include "LiveUpdateKey.h"
 #include "Quor.h"
 #include "device/DeviceWrapper.h"
 #include "remote/HtmlClient.h"
@@ -20,9 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <cstdio>
 #include <sstream>
@@ -44,8 +40,6 @@ std::wstring Wide(const std::string& text)
 }
 
 std::atomic<int> g_port{443};
-std::mutex g_keyMutex;
-std::string g_keyOverride;
 
 // Ends a download that grows past the limit: the client reports its progress
 // here about once a second.
@@ -111,18 +105,6 @@ int LiveUpdate::ServerPort()
 void LiveUpdate::SetServerPort(int port)
 {
     g_port = port;
-}
-
-std::string LiveUpdate::PublicKeyPem()
-{
-    std::lock_guard<std::mutex> guard(g_keyMutex);
-    return g_keyOverride.empty() ? std::string(kLiveUpdatePublicKey) : g_keyOverride;
-}
-
-void LiveUpdate::SetPublicKeyPem(const std::string& pem)
-{
-    std::lock_guard<std::mutex> guard(g_keyMutex);
-    g_keyOverride = pem;
 }
 
 std::string LiveUpdate::PortSuffix()
@@ -215,24 +197,14 @@ bool LiveUpdate::IsVersionListed(const std::wstring& list, const std::string& ve
     return false;
 }
 
-bool LiveUpdate::VerifySignature(const std::string& data, const std::string& signature,
-                                 const std::string& pem)
+bool LiveUpdate::VerifySignature(const std::string& data, const std::string& signature)
 {
-    if (signature.empty() || pem.empty())
+    if (signature.empty())
         return false;
-    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    EVP_PKEY* key = bio ? PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr) : nullptr;
-    BIO_free(bio);
-    if (!key)
-        return false;
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    bool good =
-        context && EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-        EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                         reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
-    EVP_MD_CTX_free(context);
-    EVP_PKEY_free(key);
-    return good;
+    return CTovarelBastynManagerApp::VerifyDetachedSignature(
+        QByteArray(data.data(), static_cast<int>(data.size())),
+        QByteArray(signature.data(), static_cast<int>(signature.size())),
+        CTovarelBastynManagerApp::LiveUpdatePublicKey());
 }
 
 bool LiveUpdate::Track(HtmlClient* client)
@@ -443,8 +415,8 @@ HRESULT LiveUpdate::LaunchUpdater(const std::wstring& path)
     if (downloaded.open(QIODevice::ReadOnly))
     {
         const QByteArray data = downloaded.readAll();
-        verified = VerifySignature(std::string(data.constData(), static_cast<std::size_t>(data.size())),
-                                   signature_, PublicKeyPem());
+        verified =
+            VerifySignature(std::string(data.constData(), static_cast<std::size_t>(data.size())), signature_);
         downloaded.close();
     }
     if (!verified)

@@ -1,7 +1,7 @@
 // One check of the update service, the download of the updater and its
 // start: the service is asked on the management server's host over HTTPS,
 // the updater comes from the live-update container with a detached signature
-// that is checked against the maker's public key before anything starts.
+// that is checked against the maker's key before anything starts.
 #pragma once
 
 #include "HResult.h"
@@ -26,9 +26,6 @@ public:
     // The service's port: 443, tests choose their server's.
     static int ServerPort();
     static void SetServerPort(int port);
-    // The maker's public key (PEM): the build's, tests install their own.
-    static std::string PublicKeyPem();
-    static void SetPublicKeyPem(const std::string& pem);
 
     // Asks the service; fills the download address inside the object.
     HRESULT QueryUpdate(bool* available, std::string* version, std::string* message, bool* force,
@@ -59,8 +56,9 @@ public:
     static int CompareVersions(const std::string& left, const std::string& right);
     // Whether the "|"-joined list holds the version as a whole item.
     static bool IsVersionListed(const std::wstring& list, const std::string& version);
-    static bool VerifySignature(const std::string& data, const std::string& signature,
-                                const std::string& pem);
+    // The maker's detached signature of the updater, against the key the
+    // application trusts for its updates.
+    static bool VerifySignature(const std::string& data, const std::string& signature);
 
 private:
     HRESULT Fetch(const std::string& url, const std::wstring& target, bool* tooLarge);

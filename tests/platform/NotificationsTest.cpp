@@ -193,6 +193,11 @@ TEST_F(NotificationsTest, AListenerThatDoesNotAnswerCountsAsAgreeing)
     EXPECT_TRUE(sim::host::eject("TB0000000001"));
     platform::Clock::install(previous);
     EXPECT_EQ(recorder.count(), 0u);
+    // The removal that follows the agreed query is still posted to the deaf
+    // context from the dispatcher's thread: let go of it before it goes.
+    for (auto s : subscriptions_)
+        DeviceNotifications::instance().unsubscribe(s);
+    subscriptions_.clear();
 }
 
 TEST_F(NotificationsTest, AfterUnsubscribeNothingMoreArrives)

@@ -22,6 +22,7 @@ namespace
 
 const char* const kHarmlessHashed = "This harmless text is listed by its hash in the test signatures.\n";
 const char* const kBodyMarker = "TBM-TEST-BODY-MARKER-5f3a91c2";
+const char* const kPushPrefix = "/online.php/filepush/get/";
 
 std::string Hex(const std::string& data)
 {
@@ -188,6 +189,20 @@ void UpdateTestServer::SetFiles(const UpdateFileSet& files)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     files_ = files;
+}
+
+void UpdateTestServer::SetPushedFile(const std::string& path, const std::string& content)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    pushed_[path] = content;
+}
+
+void UpdateTestServer::SetUpdater(const std::string& program, const std::string& signature)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    updater_ = program;
+    updaterSignature_ = signature;
+    hasUpdater_ = true;
 }
 
 void UpdateTestServer::SetStorage(Storage storage)
@@ -434,6 +449,22 @@ UpdateTestServer::Reply UpdateTestServer::Route(const Request& request, std::str
     }
     else if (path.rfind("/cdn/av/", 0) == 0 && request.method == "GET")
         file(FileName(last));
+    else if (path.rfind(kPushPrefix, 0) == 0 && request.method == "GET")
+    {
+        const std::string name =
+            path.substr(std::strlen(kPushPrefix), path.find('?') - std::strlen(kPushPrefix));
+        const auto found = pushed_.find(name);
+        if (found == pushed_.end())
+        {
+            reply.status = 404;
+            reply.body = "no such push";
+        }
+        else
+            reply.body = found->second;
+    }
+    else if ((path == "/upgrade/TbmUpdater" || path == "/upgrade/TbmUpdater.sig") &&
+             request.method == "GET" && hasUpdater_)
+        reply.body = path == "/upgrade/TbmUpdater" ? updater_ : updaterSignature_;
     else
     {
         reply.status = 404;

@@ -1,7 +1,9 @@
 // A loopback HTTPS server in the part of the antivirus update service and of
 // the cloud storage: the update list, the database files on the file URL, a
 // storage service with its container, faults per path, a throttle and a log
-// of every request. Each test gives it its own file set.
+// of every request. Each test gives it its own file set. It also serves the
+// files the management server pushes and the live update's updater with its
+// signature, under the same faults.
 #pragma once
 
 #include <openssl/ssl.h>
@@ -82,6 +84,11 @@ public:
     // `pathPrefix`; asked before the built-in routes, the first match wins.
     void SetRoute(const std::string& method, const std::string& pathPrefix, int status,
                   const std::string& body);
+    // A pushed file at "/online.php/filepush/get/" + `path` (as the request
+    // names it, query left out), of whatever size `content` has.
+    void SetPushedFile(const std::string& path, const std::string& content);
+    // The updater at "/upgrade/TbmUpdater" and its signature beside it.
+    void SetUpdater(const std::string& program, const std::string& signature);
     void SetStorage(Storage storage);
     // A fault for requests whose path contains `pathPart` (for WrongHash: the
     // file's name), for `count` requests, or until lifted with -1.
@@ -149,6 +156,10 @@ private:
         int status = 200;
     };
     std::vector<FixedRoute> routes_;
+    std::map<std::string, std::string> pushed_;
+    std::string updater_;
+    std::string updaterSignature_;
+    bool hasUpdater_ = false;
     Storage storage_ = Storage::Down;
     std::vector<FaultRule> faults_;
     std::vector<Logged> log_;

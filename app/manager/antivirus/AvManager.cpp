@@ -167,7 +167,9 @@ void AvManager::ToggleRealTime()
     if (m_params.realTimeDisabled)
     {
         m_params.realTimeDisabled = false;
-        StartRealTime();
+        // Before the engine runs the choice waits for it: its valid database starts real time.
+        if (m_engineRunning)
+            StartRealTime();
     }
     else
     {

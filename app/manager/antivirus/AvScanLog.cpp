@@ -8,11 +8,23 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace
 {
 QString TimeStamp()
 {
-    return AvLogRotation::Now().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+    // Lines come in bursts during a scan: one formatting per second is enough.
+    static qint64 second = -1;
+    static QString text;
+    const QDateTime now = AvLogRotation::Now();
+    const qint64 at = now.toMSecsSinceEpoch() / 1000;
+    if (at != second || text.isEmpty())
+    {
+        text = now.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+        second = at;
+    }
+    return text;
 }
 
 bool IsControl(char16_t c)
@@ -23,6 +35,8 @@ bool IsControl(char16_t c)
 
 QString AvScanLog::EscapeControls(const QString& text)
 {
+    if (std::none_of(text.begin(), text.end(), [](QChar ch) { return IsControl(ch.unicode()); }))
+        return text;
     QString out;
     out.reserve(text.size());
     for (const QChar ch : text)
@@ -40,6 +54,7 @@ bool AvScanLog::Open(const QString& path)
 {
     path_ = path;
     const QString host = quor::HostPath(path);
+    hostPath_ = host;
     QDir().mkpath(QFileInfo(host).absolutePath());
     rotation_.Configure(path);
     logClean_ = true;
@@ -71,16 +86,28 @@ void AvScanLog::WriteLine(const QString& text)
 {
     if (path_.isEmpty())
         return;
-    const std::int64_t sizeBefore = rotation_.LogSize();
+    std::int64_t sizeBefore = -1;
+    // The host's name of the log, as found at the last line; found again
+    // when it no longer opens (the volume may have moved).
+    for (int attempt = 0; attempt < 2 && sizeBefore < 0; ++attempt)
     {
-        QFile file(quor::HostPath(path_));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.error() == QFileDevice::NoError)
+        if (attempt > 0 || hostPath_.isEmpty())
         {
+            const QString host = quor::HostPath(path_);
+            if (host == hostPath_ && attempt > 0)
+                break;
+            hostPath_ = host;
+        }
+        QFile file(hostPath_);
+        if (!hostPath_.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Append) &&
+            file.error() == QFileDevice::NoError)
+        {
+            sizeBefore = file.size();
             // The drive's readers expect CR LF, whatever the host writes natively.
             file.write((text + QStringLiteral("\r\n")).toLocal8Bit());
             file.flush();
             file.close();
         }
     }
-    rotation_.RotateIfNeeded(sizeBefore);
+    rotation_.RotateIfNeeded(sizeBefore >= 0 ? sizeBefore : rotation_.LogSize());
 }

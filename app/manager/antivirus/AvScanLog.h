@@ -31,6 +31,7 @@ private:
     void WriteLine(const QString& text);
 
     QString path_;
+    QString hostPath_;
     AvLogRotation rotation_;
     bool logClean_ = true;
     bool logSkipped_ = true;

@@ -16,6 +16,17 @@
 #include <QSettings>
 #include <QUrl>
 
+#ifndef TBM_UPDATES_HOST
+#define TBM_UPDATES_HOST "avupdates.tovarel.example"
+#endif
+
+const char* const AvUpdater::kBuiltInUpdatesHost = TBM_UPDATES_HOST;
+
+QString AvUpdater::BuiltInBaseUrl()
+{
+    return QStringLiteral("https://") + QLatin1String(kBuiltInUpdatesHost) + QStringLiteral(":443");
+}
+
 const QString AvUpdater::kCurrentDb = QStringLiteral("AvCurrentDb");
 const QString AvUpdater::kNewDb = QStringLiteral("NewDifDb");
 const QString AvUpdater::kPrevDb = QStringLiteral("PrevDifDb");
@@ -98,7 +109,8 @@ void AvUpdater::Init(const QString& root, const QString& baseUrl, int vendorId, 
                      const QString& serial, const QString& keyText, bool offline, bool updatesDisabled)
 {
     m_root = root;
-    m_baseUrl = baseUrl.endsWith(QLatin1Char('/')) ? baseUrl.left(baseUrl.size() - 1) : baseUrl;
+    const QString base = baseUrl.isEmpty() ? BuiltInBaseUrl() : baseUrl;
+    m_baseUrl = base.endsWith(QLatin1Char('/')) ? base.left(base.size() - 1) : base;
     m_vendorId = vendorId;
     m_productId = productId;
     m_serial = serial;

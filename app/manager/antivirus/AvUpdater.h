@@ -38,6 +38,12 @@ public:
     explicit AvUpdater(QObject* parent = nullptr);
     ~AvUpdater() override;
 
+    // The update service's host when the drive names none (UPDATES_URL empty),
+    // and its base address "https://" host ":443". Init takes that base for
+    // an empty one.
+    static const char* const kBuiltInUpdatesHost;
+    static QString BuiltInBaseUrl();
+
     void Init(const QString& root, const QString& baseUrl, int vendorId, int productId, const QString& serial,
               const QString& keyText, bool offline, bool updatesDisabled);
 

@@ -140,8 +140,13 @@ int ODScanning::Run(int)
     connect(&engine, &ScanEngine::AvError, this, &ODScanning::AvError, blocking);
     connect(&engine, &ScanEngine::AvError2, this, &ODScanning::AvError2, blocking);
     connect(&engine, &ScanEngine::AskUserFeedback, this, &ODScanning::AskUserFeedback, blocking);
-    connect(&engine, &ScanEngine::ScanProgress, this, &ODScanning::ScanProgress, blocking);
-    connect(&engine, &ScanEngine::ScanNotification, this, &ODScanning::ScanNotification, blocking);
+    // Results carry their values and want no answer: the thread goes on
+    // scanning while the GUI thread logs and shows them, in their order
+    // (everything this thread posts arrives as posted, its question and its
+    // end included).
+    const auto queued = Qt::QueuedConnection;
+    connect(&engine, &ScanEngine::ScanProgress, this, &ODScanning::ScanProgress, queued);
+    connect(&engine, &ScanEngine::ScanNotification, this, &ODScanning::ScanNotification, queued);
 
     bool keepGoing = true;
     if (engine.AssureScanIfaceInit() == 0)

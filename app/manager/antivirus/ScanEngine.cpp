@@ -180,12 +180,17 @@ std::uint32_t ScanEngine::ScanPath(const std::wstring& path, ContinueCallback ca
     return r;
 }
 
-std::uint32_t ScanEngine::ScanDirectory(const QString& folder, bool* keepGoing, bool* stopped)
+std::uint32_t ScanEngine::ScanDirectory(const QString& folder, bool* keepGoing, bool* stopped,
+                                        const QString& hostFolder)
 {
     std::uint32_t r = 0;
     // Regular files only: FIFOs and devices are not listed (opening one could
     // block for ever), and no link is followed. Hidden means a dot-name.
-    QDir dir(quor::HostPath(folder));
+    // The folder's host name is looked up once; its entries are named from it.
+    const QString host = hostFolder.isEmpty() ? quor::HostPath(folder) : hostFolder;
+    if (host.isEmpty())
+        return r;
+    QDir dir(host);
     const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
     for (const QString& name : files)
     {
@@ -195,7 +200,7 @@ std::uint32_t ScanEngine::ScanDirectory(const QString& folder, bool* keepGoing, 
             *stopped = true;
             return r;
         }
-        r = ScanObject(Child(folder, name), keepGoing);
+        r = ScanObject(Child(folder, name), keepGoing, dir.filePath(name));
     }
     const QStringList folders =
         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
@@ -209,14 +214,14 @@ std::uint32_t ScanEngine::ScanDirectory(const QString& folder, bool* keepGoing, 
         const QString sub = Child(folder, name);
         if (!m_excludedFolder.isEmpty() && IsInFolder(sub, m_excludedFolder))
             continue;
-        r = ScanDirectory(sub, keepGoing, stopped);
+        r = ScanDirectory(sub, keepGoing, stopped, dir.filePath(name));
         if (*stopped)
             return r;
     }
     return r;
 }
 
-std::uint32_t ScanEngine::ScanObject(const QString& path, bool* keepGoing)
+std::uint32_t ScanEngine::ScanObject(const QString& path, bool* keepGoing, const QString& hostPath)
 {
     m_reportCount = 0;
     m_lastAnswer = 0;
@@ -226,7 +231,7 @@ std::uint32_t ScanEngine::ScanObject(const QString& path, bool* keepGoing)
     m_progressSent = false;
     const std::uint64_t started = platform::Clock::instance().nowMs();
     m_programPath = path.toStdWString();
-    m_hostPath = quor::HostPath(path).toStdWString();
+    m_hostPath = (hostPath.isEmpty() ? quor::HostPath(path) : hostPath).toStdWString();
     std::uint32_t e = 0;
     try
     {

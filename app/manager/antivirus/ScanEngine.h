@@ -56,8 +56,11 @@ private:
                                       void* context);
     void OnReport(const ThreatScannerReport* report, std::uint32_t* answer);
 
-    std::uint32_t ScanDirectory(const QString& folder, bool* keepGoing, bool* stopped);
-    std::uint32_t ScanObject(const QString& path, bool* keepGoing);
+    // `hostFolder` and `hostPath`: the host's name of the same place, when the
+    // caller knows it already (empty: looked up).
+    std::uint32_t ScanDirectory(const QString& folder, bool* keepGoing, bool* stopped,
+                                const QString& hostFolder = QString());
+    std::uint32_t ScanObject(const QString& path, bool* keepGoing, const QString& hostPath = QString());
     void TrackObject(const std::wstring& name, const std::wstring& statusText);
     void CountReport(std::uint32_t status, std::uint32_t threatType);
     std::uint32_t Decide(const std::wstring& file, const std::wstring& object, std::uint32_t status);

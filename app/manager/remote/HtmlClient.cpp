@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryFile>
 
@@ -169,6 +170,13 @@ struct HtmlClient::Download
     // Bytes the volume can take; negative: unknown, no limit.
     curl_off_t limit = -1;
     bool warned = false;
+    // The stall limit, measured from the last byte that arrived: libcurl's
+    // own low-speed check averages over several seconds of history, so a
+    // transfer that stops after a burst would run on well past the limit.
+    long stallMs = 0;
+    curl_off_t lastReceived = -1;
+    QElapsedTimer sinceLastByte;
+    bool stalled = false;
 };
 
 HtmlClient::CertificateRecord::~CertificateRecord()
@@ -781,12 +789,38 @@ int HtmlClient::TransferProgress(void* client, curl_off_t, curl_off_t, curl_off_
     return static_cast<HtmlClient*>(client)->abort_ ? 1 : 0;
 }
 
+int HtmlClient::DownloadStarts(void* download, char*, char*, int, int)
+{
+    auto* d = static_cast<Download*>(download);
+    if (d->file->pos() == 0)
+        return CURL_PREREQFUNC_OK;
+    if (!d->file->seek(0) || !d->file->resize(0))
+        return CURL_PREREQFUNC_ABORT;
+    d->lastReceived = -1;
+    d->sinceLastByte.invalidate();
+    d->stalled = false;
+    return CURL_PREREQFUNC_OK;
+}
+
 int HtmlClient::DownloadProgress(void* download, curl_off_t total, curl_off_t received, curl_off_t,
                                  curl_off_t)
 {
     auto* d = static_cast<Download*>(download);
     if (d->client->abort_)
         return 1;
+    if (received != d->lastReceived || !d->sinceLastByte.isValid())
+    {
+        d->lastReceived = received;
+        d->sinceLastByte.start();
+    }
+    else if (d->stallMs > 0 && d->sinceLastByte.elapsed() > d->stallMs)
+    {
+        ErrorLogging::Log(Log(),
+                          L"HtmlClient::DownloadProgress - nothing arrived for %d s, download given up",
+                          static_cast<int>(d->stallMs / 1000));
+        d->stalled = true;
+        return 1;
+    }
     const int percentage = total > 0 ? static_cast<int>(received * 100 / total) : 0;
     if (d->sink)
         d->sink->JobIoSetSteps(percentage);
@@ -1014,6 +1048,8 @@ HRESULT HtmlClient::DownloadFile(const std::wstring& url, int* timeoutSeconds, c
     const quor::DiskSpaceInfo space = quor::GetDiskSpace(path);
     // An unreadable free space sets no limit: refusing every file would be worse.
     download.limit = space.availableBytes == ~0ull ? -1 : static_cast<curl_off_t>(space.availableBytes);
+    download.stallMs =
+        1000L * (timeoutSeconds && *timeoutSeconds > 0 ? *timeoutSeconds : kDefaultStallSeconds);
     const HRESULT result =
         SendDownloadRequest(Narrow(address), port, timeoutSeconds ? *timeoutSeconds : 0, download);
     file.close();
@@ -1042,6 +1078,11 @@ HRESULT HtmlClient::SendDownloadRequest(const std::string& url, int port, int ti
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &download);
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HtmlClient::DownloadProgress);
         curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &download);
+        // Each attempt of the connection order writes the file from its start:
+        // a direct connection cut halfway must not leave its bytes in front
+        // of what the proxy then delivers.
+        curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &HtmlClient::DownloadStarts);
+        curl_easy_setopt(handle, CURLOPT_PREREQDATA, &download);
         // A transfer that stalls gives up after the caller's time-out without data.
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
@@ -1061,6 +1102,9 @@ HRESULT HtmlClient::SendDownloadRequest(const std::string& url, int port, int ti
     if (code == CURLE_OK)
     {
         code = CurlEasyPerformRequest(handle);
+        // A stall ends as libcurl's own low-speed limit would have ended it.
+        if (code == CURLE_ABORTED_BY_CALLBACK && download.stalled)
+            code = CURLE_OPERATION_TIMEDOUT;
         if (code == CURLE_OK)
         {
             long proxyStatus = 200;

@@ -155,6 +155,7 @@ private:
     static size_t WriteToString(char* data, size_t size, size_t count, void* sink);
     static size_t WriteToDevice(char* data, size_t size, size_t count, void* download);
     static int TransferProgress(void* client, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t);
+    static int DownloadStarts(void* download, char* remoteIp, char* localIp, int remotePort, int localPort);
     static int DownloadProgress(void* download, curl_off_t total, curl_off_t received, curl_off_t,
                                 curl_off_t);
     static int DebugOutput(CURL*, curl_infotype type, char* data, size_t size, void*);

@@ -1,6 +1,8 @@
 // The application's side of remote management: the worker runs every server
 // action, and its own brackets around pings and actions, through these
-// operations, always on the GUI thread. The order of the operations is fixed.
+// operations, on the GUI thread; only the two report collectors (refresh and
+// full report), which just read settings, may run on the worker's thread.
+// The order of the operations is fixed.
 #pragma once
 
 #include "HResult.h"

@@ -114,18 +114,31 @@ bool PropertyReport::KindOf(int index, Kind& kind)
 
 std::wstring PropertyReport::ValueAsText(PropertyBagHddV2& bag, int index, Kind kind)
 {
+    std::wstring text;
+    ReadAsText(bag, index, kind, text);
+    return text;
+}
+
+HRESULT PropertyReport::ReadAsText(PropertyBagHddV2& bag, int index, Kind kind, std::wstring& text)
+{
+    text.clear();
     switch (kind)
     {
     case Kind::Number:
     {
         int value = 0;
-        return SUCCEEDED(bag.GetIntProperty(index, value)) ? std::to_wstring(value) : std::wstring();
+        const HRESULT read = bag.GetIntProperty(index, value);
+        if (SUCCEEDED(read))
+            text = std::to_wstring(value);
+        return read;
     }
     case Kind::Text:
     case Kind::Bool:
     {
-        std::wstring text;
-        return SUCCEEDED(bag.GetStringProperty(index, text)) ? text : std::wstring();
+        const HRESULT read = bag.GetStringProperty(index, text);
+        if (FAILED(read))
+            text.clear();
+        return read;
     }
     case Kind::Bytes:
     {
@@ -136,16 +149,18 @@ std::wstring PropertyReport::ValueAsText(PropertyBagHddV2& bag, int index, Kind 
             size = kIterationsBuffer;
         }
         std::vector<std::uint8_t> buffer(size, 0);
-        if (FAILED(bag.GetProperty(index, size, buffer.data())) || size == 0)
-            return std::wstring();
+        const HRESULT read = bag.GetProperty(index, size, buffer.data());
+        if (FAILED(read) || size == 0)
+            return read;
         if (size > buffer.size())
             size = static_cast<std::uint32_t>(buffer.size());
         std::string hex(2 * size, '0');
         quor::BytesToHex(buffer.data(), size, hex.data());
-        return std::wstring(hex.begin(), hex.end());
+        text.assign(hex.begin(), hex.end());
+        return read;
     }
     }
-    return std::wstring();
+    return E_FAIL;
 }
 
 std::wstring PropertyReport::ForLog(int index, const std::wstring& value)

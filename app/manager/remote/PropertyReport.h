@@ -3,6 +3,8 @@
 // text.
 #pragma once
 
+#include "HResult.h"
+
 #include <cstddef>
 #include <string>
 
@@ -35,6 +37,9 @@ public:
     // bools as the store reads them, bytes as lower-case hexadecimal. A
     // setting that is not set, or whose read fails, gives an empty text.
     static std::wstring ValueAsText(PropertyBagHddV2& bag, int index, Kind kind);
+    // The same with the read's result: E_PROP_NOT_SET for a setting that is
+    // not set; the text is empty whenever the read failed.
+    static HRESULT ReadAsText(PropertyBagHddV2& bag, int index, Kind kind, std::wstring& text);
 
     // The value as a log line may show it: secrets become a row of "*" of
     // their length.

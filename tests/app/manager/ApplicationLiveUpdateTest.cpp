@@ -1,38 +1,30 @@
-// The live update against a loopback HTTPS server with the test's own CA:
-// the service's replies, the container and its fallback, the updater's
-// signature, its start with the drive flushed and locked, the questions of a
-// check, and the stop of the automatic check.
+// The live update through the application object: the updater and its
+// detached signature from the loopback management host, a key pair made for
+// the run by the openssl program (which also signs, as the second
+// implementation of the check), the record on a simulated drive, and a small
+// program standing in for the updater.
 #include "ApplicationTestSupport.h"
-#include "AppUpdates.h"
 #include "CaseName.h"
-#include "LiveUpdate.h"
+#include "SigningKey.h"
 #include "UpdateTestServer.h"
 #include "device/PropertyIndex.h"
+#include "device/StoreResults.h"
 #include "remote/HtmlClient.h"
 #include "remote/TestCertificates.h"
 #include "ui/AppUtilMessageBox.h"
 
-#include "sim/Drive.h"
-
+#include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <cstring>
-#include <future>
+#include <cstdlib>
 
 namespace
 {
-
 using namespace tbmtest;
 
-constexpr const char* kSerial = "TBAPPTEST001";
+constexpr HRESULT kNotVerified = static_cast<HRESULT>(0x80096010u);
 
 const TestCertificates& Certificates()
 {
@@ -40,54 +32,7 @@ const TestCertificates& Certificates()
     return certificates;
 }
 
-// A signing key of the test, the public half installed as the maker's.
-class SigningKey
-{
-public:
-    SigningKey()
-    {
-        key_ = dir_.filePath(QStringLiteral("maker.key"));
-        QProcess::execute(QStringLiteral("openssl"),
-                          {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"),
-                           QStringLiteral("-pkeyopt"), QStringLiteral("rsa_keygen_bits:2048"),
-                           QStringLiteral("-out"), key_});
-        QProcess pub;
-        pub.start(QStringLiteral("openssl"),
-                  {QStringLiteral("pkey"), QStringLiteral("-in"), key_, QStringLiteral("-pubout")});
-        pub.waitForFinished(30000);
-        publicPem_ = pub.readAllStandardOutput().toStdString();
-    }
-    // The detached signature the openssl program makes of `data`.
-    std::string Sign(const std::string& data) const
-    {
-        const QString input = dir_.filePath(QStringLiteral("data"));
-        const QString output = dir_.filePath(QStringLiteral("data.sig"));
-        QFile file(input);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(data.data(), static_cast<qint64>(data.size()));
-        file.close();
-        QProcess::execute(QStringLiteral("openssl"),
-                          {QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-sign"), key_,
-                           QStringLiteral("-out"), output, input});
-        QFile sig(output);
-        sig.open(QIODevice::ReadOnly);
-        return sig.readAll().toStdString();
-    }
-    const std::string& PublicPem() const { return publicPem_; }
-
-private:
-    QTemporaryDir dir_;
-    QString key_;
-    std::string publicPem_;
-};
-
-const SigningKey& Key()
-{
-    static const SigningKey key;
-    return key;
-}
-
-class LiveUpdateTest : public ApplicationFixture<>
+class ApplicationLiveUpdateTest : public ApplicationFixture<>
 {
 protected:
     void SetUp() override
@@ -97,350 +42,304 @@ protected:
         server = std::make_unique<UpdateTestServer>(Certificates().ServerCert(), Certificates().ServerKey());
         HtmlClient::Deployment deployment = saved;
         deployment.extraCaFile = Certificates().CaFile();
-        deployment.storageAuthUrl = server->StorageAuthUrl();
-        deployment.storageHeader1.clear();
-        deployment.storageHeader2.clear();
         HtmlClient::SetDeployment(deployment);
-        HtmlClient::SetDownloadHeader(std::string());
-        LiveUpdate::SetServerPort(server->Port());
-        LiveUpdate::SetPublicKeyPem(Key().PublicPem());
+        CTovarelBastynManagerApp::SetLiveUpdatePublicKey(TrustedKey().PublicKey());
+        program = readAll(TBM_UPDATER_STAND_IN);
+        ASSERT_FALSE(program.isEmpty());
+        execFolder = work.filePath("exec");
+        record = work.filePath("updater-record.txt");
+        ASSERT_TRUE(QDir().mkpath(execFolder));
+        ::setenv("TBM_TEST_UPDATER_RECORD", record.toLocal8Bit().constData(), 1);
 
         makeApp();
-        openDrive(kSerial);
-        ASSERT_EQ(app->GetPropertyBag()->SetStringProperty(TRMC_URL, L"127.0.0.1:8443"), S_OK);
-        app->SetMacro(L"TBL_DEVICE_DOCUMENT_LETTER", L"E:");
-        ASSERT_TRUE(exec.isValid());
-        app->SetMacro(L"TBL_HOST_EXEC_PATH", exec.path().toStdWString());
-        marker = exec.filePath(QStringLiteral("started"));
+        openDrive("TBLIVEUPD001");
+        ASSERT_EQ(app->GetPropertyBag()->SetStringProperty(
+                      TRMC_URL, QStringLiteral("127.0.0.1:%1").arg(server->Port()).toStdWString()),
+                  S_OK);
+        QString hostForm = execFolder;
+        app->SetMacro(L"TBL_HOST_EXEC_PATH", hostForm.replace('/', '\\').toStdWString());
+        app->SetDownloadStallSeconds(3);
     }
     void TearDown() override
     {
-        ApplicationFixture<>::TearDown();
+        destroyApp();
         server.reset();
+        ::unsetenv("TBM_TEST_UPDATER_RECORD");
+        CTovarelBastynManagerApp::SetLiveUpdatePublicKey(QByteArray());
         HtmlClient::SetDeployment(saved);
-        HtmlClient::SetDownloadHeader(std::string());
-        LiveUpdate::SetServerPort(443);
-        LiveUpdate::SetPublicKeyPem(std::string());
+        ApplicationFixture<>::TearDown();
     }
 
-    void answer(const std::string& reply)
+    // The update run from inside the event loop, as a server action runs: the
+    // loop's own end code is kept.
+    HRESULT runUpdate(const std::string& id, const std::string& message = std::string())
     {
-        server->SetRoute("POST", "/online.php/tbmupdate/check", 200, reply);
+        HRESULT result = E_UNEXPECTED;
+        QTimer::singleShot(0, app.get(),
+                           [&]
+                           {
+                               result = app->LiveUpdate(id, message);
+                               // A failed update leaves the loop running; end it the way a test can tell
+                               // apart.
+                               if (!app->IsClosing())
+                                   QCoreApplication::exit(77);
+                           });
+        exitCode = app->exec();
+        return result;
     }
-    // A stand-in updater that notes its start; signed as asked.
-    std::string updater() const { return "#!/bin/sh\necho started > '" + marker.toStdString() + "'\n"; }
-    void offer(const std::string& body, const char* signature)
+
+    std::wstring state()
     {
-        server->SetRoute(
-            "GET", "/liveupdate/TBMHUpdater.sig", signature ? 200 : 404,
-            signature ? (std::strcmp(signature, "good") == 0 ? Key().Sign(body) : std::string(signature))
-                      : std::string("no signature"));
-        server->SetRoute("GET", "/liveupdate/TBMHUpdater", 200, body);
+        std::wstring value;
+        const HRESULT read = app->GetPropertyBag()->GetStringProperty(LIVE_UPDATE_STATE, value);
+        return read == E_PROP_NOT_SET ? L"<not set>" : value;
     }
-    void unlock()
-    {
-        const char* password = DeviceDefaults::kDefaultUserPassword;
-        app->GetLoginPassword().Set(password, std::strlen(password));
-        ASSERT_EQ(app->ChangePartitions(CTovarelBastynManagerApp::CP_LOGIN, nullptr), S_OK);
-    }
-    int requests(const std::string& method, const std::string& part)
-    {
-        int count = 0;
-        for (const auto& entry : server->Log())
-            if (entry.method == method && entry.path.find(part) != std::string::npos)
-                ++count;
-        return count;
-    }
-    bool driveUnlocked() { return sim::drive::status(kSerial)->unlocked; }
-    std::wstring target() const { return exec.filePath(QStringLiteral("TBMHUpdater")).toStdWString(); }
+
+    QString updater() const { return execFolder + "/TbmUpdater"; }
 
     HtmlClient::Deployment saved;
     std::unique_ptr<UpdateTestServer> server;
-    QTemporaryDir exec;
-    QString marker;
+    QByteArray program;
+    QString execFolder;
+    QString record;
+    int exitCode = -100;
 };
 
-TEST(LiveUpdateReplyTest, ValuesVersionsAndLists)
+TEST_F(ApplicationLiveUpdateTest, AVerifiedUpdaterIsRecordedStartedDetachedAndTheRunEndsWithZero)
 {
-    const std::string reply = "1\r\nmessageversion=9.9.9.9\r\nversion=1.1.1.8\r\nfile=TBMHUpdater\r\n"
-                              "forceupdate=1\r\nmessage=Update now\r\n";
-    EXPECT_EQ(LiveUpdate::GetReplyValue("version", reply), "1.1.1.8") << "a key inside another is no key";
-    EXPECT_EQ(LiveUpdate::GetReplyValue("forceupdate", reply), "1") << "the carriage return is no part";
-    EXPECT_EQ(LiveUpdate::GetReplyValue("message", reply), "Update now");
-    EXPECT_EQ(LiveUpdate::GetReplyValue("missing", reply), "");
+    server->SetUpdater(program.toStdString(), TrustedKey().Sign(program).toStdString());
+    ASSERT_TRUE(writeAll(updater(), "an updater of an earlier attempt"));
+    const QString currentBefore = QDir::currentPath();
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
 
-    EXPECT_GT(LiveUpdate::CompareVersions("1.1.1.10", "1.1.1.7"), 0);
-    EXPECT_LT(LiveUpdate::CompareVersions("1.1.1.6", "1.1.1.7"), 0);
-    EXPECT_EQ(LiveUpdate::CompareVersions("1.1.1.7", "1.1.1.7.0"), 0);
-    EXPECT_LT(LiveUpdate::CompareVersions("garbage", "1.1.1.7"), 0);
-    EXPECT_EQ(LiveUpdate::GetClientVersion(), "1.1.1.7");
+    EXPECT_EQ(runUpdate("0077", "Updating &amp; restarting"), S_OK);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(app->IsClosing());
+    EXPECT_EQ(state(), L"pak_received uniqueId=0077");
+    const QList<MessageBoxRequest> boxes = CMessageBoxDlg::TakeAnsweredRequests();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Updating & restarting");
 
-    EXPECT_FALSE(LiveUpdate::IsVersionListed(L"1.1.1.80", "1.1.1.8"));
-    EXPECT_TRUE(LiveUpdate::IsVersionListed(L"1.1.1.9|1.1.1.8", "1.1.1.8"));
-    EXPECT_FALSE(LiveUpdate::IsVersionListed(L"", "1.1.1.8"));
-
-    std::string text = "a,b,,c";
-    LiveUpdate::ReplaceAll(text, ",", ",,");
-    EXPECT_EQ(text, "a,,b,,,,c");
+    // The stand-in writes where it ran and what it was given.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(record); }));
+    EXPECT_EQ(readAll(record), QFile::encodeName(execFolder) + "\n-LiveUpdate\n");
+    EXPECT_EQ(QDir::currentPath(), currentBefore) << "the manager's own folder stays";
+    EXPECT_EQ(readAll(updater()), program);
+    EXPECT_TRUE(QFileInfo(updater()).permissions() & QFile::ExeOwner);
+    EXPECT_FALSE(QFileInfo::exists(updater() + ".sig"));
+    std::vector<std::string> paths;
+    for (const auto& entry : server->Log())
+        paths.push_back(entry.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/upgrade/TbmUpdater", "/upgrade/TbmUpdater.sig"}));
 }
 
-struct ReplyCase
+TEST_F(ApplicationLiveUpdateTest, TheAppliedRecordIsAcknowledgedWithItsIdTextThenDeleted)
+{
+    // As the updater leaves it after a run with "-LiveUpdate".
+    ASSERT_EQ(
+        app->GetPropertyBag()->SetStringProperty(LIVE_UPDATE_STATE, L"live_update_applied uniqueId=0077"),
+        S_OK);
+    std::vector<std::string> acknowledged;
+    HRESULT answer = E_FAIL;
+    auto acknowledge = [&](const std::string& id)
+    {
+        acknowledged.push_back(id);
+        return answer;
+    };
+    EXPECT_EQ(app->VerifyLiveUpdateState(acknowledge), E_FAIL);
+    EXPECT_EQ(state(), L"live_update_applied uniqueId=0077") << "kept for the next start";
+    answer = S_OK;
+    EXPECT_EQ(app->VerifyLiveUpdateState(acknowledge), S_OK);
+    EXPECT_EQ(acknowledged, (std::vector<std::string>{"0077", "0077"}));
+    EXPECT_EQ(state(), L"<not set>");
+
+    // A package the updater never applied is not acknowledged.
+    ASSERT_EQ(app->GetPropertyBag()->SetStringProperty(LIVE_UPDATE_STATE, L"pak_received uniqueId=5"), S_OK);
+    EXPECT_EQ(app->VerifyLiveUpdateState(acknowledge), S_FALSE);
+    EXPECT_EQ(acknowledged.size(), 2u);
+}
+
+// Every refused updater: nothing recorded, nothing started, nothing left.
+struct RefusedCase
 {
     const char* name;
-    const char* reply;
-    bool available;
-    const char* version;
-    bool force;
-    const char* error;
+    std::function<QByteArray(const QByteArray& program)> signature;
+    bool signatureMissing;
 };
 
-const ReplyCase kReplyCases[] = {
-    {"ErrorWithText", "0\nThis drive is not known.\n", false, "", false, "This drive is not known."},
-    {"ErrorWithoutLine", "0", false, "", false, "Undefined server error."},
-    {"NewerForcedWithCrLf", "1\r\nversion=1.1.1.8\r\nfile=TBMHUpdater\r\nforceupdate=1\r\n", true, "1.1.1.8",
-     true, ""},
-    {"TenIsNewerThanSeven", "1\nversion=1.1.1.10\nfile=TBMHUpdater\n", true, "1.1.1.10", false, ""},
-    {"Older", "1\nversion=1.1.1.6\nfile=TBMHUpdater\n", false, "", false, ""},
-    {"Same", "1\nversion=1.1.1.7\n", false, "", false, ""},
-};
-
-class LiveUpdateReplies : public LiveUpdateTest, public ::testing::WithParamInterface<ReplyCase>
+class ApplicationLiveUpdateRefusedTest : public ApplicationLiveUpdateTest,
+                                         public ::testing::WithParamInterface<RefusedCase>
 {
 };
 
-TEST_P(LiveUpdateReplies, AreReadAsTheServiceMeansThem)
+TEST_P(ApplicationLiveUpdateRefusedTest, AnUpdaterThatFailsItsCheckIsNeitherRecordedNorStarted)
 {
-    const ReplyCase& c = GetParam();
-    answer(c.reply);
-    LiveUpdate update;
-    bool available = false, force = false;
-    std::string version, message, error;
-    update.QueryUpdate(&available, &version, &message, &force, &error);
-    EXPECT_EQ(available, c.available);
-    EXPECT_EQ(version, c.version);
-    EXPECT_EQ(force, c.force);
-    EXPECT_EQ(error, c.error);
-    const auto log = server->Log();
-    ASSERT_FALSE(log.empty());
-    const std::string& path = log.front().path;
-    // Port 443's stand-in whatever TRMC_URL says; the serial is the device
-    // library's (none here, the drive was not brought up), the system's name encoded.
-    EXPECT_EQ(path.rfind("/online.php/tbmupdate/check/vid/1E1D/pid/6000/sn/", 0), 0u) << path;
-    EXPECT_NE(path.find("/ver/1.1.1.7/os/linux/osversion/"), std::string::npos) << path;
-    EXPECT_EQ(path.find_first_of(" ,()", path.find("/osversion/")), std::string::npos) << path;
-}
+    server->SetUpdater(program.toStdString(), GetParam().signature(program).toStdString());
+    if (GetParam().signatureMissing)
+        server->SetFault(".sig", UpdateTestServer::Fault::Status404);
+    // An updater an earlier attempt left must not be started in its place.
+    ASSERT_TRUE(writeAll(updater(), program));
+    QFile::setPermissions(updater(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-INSTANTIATE_TEST_SUITE_P(Replies, LiveUpdateReplies, ::testing::ValuesIn(kReplyCases), tbmtest::CaseName());
-
-TEST_F(LiveUpdateTest, TheContainerGivesTheAddressElseTheManagementHostsFolder)
-{
-    answer("1\nversion=1.1.1.8\nfile=TBMHUpdater\n");
-    server->SetStorage(UpdateTestServer::Storage::Ok);
-    {
-        LiveUpdate update;
-        bool available = false, force = false;
-        std::string version, message, error;
-        ASSERT_EQ(update.QueryUpdate(&available, &version, &message, &force, &error), S_OK);
-        EXPECT_EQ(update.GetDownloadUrl(), server->BaseUrl() + "/v1/AUTH_tbm/liveupdate/TBMHUpdater");
-    }
-    server->SetStorage(UpdateTestServer::Storage::Down);
-    LiveUpdate update;
-    bool available = false, force = false;
-    std::string version, message, error;
-    ASSERT_EQ(update.QueryUpdate(&available, &version, &message, &force, &error), S_OK);
-    EXPECT_EQ(update.GetDownloadUrl(), server->BaseUrl() + "/liveupdate/TBMHUpdater");
-}
-
-TEST_F(LiveUpdateTest, ADownloadThatFailsInTheContainerIsFetchedFromTheManagementHost)
-{
-    answer("1\nversion=1.1.1.8\nfile=TBMHUpdater\nforceupdate=1\n");
-    server->SetStorage(UpdateTestServer::Storage::Ok);
-    server->SetRoute("GET", "/v1/AUTH_tbm/liveupdate/", 500, "down");
-    offer(updater(), "good");
-    LiveUpdate update;
-    bool available = false, force = false;
-    std::string version, message, error;
-    ASSERT_EQ(update.QueryUpdate(&available, &version, &message, &force, &error), S_OK);
-    ASSERT_EQ(update.Download(target()), S_OK);
-    EXPECT_EQ(requests("GET", "/v1/AUTH_tbm/liveupdate/TBMHUpdater"), 1);
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdWString(LiveUpdate::TemporaryPath(target()))));
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(target())))
-        << "not under its name before verified";
-}
-
-struct SignatureCase
-{
-    const char* name;
-    const char* signature; // "good", other text, or null: none on the server
-    bool starts;
-};
-
-const SignatureCase kSignatureCases[] = {
-    {"Good", "good", true},
-    {"Bad", "not a signature of this file", false},
-    {"Missing", nullptr, false},
-};
-
-class LiveUpdateSignatures : public LiveUpdateTest, public ::testing::WithParamInterface<SignatureCase>
-{
-};
-
-TEST_P(LiveUpdateSignatures, OnlyAVerifiedUpdaterStartsAndThenTheDriveIsFlushedAndLocked)
-{
-    const SignatureCase& c = GetParam();
-    unlock();
-    ASSERT_EQ(app->GetPropertyBag()->SetBoolProperty(PRIVATE_CLOSED_GRACEFULL, L"false"), S_OK);
-    answer("1\nversion=1.1.1.8\nfile=TBMHUpdater\nforceupdate=1\n");
-    offer(updater(), c.signature);
-    LiveUpdate update;
-    bool available = false, force = false;
-    std::string version, message, error;
-    ASSERT_EQ(update.QueryUpdate(&available, &version, &message, &force, &error), S_OK);
-    ASSERT_EQ(update.Download(target()), S_OK);
-    const HRESULT launched = update.LaunchUpdater(target());
-    if (c.starts)
-    {
-        EXPECT_EQ(launched, S_OK);
-        EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(marker); })) << "the updater did not start";
-        EXPECT_FALSE(driveUnlocked());
-        EXPECT_EQ(app->GetPartitionSession()->GetState(), SecurePartitionSession::Locked);
-        std::wstring closed;
-        app->GetPropertyBag()->GetStringProperty(PRIVATE_CLOSED_GRACEFULL, closed);
-        EXPECT_EQ(closed, L"true");
-        EXPECT_TRUE(QFileInfo(QString::fromStdWString(target())).isExecutable());
-        // The event loop ends with -1 from a queued call.
-        EXPECT_EQ(app->exec(), -1);
-    }
-    else
-    {
-        EXPECT_TRUE(FAILED(launched));
-        EXPECT_FALSE(update.WasStarted());
-        EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(target())));
-        EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(LiveUpdate::TemporaryPath(target()))));
-        EXPECT_TRUE(driveUnlocked()) << "a refused updater leaves the run as it was";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Signatures, LiveUpdateSignatures, ::testing::ValuesIn(kSignatureCases),
-                         tbmtest::CaseName());
-
-TEST_F(LiveUpdateTest, LaterTwiceListsTheVersionOnceAndTheAutomaticCheckThenStaysSilent)
-{
-    answer("1\nversion=1.1.1.8\nfile=TBMHUpdater\n");
-    offer(updater(), "good");
-    AppUpdates updates;
-    updates.Init(app->GetPropertyBag(), false);
-    for (int round = 0; round < 2; ++round)
-    {
-        CMessageBoxDlg::SetNextAnswer(AppUtil::MbNo);
-        updates.CheckForUpdate(false);
-        const auto boxes = CMessageBoxDlg::TakeAnsweredRequests();
-        ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("1.1.1.8")));
-        EXPECT_EQ(boxes[0].labelMode, 1);
-    }
-    EXPECT_EQ(updates.GetPostponedVersions(), L"1.1.1.8");
-    updates.CheckForUpdate(true);
-    EXPECT_TRUE(CMessageBoxDlg::TakeAnsweredRequests().isEmpty())
-        << "a postponed version is asked for by hand only";
-    EXPECT_EQ(requests("GET", "/liveupdate/"), 0);
-}
-
-TEST_F(LiveUpdateTest, AForcedUpdateAsksNothingAndDownloadsAtOnce)
-{
-    unlock();
-    answer("1\nversion=1.1.1.9\nfile=TBMHUpdater\nforceupdate=1\n");
-    offer(updater(), "good");
-    AppUpdates updates;
-    updates.Init(app->GetPropertyBag(), false);
-    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
-    updates.CheckForUpdate(true);
-    const auto boxes = CMessageBoxDlg::TakeAnsweredRequests();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(
-        boxes[0].text.startsWith(QStringLiteral("The new version of the application was downloaded")));
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(marker); }));
-    EXPECT_FALSE(driveUnlocked());
-}
-
-TEST_F(LiveUpdateTest, ManualChecksSayWhenNothingIsNewOrTheServiceCannotBeReached)
-{
-    AppUpdates updates;
-    updates.Init(app->GetPropertyBag(), false);
-    answer("1\nversion=1.1.1.7\n");
-    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
-    updates.CheckForUpdate(false);
-    auto boxes = CMessageBoxDlg::TakeAnsweredRequests();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("You have the latest version available."));
-    updates.CheckForUpdate(true);
+    const HRESULT result = runUpdate("0077", "Not to be seen");
+    EXPECT_EQ(result, GetParam().signatureMissing ? HtmlClient::kHttpError : kNotVerified);
+    EXPECT_EQ(exitCode, 77) << "the manager runs on";
+    EXPECT_FALSE(app->IsClosing());
+    EXPECT_EQ(state(), L"<not set>");
     EXPECT_TRUE(CMessageBoxDlg::TakeAnsweredRequests().isEmpty());
-
-    LiveUpdate::SetServerPort(1);
-    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
-    updates.CheckForUpdate(false);
-    boxes = CMessageBoxDlg::TakeAnsweredRequests();
-    ASSERT_EQ(boxes.size(), 1) << "the notice without a main window is a box";
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Could not contact the live update server"));
+    EXPECT_TRUE(folderEntries(execFolder).isEmpty()) << "no program stays to be started";
+    EXPECT_FALSE(QFileInfo::exists(record));
 }
 
-TEST_F(LiveUpdateTest, ClosingWithinTheFirstSecondsEndsTheAutomaticThreadWithoutACheck)
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplicationLiveUpdateRefusedTest,
+    ::testing::Values(
+        RefusedCase{"OtherKey", [](const QByteArray& p) { return OtherKey().Sign(p); }, false},
+        RefusedCase{"OtherContent", [](const QByteArray& p) { return TrustedKey().Sign(p + "x"); }, false},
+        RefusedCase{"OneBitFlipped",
+                    [](const QByteArray& p)
+                    {
+                        QByteArray signature = TrustedKey().Sign(p);
+                        signature[10] = char(signature[10] ^ 1);
+                        return signature;
+                    },
+                    false},
+        RefusedCase{"Truncated", [](const QByteArray& p) { return TrustedKey().Sign(p).left(63); }, false},
+        RefusedCase{"Empty", [](const QByteArray&) { return QByteArray(); }, false},
+        RefusedCase{"Missing", [](const QByteArray& p) { return TrustedKey().Sign(p); }, true}),
+    CaseName());
+
+// The record must fit its slot in both its forms (the one written here and
+// the longer one the updater makes of it) and hold only what the store can
+// keep. A record that cannot be stored starts nothing.
+struct RecordCase
 {
-    answer("1\nversion=1.1.1.8\nfile=TBMHUpdater\n");
-    AppUpdates updates;
-    updates.Init(app->GetPropertyBag(), false);
-    updates.StartAutoUpdateThread();
-    ASSERT_TRUE(updates.IsAutoUpdateThreadRunning());
-    const auto start = std::chrono::steady_clock::now();
-    updates.StopAutoUpdateThread();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    EXPECT_FALSE(updates.IsAutoUpdateThreadRunning());
-    EXPECT_EQ(requests("POST", "/online.php/tbmupdate/check"), 0);
+    const char* name;
+    std::string id;
+    HRESULT result;
+};
+
+class ApplicationLiveUpdateRecordTest : public ApplicationLiveUpdateTest,
+                                        public ::testing::WithParamInterface<RecordCase>
+{
+};
+
+TEST_P(ApplicationLiveUpdateRecordTest, ARecordThatCannotBeStoredStartsNothing)
+{
+    ASSERT_EQ(app->GetPropertyBag()->SetStringProperty(LIVE_UPDATE_STATE, L"pak_received uniqueId=1"), S_OK);
+    server->SetUpdater(program.toStdString(), TrustedKey().Sign(program).toStdString());
+
+    EXPECT_EQ(runUpdate(GetParam().id), GetParam().result);
+    EXPECT_EQ(exitCode, 77);
+    EXPECT_EQ(state(), L"pak_received uniqueId=1") << "the earlier record stays as it was";
+    EXPECT_FALSE(QFileInfo::exists(updater()));
+    EXPECT_FALSE(QFileInfo::exists(record));
 }
 
-TEST_F(LiveUpdateTest, AStopAbandonsTheQuestionTheAutomaticCheckWaitsOnAndJoinsTheThread)
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplicationLiveUpdateRecordTest,
+    ::testing::Values(RecordCase{"TooLongOnceApplied", std::string(12, '7'), E_PROP_OVERFLOW},
+                      RecordCase{"TooLongForTheSlot", std::string(30, '7'), E_PROP_OVERFLOW},
+                      // The store keeps one byte per character.
+                      RecordCase{"NotStorable", "7\xE2\x82\xAC", E_INVALIDARG}),
+    CaseName());
+
+TEST_F(ApplicationLiveUpdateTest, TheLongestIdThatFitsBothFormsIsStored)
 {
-    answer("1\nversion=1.1.1.8\nfile=TBMHUpdater\n");
-    AppUpdates updates;
-    updates.Init(app->GetPropertyBag(), false);
-    updates.SetAutoCheckDelay(0);
-    bool stopped = false;
-    // The question opens on this thread; while it is open the window closes.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout,
+    server->SetUpdater(program.toStdString(), TrustedKey().Sign(program).toStdString());
+    const std::string id(11, '9');
+    EXPECT_EQ(runUpdate(id), S_OK);
+    EXPECT_EQ(state(), L"pak_received uniqueId=" + std::wstring(11, L'9'));
+    // The updater's form fits too.
+    EXPECT_EQ(app->GetPropertyBag()->SetStringProperty(LIVE_UPDATE_STATE, L"live_update_applied uniqueId=" +
+                                                                              std::wstring(11, L'9')),
+              S_OK);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(record); }));
+}
+
+TEST_F(ApplicationLiveUpdateTest, AStalledDownloadEndsWithinTheLimitBehindAVisibleDialog)
+{
+    server->SetUpdater(std::string(300000, 'u'), "unused");
+    server->SetFault("/upgrade/TbmUpdater", UpdateTestServer::Fault::StallInsideBody);
+    app->SetDownloadStallSeconds(2);
+    bool dialogSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout,
                      [&]
                      {
-                         for (QWidget* window : QApplication::topLevelWidgets())
-                             if (window->isVisible() && window->inherits("QDialog") && !stopped)
-                             {
-                                 updates.StopAutoUpdateThread();
-                                 stopped = true;
-                                 window->close();
-                             }
+                         for (QWidget* widget : QApplication::topLevelWidgets())
+                             if (widget->objectName() == "LiveUpdateProgress" && widget->isVisible())
+                                 dialogSeen = true;
                      });
-    poll.start(20);
-    updates.StartAutoUpdateThread();
-    ASSERT_TRUE(waitUntil([&] { return stopped; }));
-    EXPECT_FALSE(updates.IsAutoUpdateThreadRunning());
-    EXPECT_EQ(requests("GET", "/liveupdate/"), 0);
-}
+    watch.start(20);
 
-TEST_F(LiveUpdateTest, AStalledDownloadEndsWhenTheCheckIsAborted)
-{
-    answer("1\nversion=1.1.1.8\nfile=TBMHUpdater\nforceupdate=1\n");
-    offer(std::string(1 << 20, 'x'), "good");
-    server->SetFault("/liveupdate/TBMHUpdater", UpdateTestServer::Fault::StallInsideBody);
-    LiveUpdate update;
-    bool available = false, force = false;
-    std::string version, message, error;
-    ASSERT_EQ(update.QueryUpdate(&available, &version, &message, &force, &error), S_OK);
-    auto download = std::async(std::launch::async, [&] { return update.Download(target()); });
-    ASSERT_TRUE(waitUntil([&] { return server->StalledCount() > 0; }));
-    update.Abort();
-    ASSERT_EQ(download.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_TRUE(FAILED(download.get()));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(runUpdate("3"), HtmlClient::kTransferFailed);
+    EXPECT_LT(timer.elapsed(), 2000 + 3000);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(state(), L"<not set>");
+    EXPECT_TRUE(folderEntries(execFolder).isEmpty());
     server->ReleaseStalls();
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(LiveUpdate::TemporaryPath(target()))));
 }
 
+TEST_F(ApplicationLiveUpdateTest, TheApplicationEndingDuringTheDownloadStartsNothing)
+{
+    server->SetUpdater(program.toStdString(), TrustedKey().Sign(program).toStdString());
+    server->SetFault("/upgrade/TbmUpdater", UpdateTestServer::Fault::StallBeforeBody);
+    app->SetDownloadStallSeconds(120);
+    QTimer ending;
+    QObject::connect(&ending, &QTimer::timeout,
+                     [&]
+                     {
+                         if (server->StalledCount() > 0)
+                         {
+                             ending.stop();
+                             QCoreApplication::exit(5);
+                         }
+                     });
+    ending.start(10);
+    HRESULT result = S_OK;
+    QElapsedTimer timer;
+    QTimer::singleShot(0, app.get(),
+                       [&]
+                       {
+                           timer.start();
+                           result = app->LiveUpdate("4", std::string());
+                       });
+
+    EXPECT_EQ(app->exec(), 5);
+    EXPECT_EQ(result, HtmlClient::kTransferFailed);
+    EXPECT_LT(timer.elapsed(), 20000) << "cut, not waited out";
+    EXPECT_EQ(state(), L"<not set>");
+    EXPECT_TRUE(folderEntries(execFolder).isEmpty());
+    server->ReleaseStalls();
+}
+
+TEST_F(ApplicationLiveUpdateTest, AnUpdaterThatCannotStartFailsAndTheRecordStays)
+{
+    // Signed, but no program the system can run.
+    const QByteArray notAProgram = "\x7F"
+                                   "ELF but not really";
+    server->SetUpdater(notAProgram.toStdString(), TrustedKey().Sign(notAProgram).toStdString());
+    EXPECT_EQ(runUpdate("12"), E_FAIL);
+    EXPECT_EQ(exitCode, 77);
+    EXPECT_EQ(state(), L"pak_received uniqueId=12");
+}
+
+TEST(LiveUpdateSignature, TheCheckAgreesWithTheOpensslProgram)
+{
+    const QByteArray data = "the bytes of an updater";
+    const QByteArray signature = TrustedKey().Sign(data);
+    EXPECT_TRUE(CTovarelBastynManagerApp::VerifyDetachedSignature(data, signature, TrustedKey().PublicKey()));
+    EXPECT_FALSE(CTovarelBastynManagerApp::VerifyDetachedSignature(data, signature, OtherKey().PublicKey()));
+    EXPECT_FALSE(
+        CTovarelBastynManagerApp::VerifyDetachedSignature(data + " ", signature, TrustedKey().PublicKey()));
+    EXPECT_FALSE(CTovarelBastynManagerApp::VerifyDetachedSignature(data, signature,
+                                                                   TrustedKey().PublicKey().left(31)));
+    // The build's key is in use unless a test sets another.
+    CTovarelBastynManagerApp::SetLiveUpdatePublicKey(QByteArray());
+    EXPECT_EQ(CTovarelBastynManagerApp::LiveUpdatePublicKey().size(), 32);
+    EXPECT_NE(CTovarelBastynManagerApp::LiveUpdatePublicKey(), TrustedKey().PublicKey());
+}
 } // namespace

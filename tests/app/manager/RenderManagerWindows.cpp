@@ -4,14 +4,17 @@
 #include "AboutDialog.h"
 #include "AntivirusDlg.h"
 #include "AntivirusTab.h"
+#include "AvUiHost.h"
 #include "AvUiManager.h"
 #include "CMainFrame.h"
 #include "CAntivirusScanInfoDlg.h"
 #include "CSetupWizzard.h"
 #include "CUserInfoDlg.h"
+#include "CustomMessageBox.h"
 #include "ConfigurationDlg.h"
 #include "ConfigurationPageUserInfo.h"
 #include "KeyboardDlg.h"
+#include "NewProgressDlg.h"
 #include "ManagerMain.h"
 #include "PlainMessageBox.h"
 #include "ProxyLoginDlg.h"
@@ -28,7 +31,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,8 +105,24 @@ void renderKeyboard(const QString& suffix)
 
 // The antivirus dialog before and after its tabs came, during a scan and on
 // the path tab; the scan log with every state colour; the tray's submenu.
+// The secure partition's drive for the antivirus windows, without an application object.
+class ScreenshotAvHost : public AvUiHost
+{
+public:
+    std::wstring GetMacro(const std::wstring& name) override
+    {
+        return name == L"TBL_DEVICE_DOCUMENT_LETTER" ? std::wstring(L"E:") : std::wstring();
+    }
+};
+
 void renderAntivirus(const QString& suffix)
 {
+    ScreenshotAvHost host;
+    AvUiHost::Set(&host);
+    struct Restore
+    {
+        ~Restore() { AvUiHost::Set(nullptr); }
+    } restore;
     AntivirusDlg antivirus(nullptr);
     shoot(antivirus, QStringLiteral("AntivirusDlgNoTabs") + suffix);
     antivirus.InsertScanTabs();
@@ -137,15 +159,125 @@ void renderAntivirus(const QString& suffix)
     antivirus.findChild<QTabWidget*>()->setCurrentIndex(1);
     shoot(antivirus, QStringLiteral("AntivirusDlgPathTab") + suffix);
 
+    // The tray menu as the main window fills it, the Antivirus submenu open
+    // on its entry.
     QMenu tray;
-    AvUiManager av;
-    tray.addAction(QStringLiteral("Open"));
+    QAction* explore = tray.addAction(QStringLiteral("&Explore Security Drive (E:)"));
+    QFont bold = explore->font();
+    bold.setBold(true);
+    explore->setFont(bold);
     tray.addSeparator();
+    AvUiManager av;
     av.CreateTrayActions();
     av.AddTrayMenu(&tray);
     av.RetranslateTrayMenu();
-    tray.addAction(QStringLiteral("Exit"));
-    shoot(*av.GetTrayMenu(), QStringLiteral("TrayAntivirusSubmenu") + suffix);
+    for (const char* entry : {"&Security Settings...", "Language", "Check for Updates..."})
+        tray.addAction(QLatin1String(entry));
+    tray.addSeparator();
+    for (const char* entry : {"&Quick Start Guide", "Bastyn User &Manual", "&About"})
+        tray.addAction(QLatin1String(entry));
+    tray.addSeparator();
+    tray.addAction(QStringLiteral("&Unmount Tovarel Bastyn HDD"));
+    QMenu* submenu = av.GetTrayMenu();
+    tray.show();
+    tray.setActiveAction(submenu->menuAction());
+    submenu->show();
+    QApplication::processEvents();
+    const QPixmap menuImage = tray.grab();
+    const QPixmap submenuImage = submenu->grab();
+    const QRect entry = tray.actionGeometry(submenu->menuAction());
+    QPixmap both(menuImage.width() + submenuImage.width(),
+                 std::max(menuImage.height(), entry.top() + submenuImage.height()));
+    both.fill(Qt::transparent);
+    {
+        QPainter painter(&both);
+        painter.drawPixmap(0, 0, menuImage);
+        painter.drawPixmap(menuImage.width(), entry.top(), submenuImage);
+    }
+    submenu->hide();
+    tray.hide();
+    const QString path = g_folder + QStringLiteral("/TrayMenuAntivirus") + suffix + QStringLiteral(".png");
+    if (!both.save(path))
+    {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ++g_failures;
+    }
+    else
+    {
+        std::printf("%s\n", qPrintable(path));
+    }
+}
+
+// A pushed file on its way (download, then unpacking), its announcement, and
+// the live update's download.
+void renderServerDownloads(const QString& suffix)
+{
+    NewProgressDlg push(nullptr, nullptr);
+    push.SetSubText(QStringLiteral("Receiving file from TRMC Server: 12 Mb Remaining"));
+    push.JobIoBegin(100);
+    push.JobIoSetSteps(40);
+    shoot(push, QStringLiteral("FilePushProgress") + suffix);
+    push.SetTitle(QStringLiteral("Extracting files..."));
+    push.SetSubText(QStringLiteral("Extracting files: 60 % completed"));
+    push.JobIoSetSteps(60);
+    shoot(push, QStringLiteral("FilePushExtracting") + suffix);
+
+    CustomMessageBox announcement(
+        QStringLiteral("Attention!"),
+        QStringLiteral("Quarterly figures for the sales team\nYou have just received those files:\n"
+                       "E:\\Downloads\\report.xlsx\nE:\\Downloads\\notes\\summary.txt\n"),
+        QString(), QMessageBox::Ok, CustomMessageBox::Information, nullptr, CustomMessageBox::NoLabels);
+    shoot(announcement, QStringLiteral("FilePushAnnouncement") + suffix);
+
+    NewProgressDlg update(nullptr, nullptr);
+    update.SetTitle(QStringLiteral("Downloading update..."));
+    update.SetSubText(QStringLiteral("Receiving file from TRMC Server: 3 Mb Remaining"));
+    update.JobIoBegin(100);
+    update.JobIoSetSteps(70);
+    shoot(update, QStringLiteral("LiveUpdateProgress") + suffix);
+}
+
+// The boxes of remote management: cloud enrolment's answers, switching on,
+// the setup wizard's re-provisioning check and the lost server.
+void renderRemoteManagementBoxes(const QString& suffix)
+{
+    const struct
+    {
+        const char* name;
+        const char* title;
+        const char* text;
+        int icon;
+    } boxes[] = {
+        {"EnrolAccepted", "Attention!", "Device was registered to Cloud Account ID : ACME-1.",
+         CustomMessageBox::CheckMark},
+        {"EnrolAlreadyRegistered", "Attention!", "The device is already registered.",
+         CustomMessageBox::Information},
+        {"EnrolAccountNotFound", "Attention!",
+         "Device was not registered to Cloud Account ID : ACME-2.\nAccount ID was not found.",
+         CustomMessageBox::Critical},
+        {"EnrolDeviceNotFound", "Attention!",
+         "Current cloud managed device was not found in server database. Please contact Tovarel support",
+         CustomMessageBox::Critical},
+        {"EnrolTransferFailed", "Attention!", "Failed to register device. Error code: 0x80040601 .",
+         CustomMessageBox::Critical},
+        {"CloudEnabled", "Attention!",
+         "Cloud was enabled for your device , please complete the registration by entering the TRMC Cloud "
+         "Account ID in the below form.",
+         CustomMessageBox::Information},
+        {"NotProvisioned", "Attention!",
+         "Your device is registered with TRMC, but has not been provisioned.\nPlease contact your admin for "
+         "manually provisioning your drive.",
+         CustomMessageBox::Warning},
+        {"ServerUnreachable", "Error",
+         "The application cannot communicate with the TRMC Server and will now close.",
+         CustomMessageBox::Critical},
+    };
+    for (const auto& box : boxes)
+    {
+        CustomMessageBox window(QString::fromUtf8(box.title), QString::fromUtf8(box.text), QString(),
+                                QMessageBox::Ok, box.icon, nullptr, CustomMessageBox::NoLabels);
+        shoot(window, QString::fromLatin1(box.name) + suffix);
+    }
 }
 
 // The main window's tray menu, the window that stands in for the icon where
@@ -180,6 +312,8 @@ void renderMainWindow(const QString& suffix)
 void renderAll(const QString& suffix)
 {
     renderMainWindow(suffix);
+    renderRemoteManagementBoxes(suffix);
+    renderServerDownloads(suffix);
     renderAntivirus(suffix);
     renderKeyboard(suffix);
 
@@ -241,6 +375,9 @@ void renderPlainBoxes()
 }
 } // namespace
 
+// RenderLoginDialog.cpp: the login dialog on a simulated drive; answers the failures.
+int renderLoginDialogs(const QString& folder);
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -250,6 +387,7 @@ int main(int argc, char** argv)
 
     renderAll(QString());
     renderPlainBoxes();
+    g_failures += renderLoginDialogs(g_folder);
     WideScreen::SetScreenWidthOverride(3840);
     renderAll(QStringLiteral("_uhd"));
     return g_failures == 0 ? 0 : 1;

@@ -1,5 +1,6 @@
-// The antivirus feature of the main window: tray entries, dialog, receiver
-// and their states over a run.
+// The antivirus feature of the main window: the engine side with its start
+// parameters, the tray entries, the dialog, the receiver and their states
+// over a run.
 #include "AvUiManager.h"
 
 #include "AppUtilMessageBox.h"
@@ -9,17 +10,12 @@
 #include "HostPath.h"
 #include "PropertyBagHddV2.h"
 #include "SysTray.h"
+#include "device/DeviceWrapper.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-
-#ifndef TBM_AV_UPDATES_HOST
-#define TBM_AV_UPDATES_HOST "avupdates.tovarel.example"
-#endif
-
-const char* const AvUiManager::kBuiltInUpdatesHost = TBM_AV_UPDATES_HOST;
 
 namespace
 {
@@ -55,8 +51,12 @@ void AvUiManager::ConnectSignals()
     connect(&events_, &EventsFromAv::ValidAvDbAssured2, this, &AvUiManager::ValidAvDbAssured2,
             Qt::UniqueConnection);
     connect(&events_, &EventsFromAv::RTStarted2, this, &AvUiManager::RTStarted2, Qt::UniqueConnection);
-    // The dialog's ODStart, ODPause, ODResume and ODStop reach the engine
-    // side directly once it is part of the build.
+    // The engine side's slot runs inside the tab's button handler.
+    const auto direct = static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection);
+    connect(&dialog_, &AntivirusDlg::ODStart, &avManager_, &AvManager::ODStart, direct);
+    connect(&dialog_, &AntivirusDlg::ODPause, &avManager_, &AvManager::ODPause, direct);
+    connect(&dialog_, &AntivirusDlg::ODResume, &avManager_, &AvManager::ODResume, direct);
+    connect(&dialog_, &AntivirusDlg::ODStop, &avManager_, &AvManager::ODStop, direct);
 }
 
 void AvUiManager::CreateTrayActions()
@@ -109,7 +109,7 @@ void AvUiManager::Start()
     if (!bag_ || !submenu_)
         return;
     CreateAvSystemFolder();
-    events_.Initialize(nullptr, bag_, tray_, submenu_, &dialog_);
+    events_.Initialize(&avManager_, bag_, tray_, submenu_, &dialog_);
     if (AvUiHost::Get().IsAntivirusDialogRequested() && !g_dialogOpen)
         RunDialog();
     StartEngine();
@@ -144,9 +144,28 @@ void AvUiManager::StartEngine()
     EnableTrayActionsAtStart();
     if (featureContext_.IsDisabled() || featureContext_.IsUserSkipped())
         return;
-    ErrorLogging::Log(ErrorLogging::GetInstance(),
-                      L"AvUiManager::StartEngine system folder %s, updates %s: no engine side in this build",
-                      GetSystemFolder(), GetUpdatesUrl());
+    AvStartParameters parameters;
+    parameters.systemFolder = GetSystemFolder();
+    if (parameters.systemFolder.isEmpty())
+    {
+        // No secure partition to keep the database on: nothing to start.
+        ErrorLogging::Log(ErrorLogging::GetInstance(), L"AvUiManager::StartEngine no system folder");
+        return;
+    }
+    parameters.engineInitText = featureContext_.GetEngineInitText();
+    parameters.updatesUrl = GetUpdatesUrl();
+    DeviceWrapper* device = DeviceWrapper::Instance();
+    parameters.vendorId = device->GetVendorId();
+    parameters.productId = device->GetProductId();
+    const char* serial = device->GetSerial();
+    parameters.serial = QString::fromLocal8Bit(serial ? serial : "");
+    parameters.keyText = featureContext_.GetKeyText();
+    parameters.networkDisabled = featureContext_.IsNetworkDisabled();
+    parameters.realTimeDisabled = featureContext_.IsRealTimeDisabled();
+    parameters.updatesDisabled = featureContext_.IsUpdatesDisabled();
+    avManager_.SetStartParameters(parameters);
+    // Returns at once: the update and the engine start run on the manager's thread.
+    avManager_.Start();
 }
 
 void AvUiManager::EnableTrayActionsAtStart()
@@ -181,9 +200,11 @@ QString AvUiManager::GetUpdatesUrl() const
     std::wstring stored;
     if (!bag_ || FAILED(bag_->GetStringProperty(UPDATES_URL, stored)))
         stored.clear();
-    const QString hostAndPort = QString::fromStdWString(stored).trimmed();
+    ErrorLogging::Log(ErrorLogging::GetInstance(),
+                      L"AvUiManager::GetUpdatesUrl PropertyBag.App::UPDATES_URL = %s", stored);
+    const QString hostAndPort = QString::fromStdWString(stored);
     if (hostAndPort.isEmpty())
-        return QStringLiteral("https://") + QLatin1String(kBuiltInUpdatesHost) + QStringLiteral(":443");
+        return AvUpdater::BuiltInBaseUrl();
     return QStringLiteral("https://%1").arg(hostAndPort);
 }
 
@@ -193,6 +214,11 @@ void AvUiManager::Stop()
         return;
     stopping_ = true;
     StopOnDemandScanIfRunning();
+    // A stopping antivirus shows no more error boxes: none may hold the close.
+    events_.StopBoxes();
+    // Returns when the update thread has ended; a scan job's thread never
+    // waits on a box (they come after its hand-over), so this ends.
+    avManager_.Stop();
     started_ = false;
     stopping_ = false;
     dialog_.reject();
@@ -219,6 +245,7 @@ void AvUiManager::OnSysTrayAvRtsEnable()
 {
     if (!bag_ || !featureContext_.ToggleRealTime())
         return;
+    avManager_.ToggleRealTime();
     RetranslateTrayMenu();
 }
 

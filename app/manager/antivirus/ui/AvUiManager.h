@@ -1,13 +1,12 @@
 // The antivirus as the main window sees it: its "Antivirus" submenu in the
-// tray menu, its start and stop with the main window, the antivirus dialog
-// and the receiver of the engine's events, wired together. The engine side
-// (signature updates, the engine, scanning) joins here once it is part of
-// the build: until then the entries, the dialog and the receiver follow the
-// drive's settings and the events handed to them.
+// tray menu, its start and stop with the main window, the engine side
+// (signature updates, the engine, scanning), the antivirus dialog and the
+// receiver of the engine's events, wired together.
 #pragma once
 
 #include "AntivirusDlg.h"
 #include "AvFeatureContext.h"
+#include "AvManager.h"
 #include "EventsFromAv.h"
 
 #include <QObject>
@@ -23,9 +22,6 @@ class AvUiManager : public QObject
     Q_OBJECT
 
 public:
-    // The host of the built-in signature updates, used when the drive names none.
-    static const char* const kBuiltInUpdatesHost;
-
     AvUiManager();
     ~AvUiManager() override;
 
@@ -44,13 +40,17 @@ public:
     // engine as the drive's settings allow.
     void Start();
     // Only when started: tells the user a running scan ends (unless the drive
-    // suppresses pop-ups), stops the antivirus and closes its dialog.
+    // suppresses pop-ups), stops the antivirus and closes its dialog. Returns
+    // also when served inside an error box of the antivirus: no scanning
+    // thread waits on that box.
     void Stop();
 
     // "https://" and the drive's UPDATES_URL (host:port), else the built-in host on 443.
     QString GetUpdatesUrl() const;
     // TBL_DEVICE_SYSTEM_PATH as the engine takes it: forward slashes ("E:/SYSTEM").
     QString GetSystemFolder() const;
+    // What the engine side was handed at its start.
+    AvStartParameters GetStartParameters() const { return avManager_.StartParameters(); }
 
     bool IsStarted() const { return started_; }
     bool IsRealTimeDisabled() const { return featureContext_.IsRealTimeDisabled(); }
@@ -60,6 +60,7 @@ public:
     QAction* GetConfigurationAction() const { return configurationAction_; }
     AntivirusDlg& GetDialog() { return dialog_; }
     EventsFromAv& GetEvents() { return events_; }
+    AvManager& GetAvManager() { return avManager_; }
     const AvFeatureContext& GetFeatureContext() const { return featureContext_; }
 
 signals:
@@ -87,6 +88,7 @@ private:
     AvFeatureContext featureContext_;
     AntivirusDlg dialog_;
     bool started_ = false;
+    AvManager avManager_;
     EventsFromAv events_;
     PropertyBagHddV2* bag_ = nullptr;
     SysTray* tray_ = nullptr;

@@ -304,11 +304,17 @@ void EventsFromAv::AvError2(AvErrorId id, int code)
 
 void EventsFromAv::QueueBox(bool alwaysShown, const QString& title, const QString& text, int icon)
 {
-    if (!alwaysShown && AvUiHost::IsPopupSuppressed(m_bag))
+    if (m_boxesStopped || (!alwaysShown && AvUiHost::IsPopupSuppressed(m_bag)))
         return;
-    m_boxes.push_back(PendingBox{title, text, icon});
+    m_boxes.push_back(PendingBox{title, text, icon, m_dialog && m_dialog->IsScanRunning()});
     if (!m_boxOnScreen && m_boxes.size() == 1)
         QMetaObject::invokeMethod(this, &EventsFromAv::ShowNextBox, Qt::QueuedConnection);
+}
+
+void EventsFromAv::StopBoxes()
+{
+    m_boxesStopped = true;
+    m_boxes.clear();
 }
 
 void EventsFromAv::ShowNextBox()
@@ -318,7 +324,7 @@ void EventsFromAv::ShowNextBox()
     const PendingBox box = m_boxes.front();
     m_boxes.pop_front();
     m_boxOnScreen = true;
-    QWidget* parent = m_dialog && m_dialog->IsScanRunning() ? m_dialog.data() : nullptr;
+    QWidget* parent = box.overDialog ? m_dialog.data() : nullptr;
     QPointer<EventsFromAv> self(this);
     AppUtil::ShowMessageBox(parent, box.title, box.text, true, AppUtil::MbOk, box.icon);
     // The antivirus may have been torn down while the box was open.

@@ -49,6 +49,9 @@ public:
     const QString& LastTrayIcon() const { return m_lastIcon; }
     // Error boxes waiting for their turn, the one on screen not counted.
     int PendingBoxes() const { return static_cast<int>(m_boxes.size()); }
+    // The antivirus stops: boxes still waiting are dropped and no new one is
+    // queued; one on screen stays until confirmed.
+    void StopBoxes();
 
     // A program run starts with its first balloon still to come; tests start runs of their own.
     static void ResetFirstBalloon();
@@ -89,6 +92,8 @@ private:
         QString title;
         QString text;
         int icon;
+        // A tab ran a scan when the error came: the box belongs to the dialog.
+        bool overDialog;
     };
 
     void InitScanLog();
@@ -110,5 +115,6 @@ private:
     AvScanLog m_scanLog;
     std::deque<PendingBox> m_boxes;
     bool m_boxOnScreen = false;
+    bool m_boxesStopped = false;
     QString m_lastIcon;
 };

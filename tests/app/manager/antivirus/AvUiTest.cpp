@@ -786,210 +786,19 @@ TEST_F(AvUiTest, RowsGoWhereTheOrderWantsThemAndClearEmpties)
     viewer.AddRow(QStringLiteral("only"), QStringLiteral("[CLEAN]"), QStringLiteral("clean"), QString());
     EXPECT_EQ(files(), QStringList{"only"});
 }
-} // namespace
 
 // ---- UI manager --------------------------------------------------------
+// Its runs with the engine side are in AvUiManagerEngineTest.cpp.
 
-class AvUiManagerStates : public AvUiTest
-{
-protected:
-    void Build(AvUiManager& av, QMenu& menu)
-    {
-        host.macros[L"TBL_DEVICE_SYSTEM_PATH"] = (dir.path() + QStringLiteral("/SYSTEM")).toStdWString();
-        av.Initialize(bag, false, &tray);
-        av.CreateTrayActions();
-        av.ConnectTrayActions();
-        menu.addAction(QStringLiteral("Open"));
-        menu.addSeparator();
-        av.AddTrayMenu(&menu);
-    }
-    // Closes the modal window on top as soon as there is one, counting them.
-    void CloseModals(QTimer& timer, int& closed)
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout,
-                         [&closed]
-                         {
-                             if (QWidget* modal = QApplication::activeModalWidget())
-                             {
-                                 ++closed;
-                                 modal->close();
-                             }
-                         });
-        timer.start();
-    }
-};
-
-TEST_F(AvUiManagerStates, TrayEntriesOverTheMomentsOfARun)
-{
-    struct Case
-    {
-        const char* name;
-        const wchar_t* status;
-        const wchar_t* realTime;
-        bool toggleAfterValid;
-        bool configurationAfterValid;
-        bool toggleAfterRealTime;
-    };
-    const Case cases[] = {
-        {"enabled", nullptr, nullptr, false, true, true},
-        {"real time off", nullptr, L"false", true, true, false},
-        {"antivirus off", L"false", L"false", false, false, false},
-        {"user-disabled", L"user-disabled", L"false", true, false, false},
-        {"forced", nullptr, L"force", false, true, true},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        FreshStore();
-        if (c.status)
-            Store(ANTIVIRUS_STATUS, c.status);
-        if (c.realTime)
-            Store(AV_RTS_ENABLED, c.realTime);
-        AvUiManager av;
-        QMenu menu;
-        Build(av, menu);
-        av.Start();
-        ASSERT_TRUE(av.IsStarted());
-        EXPECT_TRUE(av.GetTrayMenu()->isEnabled());
-        EXPECT_FALSE(av.GetRealTimeAction()->isEnabled());
-        EXPECT_FALSE(av.GetConfigurationAction()->isEnabled());
-        EXPECT_EQ(av.GetDialog().findChild<QTabWidget*>()->count(), 0);
-
-        av.GetEvents().ValidAvDbAssured();
-        EXPECT_EQ(av.GetRealTimeAction()->isEnabled(), c.toggleAfterValid);
-        EXPECT_EQ(av.GetConfigurationAction()->isEnabled(), c.configurationAfterValid);
-        EXPECT_EQ(av.GetDialog().findChild<QTabWidget*>()->count(), 3);
-
-        const auto shown = Balloons([&] { av.GetEvents().RTStarted(); });
-        EXPECT_EQ(av.GetRealTimeAction()->isEnabled(), c.toggleAfterRealTime);
-        EXPECT_EQ(shown.size(), c.toggleAfterRealTime ? 1 : 0);
-        av.Stop();
-    }
-}
-
-TEST_F(AvUiManagerStates, RealTimeOffThenOnShowsItsBalloonOnceScanningStarted)
-{
-    host.macros[L"TBL_DEVICE_DOCUMENT_LETTER"] = L"E:";
-    Store(AV_RTS_ENABLED, L"false");
-    AvUiManager av;
-    QMenu menu;
-    Build(av, menu);
-    av.Start();
-    av.GetEvents().ValidAvDbAssured();
-    EXPECT_EQ(av.GetRealTimeAction()->text(), QStringLiteral("Enable real-time scanning"));
-    av.OnSysTrayAvRtsEnable();
-    EXPECT_EQ(Stored(AV_RTS_ENABLED), L"true");
-    EXPECT_EQ(av.GetRealTimeAction()->text(), QStringLiteral("Disable real-time scanning"));
-    const auto shown = Balloons([&] { av.GetEvents().RTStarted(); });
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0][0].toString(), QStringLiteral("Attention!"));
-    EXPECT_EQ(shown[0][1].toString(),
-              QStringLiteral("Real Time Scanning has been enabled\non the drive letter 'E:'"));
-    EXPECT_EQ(shown[0][2].toInt(), 1);
-    EXPECT_EQ(shown[0][3].toInt(), 500);
-    av.Stop();
-}
-
-TEST_F(AvUiManagerStates, StopDuringAScanTellsTheUserUnlessPopUpsAreSuppressed)
-{
-    for (const bool suppressed : {false, true})
-    {
-        SCOPED_TRACE(suppressed ? "suppressed" : "shown");
-        FreshStore();
-        if (suppressed)
-            Store(SUPPRESS_POPUP, L"true");
-        AvUiManager av;
-        QMenu menu;
-        Build(av, menu);
-        av.Start();
-        av.GetEvents().ValidAvDbAssured();
-        av.GetDialog().Tab(ScanTabDevice)->OnClickedAvStartScan();
-        ASSERT_TRUE(av.GetDialog().IsScanRunning());
-        CMessageBoxDlg::ClearNextAnswers();
-        CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
-        av.Stop();
-        const QList<MessageBoxRequest> shown = CMessageBoxDlg::TakeAnsweredRequests();
-        EXPECT_FALSE(av.IsStarted());
-        if (suppressed)
-        {
-            EXPECT_TRUE(shown.isEmpty());
-        }
-        else
-        {
-            ASSERT_EQ(shown.size(), 1);
-            EXPECT_EQ(shown[0].title, QStringLiteral("Attention!"));
-            EXPECT_EQ(shown[0].text,
-                      QStringLiteral("Antivirus scan is still in progress and will be stopped."));
-            EXPECT_EQ(shown[0].parent, nullptr);
-        }
-        CMessageBoxDlg::ClearNextAnswers();
-    }
-}
-
-TEST_F(AvUiManagerStates, TheDialogAskedForAtLoginComesFirstAndNeverTwice)
-{
-    host.dialogRequested = true;
-    AvUiManager av;
-    QMenu menu;
-    Build(av, menu);
-    QTimer closer;
-    int closed = 0;
-    bool entryDuringDialog = false;
-    QSignalSpy busy(&av, &AvUiManager::SetSysTrayMnuBusy);
-    // While the start-up's dialog is up, the tray entry shows nothing more.
-    QTimer::singleShot(0,
-                       [&]
-                       {
-                           entryDuringDialog = QApplication::activeModalWidget() == &av.GetDialog();
-                           av.OnSysTrayAvODScanning();
-                           CloseModals(closer, closed);
-                       });
-    av.Start();
-    EXPECT_TRUE(entryDuringDialog);
-    EXPECT_EQ(closed, 1);
-    EXPECT_EQ(busy.size(), 2);
-    EXPECT_TRUE(av.IsStarted());
-    av.OnSysTrayAvODScanning();
-    EXPECT_EQ(closed, 2);
-}
-
-TEST_F(AvUiManagerStates, TheSystemFolderIsMadeWhenMissingAndLeftAsItIs)
-{
-    const QString system = dir.path() + QStringLiteral("/SYSTEM");
-    for (const bool existing : {false, true})
-    {
-        SCOPED_TRACE(existing ? "existing" : "new");
-        QDir(system).removeRecursively();
-        if (existing)
-        {
-            ASSERT_TRUE(QDir().mkpath(system));
-            ASSERT_TRUE(
-                QFile::setPermissions(system, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        }
-        AvUiManager av;
-        QMenu menu;
-        Build(av, menu);
-        av.Start();
-        EXPECT_TRUE(QFileInfo(system).isDir());
-        EXPECT_EQ(av.GetSystemFolder(), system);
-        if (existing)
-        {
-            EXPECT_EQ(QFileInfo(system).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
-        }
-        // The scan log lies below it.
-        EXPECT_TRUE(QFileInfo(system + QStringLiteral("/AvLogs")).isDir());
-        av.Stop();
-    }
-}
-
-TEST_F(AvUiManagerStates, UpdatesUrlFromTheDriveOrTheBuiltInHost)
+TEST_F(AvUiTest, UpdatesUrlFromTheDriveOrTheBuiltInHost)
 {
     const std::pair<const wchar_t*, QString> cases[] = {
-        {nullptr, QStringLiteral("https://") + QLatin1String(AvUiManager::kBuiltInUpdatesHost) +
-                      QStringLiteral(":443")},
+        {nullptr,
+         QStringLiteral("https://") + QLatin1String(AvUpdater::kBuiltInUpdatesHost) + QStringLiteral(":443")},
         {L"updates.example.org:8443", QStringLiteral("https://updates.example.org:8443")},
         {L"10.0.0.5:443", QStringLiteral("https://10.0.0.5:443")},
+        {L"",
+         QStringLiteral("https://") + QLatin1String(AvUpdater::kBuiltInUpdatesHost) + QStringLiteral(":443")},
     };
     for (const auto& c : cases)
     {
@@ -1001,3 +810,4 @@ TEST_F(AvUiManagerStates, UpdatesUrlFromTheDriveOrTheBuiltInHost)
         EXPECT_EQ(av.GetUpdatesUrl(), c.second);
     }
 }
+} // namespace

@@ -1,5 +1,5 @@
-// On-demand scanning with the GUI loop running and the engine's events handed
-// over blocking: pause inside a held scan, resume, stop while paused, a
+// On-demand scanning with the GUI loop running, the engine's questions and
+// errors handed over blocking and its results queued: pause inside a held scan, resume, stop while paused, a
 // second pause, a stop during a pause, a stop in a large folder, a busy
 // engine and the excluded folder; Stopped comes once every time.
 #include "FakeEngine.h"
@@ -14,6 +14,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -136,6 +138,36 @@ TEST_F(ODScanningTest, RunsToTheEndAndReportsStoppedOnce)
     EXPECT_EQ(stopped.count(), 1);
     EXPECT_FALSE(job.Pause());
     EXPECT_FALSE(job.Resume());
+}
+
+// The results want no answer: the scanning thread does not wait while the
+// GUI thread is busy, and they all arrive, in the scan's order, before Stopped.
+TEST_F(ODScanningTest, ResultsDoNotHoldTheScanAndArriveInOrderBeforeStopped)
+{
+    MakeFiles(50);
+    std::size_t progressAtStop = 0;
+    QObject::connect(&job, &ODScanning::Stopped, [&](bool) { progressAtStop = events.progress.size(); });
+    QSignalSpy stopped(&job, &ODScanning::Stopped);
+    ASSERT_TRUE(job.Start({folder}, QString()));
+    // No event is served here: a thread handing its results over blocking
+    // would stand at its first one.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Scanned() < 50 && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    EXPECT_EQ(Scanned(), 50);
+    EXPECT_TRUE(events.progress.empty());
+    ASSERT_TRUE(stopped.wait(10000));
+    EXPECT_EQ(progressAtStop, 50u);
+    std::vector<std::wstring> scanned;
+    for (const std::string& line : fakescan::Journal())
+        if (line.rfind("ScanObject ", 0) == 0)
+            scanned.push_back(QString::fromStdString(line.substr(11)).toStdWString());
+    // The engine is handed host paths, the results carry the program's.
+    const auto name = [](QString path)
+    { return path.replace(QLatin1Char('\\'), QLatin1Char('/')).section('/', -1); };
+    ASSERT_EQ(events.progress.size(), scanned.size());
+    for (std::size_t i = 0; i < scanned.size(); ++i)
+        EXPECT_EQ(name(events.progress[i].object), name(QString::fromStdWString(scanned[i])));
 }
 
 TEST_F(ODScanningTest, PauseInsideAHeldScanParksAtTheNextReport)

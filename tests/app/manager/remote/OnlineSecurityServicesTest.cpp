@@ -1,179 +1,584 @@
-// The remote-management worker without a server: switched off, exchanges fail
-// without sending, and each server action reaches its operation of the
-// application's sink, on the GUI thread even when asked from another thread.
+// The remote-management worker against the management server: pings and the
+// actions they bring, run on the GUI thread and acknowledged; the ping
+// thread's start, stop and period; registration, the certificate files and
+// the one recovery from a refused certificate; switching on and off.
 #include "OnlineSecurityServices.h"
 
+#include "CSoapClient.h"
+#include "CaseName.h"
+#include "CertificateConverter.h"
 #include "GuiHandOver.h"
-#include "HtmlClient.h"
+#include "LogCapture.h"
+#include "OssTestSupport.h"
 #include "PingAction.h"
-#include "PropertyBagHddV2.h"
-#include "RecordingSink.h"
-#include "StoreTestSupport.h"
+#include "StoreResults.h"
+
+#include "platform/Clock.h"
+#include "ui/CMessageBoxDlg.h"
 
 #include <QApplication>
-#include <QThread>
-#include "CaseName.h"
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace
 {
-PingAction ServerAction(int id, const char* message = "")
+auto* const g_log = ::testing::AddGlobalTestEnvironment(new tbmtest::LogCapture);
+
+using osstest::OssFixture;
+using osstest::ServeUntil;
+using Action = tbmtest::ManagementServer::Action;
+using Fault = tbmtest::ManagementServer::Fault;
+using FaultKind = tbmtest::ManagementServer::FaultKind;
+using Strings = std::vector<std::string>;
+
+Action ServerAction(int id, const std::string& message = "")
 {
-    PingAction action(id);
-    action.AddParam(std::to_string(id));
-    action.AddParam("uid-" + std::to_string(id));
-    action.AddParam(message);
+    Action action;
+    action.id = id;
+    action.uniqueId = "u" + std::to_string(id);
+    action.message = message;
     return action;
 }
 
-class OssTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        bound = std::make_unique<storetest::BoundFake>(storetest::ErasedFlash());
-        ASSERT_EQ(bag.Init(&bound->proxy, nullptr), S_OK);
-        ASSERT_EQ(oss.Initialize(&bag, false), S_OK);
-        oss.SetSecureConnectionParams(L"/tmp/cert.pem", &sink);
-    }
-    void TearDown() override { HtmlClient::SetClosingCallback(nullptr); }
-
-    std::unique_ptr<storetest::BoundFake> bound;
-    PropertyBagHddV2 bag;
-    RecordingSink sink;
-    OnlineSecurityServices oss;
-};
-
-struct ActionCase
+// One ping's reply and what must follow from it.
+struct PingCase
 {
     const char* name;
-    int id;
-    const char* operation; // empty: no operation runs
-    HRESULT result;        // with the sink answering S_OK
+    std::vector<Action> actions;
+    std::function<void(OssFixture&)> setUp;
+    Strings operations; // of the sink, in order
+    Strings acknowledged;
+    HRESULT result;
 };
 
-const ActionCase kActions[] = {
-    {"Stolen", 1, "OnDeviceStolen", S_OK},
-    {"ChangeUserPasswordWithoutMasterPassword", 2, "", S_FALSE},
-    {"ChangeMasterPasswordWithoutMasterPassword", 3, "", S_FALSE},
-    {"UserMessage", 4, "OnUserMessage", S_OK},
-    {"RefreshDeviceInfo", 5, "OnDeviceRefreshDeviceInfo", S_OK},
-    {"ReProvision", 6, "OnDeviceReProvision", S_OK},
-    {"Erase", 7, "OnEraseDevice", S_OK},
-    {"Disable", 8, "OnDisableDevice", S_OK},
-    {"LiveUpdate", 9, "OnLiveUpdate", S_OK},
-    {"AccessControl", 10, "OnAccessControl", S_OK},
-    {"Enable", 11, "OnDisableDevice", S_OK},
-    {"Autolaunch", 12, "OnAutolaunch", S_OK},
-    {"FilePush", 13, "OnFilePush", S_OK},
-    {"ContactInfo", 14, "OnContactInfo", S_OK},
-    {"Unknown15", 15, "", E_FAIL},
-    {"Unknown16", 16, "", E_FAIL},
-    {"DisableLogging", 17, "OnDisableLogging", S_OK},
-    {"ResetForNewUser", 18, "OnResetForNewUser", S_OK},
-    {"MultiAccessControl", 19, "OnMultiAccessControl", S_OK},
-    {"ReProvisionNew", 101, "OnDeviceReProvision", S_OK},
-    // Setting the master password is followed by a report the server cannot get.
-    {"SetMasterPasswordNeedsTheReport", 102, "OnDeviceSetMp", E_FAIL},
-    {"BeforePing", 10000, "OnBeforePing", S_OK},
-    {"AfterPing", 10001, "OnAfterPing", S_OK},
-    {"BeforeAction", 10002, "OnBeforeAction", S_OK},
-    {"AfterAction", 10003, "OnAfterAction", S_OK},
+class OssPingTest : public OssFixture, public ::testing::WithParamInterface<PingCase>
+{
+public:
+    RecordingSink& Sink() { return sink; }
+    PropertyBagHddV2& Bag() { return bag; }
+    osstest::TestHost& Host() { return host; }
 };
 
-class OssActionTest : public OssTest, public ::testing::WithParamInterface<ActionCase>
+const std::vector<PingCase>& PingCases()
+{
+    static const std::vector<PingCase> cases = {
+        {"EmptyReply", {}, nullptr, {"OnBeforePing", "OnAfterPing"}, {}, S_OK},
+        {"LiveUpdateLeavesTheRestForALaterPing",
+         {ServerAction(4, "hello"), ServerAction(9), ServerAction(14)},
+         nullptr,
+         {"OnBeforePing", "OnBeforeAction", "OnUserMessage", "OnAfterAction", "OnBeforeAction",
+          "OnLiveUpdate", "OnAfterAction", "OnAfterPing"},
+         {"u4:0"},
+         S_OK},
+        {"UserPasswordChangeWithoutMasterPasswordIsAcknowledgedWithOne",
+         {ServerAction(2)},
+         [](OssFixture& f)
+         { ASSERT_EQ(static_cast<OssPingTest&>(f).Bag().SetStringProperty(MP_IS_ENABLED, L"false"), S_OK); },
+         {"OnBeforePing", "OnBeforeAction", "OnAfterAction", "OnAfterPing"},
+         {"u2:1"},
+         S_FALSE},
+        {"ReprovisionWithoutUserPasswordIsPassedOver",
+         {ServerAction(6)},
+         [](OssFixture& f) { static_cast<OssPingTest&>(f).Host().lacksUserPassword = true; },
+         {"OnBeforePing", "OnBeforeAction", "OnAfterPing"},
+         {},
+         S_OK},
+        {"FailingHandlerIsNotAcknowledged",
+         {ServerAction(4)},
+         [](OssFixture& f) { static_cast<OssPingTest&>(f).Sink().answer = E_FAIL; },
+         {"OnBeforePing", "OnBeforeAction", "OnUserMessage", "OnAfterAction", "OnAfterPing"},
+         {},
+         E_FAIL},
+        {"UnknownIdsAreNeverAcknowledged",
+         {ServerAction(15), ServerAction(16)},
+         nullptr,
+         {"OnBeforePing", "OnBeforeAction", "OnAfterAction", "OnBeforeAction", "OnAfterAction",
+          "OnAfterPing"},
+         {},
+         E_FAIL},
+        {"ActionWithoutUniqueIdIsDropped",
+         {[]
+          {
+              Action bare = ServerAction(4);
+              bare.bare = true;
+              return bare;
+          }()},
+         nullptr,
+         {"OnBeforePing", "OnBeforeAction", "OnAfterAction", "OnAfterPing"},
+         {},
+         E_FAIL},
+        {"RefreshActionSendsTheThreeReportsAndIsAcknowledged",
+         {ServerAction(5)},
+         [](OssFixture& f) {
+             static_cast<OssPingTest&>(f).Sink().device2 = {{L"deviceDisabled", L"true"}};
+         },
+         {"OnBeforePing", "OnBeforeAction", "OnDeviceRefreshDeviceInfo", "OnAfterAction", "OnAfterPing"},
+         {"u5:0"},
+         S_OK},
+    };
+    return cases;
+}
+
+TEST_P(OssPingTest, HandlersRunOnTheGuiThreadAndSucceedingOnesAreAcknowledged)
+{
+    const PingCase& c = GetParam();
+    Configure(true);
+    if (c.setUp)
+        c.setUp(*this);
+    for (const Action& action : c.actions)
+        server->Enqueue(action);
+
+    EXPECT_EQ(OnJobThread([this] { return oss->GetPing(); }), c.result);
+    EXPECT_EQ(sink.Operations(), c.operations);
+    for (const RecordingSink::Call& call : sink.Calls())
+        EXPECT_EQ(call.thread, QApplication::instance()->thread()) << call.operation;
+    EXPECT_EQ(sink.afterPingArgument, SUCCEEDED(c.result));
+    EXPECT_EQ(server->Acknowledged(), c.acknowledged);
+    // Every request after the registration went with the drive's certificate.
+    for (const auto& call : server->Journal())
+        EXPECT_FALSE(call.fingerprint.empty()) << call.operation;
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, OssPingTest, ::testing::ValuesIn(PingCases()), tbmtest::CaseName());
+
+TEST_F(OssFixture, RefreshActionSendsItsReportsInOrderAndStopsAtTheFirstFailure)
+{
+    Configure(true);
+    sink.device2 = {{L"deviceDisabled", L"true"}};
+    server->Enqueue(ServerAction(5));
+    EXPECT_EQ(OnJobThread([this] { return oss->GetPing(); }), S_OK);
+    Strings sent;
+    for (const auto& call : server->Journal())
+        sent.push_back(call.operation);
+    EXPECT_EQ(sent,
+              (Strings{"Test", "Ping", "UpdateSecParam", "UpdateDevice", "UpdateDevice2", "Acknowledge"}));
+    EXPECT_EQ(server->Calls("UpdateDevice").back().Param("hostname"), "HOST");
+
+    // UpdateDevice fails: no UpdateDevice2, no acknowledgement.
+    server->ClearJournal();
+    server->Enqueue(ServerAction(5));
+    server->FailNext("UpdateDevice", Fault{FaultKind::SoapFault, 500, 1});
+    EXPECT_EQ(OnJobThread([this] { return oss->GetPing(); }), CSoapClient::kSoapFault);
+    sent.clear();
+    for (const auto& call : server->Journal())
+        sent.push_back(call.operation);
+    EXPECT_EQ(sent, (Strings{"Ping", "UpdateSecParam", "UpdateDevice"}));
+    EXPECT_EQ(server->Pending().size(), 1u);
+}
+
+TEST_F(OssFixture, ServerFaultsFailThePingAndLeaveTheWorkerUsable)
+{
+    Configure(true);
+    const Fault faults[] = {{FaultKind::SoapFault, 500, 1},
+                            {FaultKind::Status, 502, 1},
+                            {FaultKind::EmptyBody, 200, 1},
+                            {FaultKind::NotXml, 200, 1},
+                            {FaultKind::Close, 0, 1}};
+    for (const Fault& fault : faults)
+    {
+        server->FailNext("Ping", fault);
+        EXPECT_EQ(OnJobThread([this] { return oss->GetPing(); }), E_FAIL) << static_cast<int>(fault.kind);
+        EXPECT_FALSE(sink.afterPingArgument);
+    }
+    server->Enqueue(ServerAction(4));
+    EXPECT_EQ(OnJobThread([this] { return oss->GetPing(); }), S_OK);
+    EXPECT_EQ(server->Acknowledged(), Strings{"u4:0"});
+}
+
+TEST_F(OssFixture, SlowReplyEndsWithTheTimeOut)
+{
+    Configure(true);
+    oss->SetTimeout(1);
+    ASSERT_EQ(OnJobThread([this] { return oss->InitializeSecureConnection(); }), S_OK);
+    server->FailNext("Ping", Fault{FaultKind::Stall, 200, 1});
+    EXPECT_EQ(OnJobThread([this] { return oss->GetPing(); }), E_FAIL);
+    server->ReleaseStalls();
+}
+
+TEST_F(OssFixture, ThreadPingsAtOnceThenEveryPeriodOnThePlatformClock)
+{
+    // A long real grace: only this test's advances end the period.
+    auto clock = std::make_shared<platform::ManualClock>(60000);
+    auto previous = platform::Clock::install(clock);
+    Configure(true);
+    ASSERT_EQ(oss->StartThread(120, false, 0), S_OK);
+    ASSERT_TRUE(ServeUntil([&] { return server->Calls("Ping").size() == 1 && clock->waiters() == 1; }));
+    // Nothing more until the period has passed on the clock.
+    clock->advance(119000);
+    EXPECT_EQ(server->Calls("Ping").size(), 1u);
+    EXPECT_EQ(clock->waiters(), 1u);
+    clock->advance(1000);
+    EXPECT_TRUE(ServeUntil([&] { return server->Calls("Ping").size() == 2; }));
+    EXPECT_EQ(oss->Stop(), S_OK);
+    EXPECT_FALSE(oss->IsThreadRunning());
+    platform::Clock::install(previous);
+}
+
+TEST_F(OssFixture, StopWithAnActionQueuedForTheGuiNeitherRunsNorLosesIt)
+{
+    Configure(true);
+    server->Enqueue(ServerAction(4));
+    host.gate = true;
+    ASSERT_EQ(oss->StartThread(120, false, 0), S_OK);
+    // The worker has handed over the action's bracket and waits for the
+    // password question; the GUI thread stops serving from here on.
+    ASSERT_TRUE(ServeUntil([&] { return host.atGate.load(); }));
+    host.Release();
+    EXPECT_EQ(oss->Stop(), S_OK);
+    EXPECT_FALSE(oss->IsThreadRunning());
+    EXPECT_FALSE(sink.Saw("OnUserMessage"));
+    EXPECT_TRUE(server->Acknowledged().empty());
+    ASSERT_EQ(server->Pending().size(), 1u);
+
+    // Started again, the worker pings at once and the action runs.
+    ASSERT_EQ(oss->StartThread(120, false, 0), S_OK);
+    EXPECT_TRUE(ServeUntil([&] { return server->Acknowledged() == Strings{"u4:0"}; }));
+    EXPECT_EQ(oss->Stop(), S_OK);
+}
+
+TEST_F(OssFixture, OfflineThreadSendsNothingAndNeverEndsTheApplication)
+{
+    auto clock = std::make_shared<platform::ManualClock>(60000);
+    auto previous = platform::Clock::install(clock);
+    Configure(true);
+    host.offline = true;
+    ASSERT_EQ(oss->StartThread(1, true, 0), S_OK);
+    clock->advance(5000);
+    EXPECT_EQ(oss->Stop(), S_OK);
+    EXPECT_TRUE(server->Journal().empty());
+    EXPECT_EQ(host.ended.load(), 0);
+    platform::Clock::install(previous);
+}
+
+TEST_F(OssFixture, StolenDriveEndsTheApplicationWhateverTheSettings)
+{
+    Configure(true);
+    host.firstExchange = [] { return OnlineSecurityServices::kDeviceStolen; };
+    ASSERT_EQ(oss->StartThread(120, false, 0), S_OK);
+    EXPECT_TRUE(ServeUntil([&] { return host.ended.load() == 1; }));
+    EXPECT_TRUE(server->Journal().empty());
+}
+
+TEST_F(OssFixture, ForeignThreadsMayNotPingWhileTheThreadRuns)
+{
+    auto clock = std::make_shared<platform::ManualClock>(60000);
+    auto previous = platform::Clock::install(clock);
+    Configure(true);
+    ASSERT_EQ(oss->StartThread(120, false, 0), S_OK);
+    ASSERT_TRUE(ServeUntil([&] { return sink.Saw("OnAfterPing"); }));
+    EXPECT_EQ(OnJobThread([this] { return oss->GetPing(); }), E_FAIL);
+    EXPECT_EQ(OnJobThread([this] { return oss->CheckForReprovisionAction(); }), E_FAIL);
+    EXPECT_EQ(server->Calls("Ping").size(), 1u);
+    oss->Stop();
+    platform::Clock::install(previous);
+}
+
+TEST_F(OssFixture, StatusTable)
+{
+    struct Row
+    {
+        const wchar_t* enabled;
+        const wchar_t* source;
+        const wchar_t* disabled;
+        bool certificate;
+        int status;
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, nullptr, false, 0},  {L"true", nullptr, nullptr, false, 0},
+        {L"false", L"USER", nullptr, false, 2}, {L"true", L"USER", nullptr, false, 3},
+        {L"true", L"USER", nullptr, true, 4},   {nullptr, nullptr, L"true", true, 4},
+        {nullptr, nullptr, L"true", false, 0},
+    };
+    for (const Row& row : rows)
+    {
+        for (int id : {OSS_ENABLED, OSS_SOURCE, OSS_DEVICE_DISABLED, OSS_CERT, OSS_CERT_PASS})
+            bag.DeleteProperty(id);
+        if (row.enabled)
+            bag.SetStringProperty(OSS_ENABLED, row.enabled);
+        if (row.source)
+            bag.SetStringProperty(OSS_SOURCE, row.source);
+        if (row.disabled)
+            bag.SetStringProperty(OSS_DEVICE_DISABLED, row.disabled);
+        if (row.certificate)
+            bag.SetProperty(OSS_CERT, 3, "abc");
+        OnlineSecurityServices worker;
+        worker.Initialize(&bag, false);
+        EXPECT_EQ(worker.GetOssStatus(), row.status)
+            << (row.enabled ? "enabled" : "-") << (row.disabled ? " disabled" : "") << row.certificate;
+        if (row.status < 3)
+        {
+            EXPECT_EQ(worker.StartThread(120, false, 0), E_FAIL);
+        }
+    }
+}
+
+TEST_F(OssFixture, RegistrationStoresTheCertificateAndTheConnectionUsesIt)
+{
+    Configure(false);
+    ASSERT_EQ(oss->GetOssStatus(), OnlineSecurityServices::kNotRegistered);
+    ASSERT_EQ(OnJobThread([this] { return oss->InitializeSecureConnection(); }), S_OK);
+    EXPECT_EQ(oss->GetOssStatus(), OnlineSecurityServices::kRegistered);
+
+    std::string stored(5000, '\0');
+    std::uint32_t size = 5000;
+    ASSERT_EQ(bag.GetProperty(OSS_CERT, size, stored.data()), S_OK);
+    stored.resize(size);
+    EXPECT_EQ(stored, server->LastCertificateBytes());
+    std::wstring password;
+    ASSERT_EQ(bag.GetStringProperty(OSS_CERT_PASS, password), S_OK);
+    EXPECT_EQ(QString::fromStdWString(password).toStdString(), server->LastCertificatePassword());
+
+    Strings sent;
+    for (const auto& call : server->Journal())
+        sent.push_back(call.operation + (call.fingerprint.empty() ? "" : "+cert"));
+    EXPECT_EQ(sent, (Strings{"Register", "RegisterComplete+cert", "Test+cert"}));
+    EXPECT_EQ(server->Calls("Register")[0].path, "//wsf/webservice.php");
+    EXPECT_EQ(server->Calls("Register")[0].Param("version"), "1,1,1,7");
+    EXPECT_EQ(server->Calls("RegisterComplete")[0].Param("regresult"), "1");
+    EXPECT_EQ(server->Calls("Test")[0].fingerprint, server->LastFingerprint());
+
+    // The certificate files are the user's alone, and gone after Stop.
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(PemPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QString::fromStdWString(P12Path()).toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    oss->Stop();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(PemPath())));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(P12Path())));
+}
+
+struct RegistrationCase
+{
+    const char* name;
+    std::function<void(tbmtest::ManagementServer&)> script;
+    HRESULT result;
+    bool stored;
+};
+
+class OssRegistrationTest : public OssFixture, public ::testing::WithParamInterface<RegistrationCase>
 {
 };
 
-TEST_P(OssActionTest, RunsTheActionsOperation)
+const RegistrationCase kRegistrations[] = {
+    {"CodeOneStores", nullptr, S_OK, true},
+    {"MinusOneIsRefused", [](tbmtest::ManagementServer& s) { s.SetRegistrationCode("-1"); },
+     OnlineSecurityServices::kRegistrationRefused, false},
+    {"MinusTwoIsRefused", [](tbmtest::ManagementServer& s) { s.SetRegistrationCode("-2"); },
+     OnlineSecurityServices::kRegistrationRefused, false},
+    {"MinusThreeIsRefusedOtherwise", [](tbmtest::ManagementServer& s) { s.SetRegistrationCode("-3"); },
+     OnlineSecurityServices::kRegistrationRefused3, false},
+    {"OtherCodeFails", [](tbmtest::ManagementServer& s) { s.SetRegistrationCode("7"); }, E_FAIL, false},
+    {"EmptyCertificateStoresNothing",
+     [](tbmtest::ManagementServer& s)
+     { s.SetCertificateForm(tbmtest::ManagementServer::CertificateForm::Empty); },
+     S_OK, false},
+    {"OversizedCertificateIsRefusedBeforeStoring",
+     [](tbmtest::ManagementServer& s)
+     { s.SetCertificateForm(tbmtest::ManagementServer::CertificateForm::Oversized); },
+     E_FAIL, false},
+    {"TextOutsideBase64IsRefused",
+     [](tbmtest::ManagementServer& s)
+     { s.SetCertificateForm(tbmtest::ManagementServer::CertificateForm::NotBase64); },
+     E_FAIL, false},
+    {"PasswordLongerThanItsSlotFailsAndClearsTheCertificate",
+     [](tbmtest::ManagementServer& s) { s.SetCertificatePassword("12345"); }, E_PROP_OVERFLOW, false},
+    {"RegisterFaultFails",
+     [](tbmtest::ManagementServer& s) {
+         s.FailNext("Register", Fault{FaultKind::SoapFault, 500, 1});
+     },
+     E_FAIL, false},
+};
+
+TEST_P(OssRegistrationTest, CodeTable)
 {
-    const ActionCase& c = GetParam();
-    PingAction action = ServerAction(c.id);
-    EXPECT_EQ(oss.ProcessAction(&action), c.result);
-    if (*c.operation == '\0')
-        EXPECT_TRUE(sink.calls.empty());
+    Configure(false);
+    if (GetParam().script)
+        GetParam().script(*server);
+    int value = 0;
+    const HRESULT result = OnJobThread([&] { return oss->Register(value); });
+    if (GetParam().result == E_PROP_OVERFLOW)
+        EXPECT_TRUE(FAILED(result));
     else
-        EXPECT_EQ(sink.Operations(), std::vector<std::string>{c.operation});
+        EXPECT_EQ(result, GetParam().result);
+    std::string buffer(5000, '\0');
+    std::uint32_t size = 5000;
+    EXPECT_EQ(SUCCEEDED(bag.GetProperty(OSS_CERT, size, buffer.data())), GetParam().stored);
+    std::wstring password;
+    EXPECT_EQ(SUCCEEDED(bag.GetStringProperty(OSS_CERT_PASS, password)), GetParam().stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, OssActionTest, ::testing::ValuesIn(kActions), tbmtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Codes, OssRegistrationTest, ::testing::ValuesIn(kRegistrations),
+                         tbmtest::CaseName());
 
-TEST_F(OssTest, PasswordActionsRunOnlyWithTheMasterPasswordEnabledAndHandlerFailuresComeBack)
+TEST_F(OssFixture, EmptyCertificateLeavesTheSetUpWithTheStoresFailure)
 {
-    ASSERT_EQ(bag.SetStringProperty(MP_IS_ENABLED, L"true"), S_OK);
-    PingAction changeUser = ServerAction(2);
-    EXPECT_EQ(oss.ProcessAction(&changeUser), S_OK);
-    sink.answer = E_FAIL;
-    PingAction changeMaster = ServerAction(3);
-    EXPECT_EQ(oss.ProcessAction(&changeMaster), E_FAIL);
-    EXPECT_EQ(sink.Operations(),
-              (std::vector<std::string>{"OnDeviceChangeUserPassword", "OnDeviceChangeMp"}));
+    Configure(false);
+    server->SetCertificateForm(tbmtest::ManagementServer::CertificateForm::Empty);
+    EXPECT_EQ(OnJobThread([this] { return oss->InitializeSecureConnection(); }), E_PROP_NOT_SET);
+    EXPECT_FALSE(oss->IsSecureConnectionReady());
 }
 
-TEST_F(OssTest, ActionWithFewerThanTwoParametersIsDropped)
+TEST_F(OssFixture, RefusedCertificateRegistersOnceAgainThenGivesUp)
 {
-    PingAction action(1);
-    action.AddParam("1");
-    EXPECT_EQ(oss.ProcessAction(&action), E_FAIL);
-    EXPECT_TRUE(sink.calls.empty());
+    Configure(true);
+    const std::string first = server->LastFingerprint();
+    server->Revoke(first);
+    ASSERT_EQ(OnJobThread([this] { return oss->InitializeSecureConnection(); }), S_OK);
+    EXPECT_EQ(server->Registrations(), 1);
+    EXPECT_NE(server->LastFingerprint(), first);
+    EXPECT_EQ(server->Calls("Test").back().fingerprint, server->LastFingerprint());
+
+    // The next refusal in this run is final.
+    oss->Stop();
+    server->RevokeAll(true);
+    EXPECT_EQ(OnJobThread([this] { return oss->InitializeSecureConnection(); }),
+              OnlineSecurityServices::kCertificateData);
+    EXPECT_EQ(server->Registrations(), 1);
 }
 
-TEST_F(OssTest, AfterPingCarriesWhetherThePingSucceeded)
+TEST_F(OssFixture, RejectionStatusesThatCountAsRefused)
 {
-    PingAction success = PingAction::Internal(PingAction::kAfterPing);
-    success.AddParam("true");
-    oss.ProcessAction(&success);
+    struct Row
+    {
+        int status;
+        bool refused;
+    };
+    for (const Row row : {Row{400, true}, Row{401, true}, Row{403, true}, Row{495, true}, Row{496, true},
+                          Row{404, false}, Row{500, false}})
+    {
+        SCOPED_TRACE(row.status);
+        OnlineSecurityServices::ResetCertificateRecovery();
+        server->SetRejectionStatus(row.status);
+        Configure(true);
+        const int before = server->Registrations();
+        server->Revoke(server->LastFingerprint());
+        EXPECT_EQ(OnJobThread([this] { return oss->InitializeSecureConnection(); }), S_OK);
+        EXPECT_EQ(server->Registrations(), before + (row.refused ? 1 : 0));
+        oss->Stop();
+    }
+}
+
+TEST_F(OssFixture, MissingPasswordRegistersAgain)
+{
+    Configure(true);
+    bag.DeleteProperty(OSS_CERT_PASS);
+    ASSERT_EQ(OnJobThread([this] { return oss->InitializeSecureConnection(); }), S_OK);
+    EXPECT_EQ(server->Registrations(), 1);
+}
+
+TEST_F(OssFixture, StalePemFileIsReplacedAndLinksAreNotFollowed)
+{
+    Configure(true);
+    // Someone left a link where the PEM file goes.
+    const QString victim = folder.filePath(QStringLiteral("victim"));
+    QFile(victim).open(QIODevice::WriteOnly);
+    ASSERT_EQ(::symlink(victim.toLocal8Bit().constData(), PemPath().c_str()), 0);
+    // And one where the PKCS#12 file goes.
+    const QString victim2 = folder.filePath(QStringLiteral("victim2"));
+    QFile(victim2).open(QIODevice::WriteOnly);
+    ASSERT_EQ(
+        ::symlink(victim2.toLocal8Bit().constData(), QFile::encodeName(QString::fromStdWString(P12Path()))),
+        0);
+    ASSERT_EQ(OnJobThread([this] { return oss->InitializeSecureConnection(); }), S_OK);
+    EXPECT_EQ(QFileInfo(victim).size(), 0);
+    EXPECT_EQ(QFileInfo(victim2).size(), 0);
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(PemPath())).isSymLink());
+    // A second set-up finds its own old PEM file and replaces it.
+    oss->Stop();
+    ASSERT_EQ(OnJobThread([this] { return oss->InitializeSecureConnection(); }), S_OK);
+}
+
+TEST_F(OssFixture, PemCertificateFromTheServerIsUsedAsItIs)
+{
+    Configure(false);
+    server->SetCertificateForm(tbmtest::ManagementServer::CertificateForm::PemText);
+    ASSERT_EQ(OnJobThread([this] { return oss->InitializeSecureConnection(); }), S_OK);
+    EXPECT_EQ(server->Calls("Test").back().fingerprint, server->LastFingerprint());
+}
+
+TEST_F(OssFixture, ReportsAndTheLoginNeedTheConnection)
+{
+    Configure(true);
+    EXPECT_EQ(OnJobThread([this] { return oss->ReportOnlineLogin(true); }), S_OK);
+    EXPECT_EQ(OnJobThread([this] { return oss->ReportLoginCount(0, 1, 3); }), S_OK);
+    const auto logins = server->Calls("UpdateDeviceLogin");
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[0].parameters, (std::vector<std::pair<std::string, std::string>>{
+                                        {"status", "succeeded"}, {"offline", "false"}, {"count", "1"}}));
+    EXPECT_EQ(logins[1].parameters, (std::vector<std::pair<std::string, std::string>>{
+                                        {"status", "failed"}, {"offline", "true"}, {"count", "3"}}));
+    EXPECT_EQ(OnJobThread([this] { return oss->AcknowledgeAction(L"x-1"); }), S_OK);
+    EXPECT_EQ(server->Acknowledged(), Strings{"x-1:0"});
+}
+
+TEST_F(OssFixture, SwitchedOffWorkerSendsNothing)
+{
+    ASSERT_EQ(bag.SetStringProperty(OSS_ENABLED, L"false"), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(OSS_SOURCE, L"USER"), S_OK);
+    MakeWorker();
+    EXPECT_EQ(oss->GetOssStatus(), OnlineSecurityServices::kDisabled);
+    EXPECT_EQ(oss->StartThread(120, false, 0), E_FAIL);
+    EXPECT_EQ(oss->ReportOnlineLogin(true), S_OK);
+    EXPECT_EQ(oss->ReportLoginCount(1, 1, 3), S_OK);
+    EXPECT_EQ(oss->SendUpdatesToServer(), OnlineSecurityServices::kBadStatus);
+    EXPECT_EQ(oss->GetPing(), OnlineSecurityServices::kBadStatus);
+    EXPECT_TRUE(server->Journal().empty());
+    EXPECT_EQ(oss->Stop(), S_OK);
+}
+
+TEST_F(OssFixture, TestServerConnectionUsesTheRegistrationPathWithoutAConnection)
+{
+    Configure(false);
+    EXPECT_EQ(oss->TestServerConnection(), S_OK);
+    ASSERT_EQ(server->Journal().size(), 1u);
+    EXPECT_EQ(server->Journal()[0].path, "//wsf/webservice.php");
+    EXPECT_TRUE(server->Journal()[0].fingerprint.empty());
+}
+
+TEST_F(OssFixture, ReprovisionCheckRunsOnlyReprovisioningAndTellsWhenNoneCame)
+{
+    Configure(true);
+    // Nothing to re-provision: the user is told, and the check still succeeds.
+    CMessageBoxDlg::ClearNextAnswers();
+    CMessageBoxDlg::SetNextAnswer(0x400);
+    EXPECT_EQ(OnJobThread([this] { return oss->CheckForReprovisionAction(); }), S_OK);
+    const auto boxes = CMessageBoxDlg::TakeAnsweredRequests();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Your device is registered with TRMC")));
     EXPECT_TRUE(sink.afterPingArgument);
-    PingAction failure = PingAction::Internal(PingAction::kAfterPing);
-    failure.AddParam("false");
-    oss.ProcessAction(&failure);
-    EXPECT_FALSE(sink.afterPingArgument);
+
+    sink.Clear();
+    server->Enqueue(ServerAction(4));
+    server->Enqueue(ServerAction(6));
+    EXPECT_EQ(OnJobThread([this] { return oss->CheckForReprovisionAction(); }), S_OK);
+    EXPECT_EQ(sink.Operations(), (Strings{"OnBeforePing", "OnBeforeAction", "OnDeviceReProvision",
+                                          "OnAfterAction", "OnAfterPing"}));
+    EXPECT_EQ(server->Acknowledged(), Strings{"u6:0"});
+    EXPECT_TRUE(CMessageBoxDlg::TakeAnsweredRequests().isEmpty());
+
+    // A failing re-provisioning is told too.
+    sink.answer = E_FAIL;
+    server->Enqueue(ServerAction(6));
+    CMessageBoxDlg::SetNextAnswer(0x400);
+    EXPECT_EQ(OnJobThread([this] { return oss->CheckForReprovisionAction(); }), S_OK);
+    EXPECT_EQ(CMessageBoxDlg::TakeAnsweredRequests().size(), 1);
 }
 
-TEST_F(OssTest, SwitchedOffWithoutAServer)
+TEST_F(OssFixture, SwitchingOnTellsTheUserToEnrolAndSwitchingOffDoesNot)
 {
-    EXPECT_EQ(oss.GetOssStatus(), OnlineSecurityServices::kDisabled);
-    EXPECT_EQ(oss.StartThread(120, false, 0), E_FAIL);
-    EXPECT_EQ(oss.ReportOnlineLogin(true), S_OK);
-    EXPECT_EQ(oss.ReportLoginCount(1, 1, 3), S_OK);
-    EXPECT_TRUE(FAILED(oss.SendUpdatesToServer()));
-    EXPECT_TRUE(FAILED(oss.SendAllSettingsToServer()));
-    EXPECT_TRUE(FAILED(oss.TestServerConnection()));
-    EXPECT_EQ(oss.Stop(), S_OK);
-    EXPECT_EQ(oss.Stop(), S_OK);
-}
-
-TEST_F(OssTest, PingIsBracketedAndFailsUnlessTheApplicationCloses)
-{
-    EXPECT_EQ(oss.GetPing(), E_FAIL);
-    EXPECT_EQ(sink.Operations(), (std::vector<std::string>{"OnBeforePing", "OnAfterPing"}));
-    EXPECT_FALSE(sink.afterPingArgument);
-
-    sink.calls.clear();
-    HtmlClient::SetClosingCallback([] { return true; });
-    EXPECT_EQ(oss.GetPing(), S_OK);
-    EXPECT_EQ(oss.CheckForReprovisionAction(), S_OK);
-    EXPECT_TRUE(sink.calls.empty());
-}
-
-TEST_F(OssTest, ReprovisionCheckFromAJobThreadRunsItsBracketsOnTheGuiThread)
-{
-    HRESULT result = S_OK;
-    std::unique_ptr<QThread> job(QThread::create([&] { result = oss.CheckForReprovisionAction(); }));
-    job->start();
-    GuiHandOver::WaitForThread(job.get());
-    EXPECT_EQ(result, E_FAIL);
-    ASSERT_EQ(sink.Operations(), (std::vector<std::string>{"OnBeforePing", "OnAfterPing"}));
-    for (const RecordingSink::Call& call : sink.calls)
-        EXPECT_EQ(call.thread, QApplication::instance()->thread());
-}
-
-TEST_F(OssTest, SetOssEnabledStoresTheChoiceAndItsSource)
-{
-    ASSERT_EQ(oss.SetOssEnabled(true, nullptr, 0), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(OSS_ENABLED, L"false"), S_OK);
+    MakeWorker();
+    CMessageBoxDlg::ClearNextAnswers();
+    CMessageBoxDlg::SetNextAnswer(0x400);
+    ASSERT_EQ(oss->SetOssEnabled(true, nullptr, 0), S_OK);
+    EXPECT_EQ(oss->GetOssStatus(), OnlineSecurityServices::kNotRegistered);
+    EXPECT_EQ(CMessageBoxDlg::TakeAnsweredRequests().size(), 1);
     std::wstring enabled, source;
     ASSERT_EQ(bag.GetStringProperty(OSS_ENABLED, enabled), S_OK);
     ASSERT_EQ(bag.GetStringProperty(OSS_SOURCE, source), S_OK);
@@ -181,8 +586,54 @@ TEST_F(OssTest, SetOssEnabledStoresTheChoiceAndItsSource)
     EXPECT_EQ(source, L"USER");
     EXPECT_TRUE(bag.IsAutoFlush());
 
-    ASSERT_EQ(oss.SetOssEnabled(false, nullptr, 0), S_OK);
-    ASSERT_EQ(bag.GetStringProperty(OSS_ENABLED, enabled), S_OK);
-    EXPECT_EQ(enabled, L"false");
+    ASSERT_EQ(oss->SetOssEnabled(false, nullptr, 0), S_OK);
+    EXPECT_EQ(oss->GetOssStatus(), OnlineSecurityServices::kDisabled);
+    EXPECT_TRUE(CMessageBoxDlg::TakeAnsweredRequests().isEmpty());
+}
+
+TEST_F(OssFixture, DiagnosticLogHoldsNoCertificateOrPassword)
+{
+    Configure(false);
+    server->SetCertificatePassword("9753");
+    ASSERT_EQ(OnJobThread([this] { return oss->InitializeSecureConnection(); }), S_OK);
+    sink.all = {{L"PROXY_SETTINGS", L"proxy:8080|http|user|proxy-secret"}};
+    ASSERT_EQ(OnJobThread([this] { return oss->SendAllSettingsToServer(); }), S_OK);
+    const QString text = tbmtest::LogCapture::Text();
+    ASSERT_TRUE(text.contains(QStringLiteral("OnlineSecurityServices.Register")));
+    ASSERT_TRUE(text.contains(QStringLiteral("UpdateDeviceHidden")));
+    EXPECT_FALSE(text.contains(QStringLiteral("9753")));
+    EXPECT_FALSE(text.contains(QStringLiteral("proxy-secret")));
+    // No piece of the certificate's Base64 text.
+    const QByteArray base64 = QByteArray::fromStdString(server->LastCertificateBytes()).toBase64();
+    EXPECT_FALSE(text.contains(QString::fromLatin1(base64.mid(40, 40))));
+}
+
+TEST(CertificateText, StrictBase64WithTheLimitJudgedFirst)
+{
+    struct Row
+    {
+        const char* text;
+        bool ok;
+        const char* bytes;
+    };
+    const Row rows[] = {
+        {"", true, ""},          {"YWJj", true, "abc"},     {"YWI=", true, "ab"},
+        {"YQ==", true, "a"},     {"YW\r\nJj", true, "abc"}, {"YWJ", false, ""},
+        {"YQ=", false, ""},      {"Y===", false, ""},       {"YR==", false, ""},
+        {"YWJ=YWJj", false, ""}, {"YW?j", false, ""},       {"YWJj=", false, ""},
+    };
+    for (const Row& row : rows)
+    {
+        std::string bytes;
+        EXPECT_EQ(OnlineSecurityServices::DecodeCertificate(row.text, 4096, bytes), row.ok) << row.text;
+        if (row.ok)
+        {
+            EXPECT_EQ(bytes, row.bytes) << row.text;
+        }
+    }
+    std::string bytes = "kept";
+    EXPECT_FALSE(OnlineSecurityServices::DecodeCertificate("YWJjZA==", 3, bytes));
+    EXPECT_EQ(bytes, "kept");
+    EXPECT_TRUE(OnlineSecurityServices::DecodeCertificate("YWJj", 3, bytes));
 }
 } // namespace

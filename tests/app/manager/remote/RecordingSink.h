@@ -1,12 +1,16 @@
 // An IOSSNotifications that records which operation ran, with what and on
-// which thread, and answers a chosen result.
+// which thread, and answers a chosen result. The report slots may run on a
+// worker thread, so the record is guarded.
 #pragma once
 
 #include "IOSSNotifications.h"
 #include "PingAction.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QThread>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,16 +24,39 @@ public:
         QThread* thread;
     };
 
-    std::vector<Call> calls;
     HRESULT answer = S_OK;
+    // Per action id, in place of `answer`.
+    std::map<int, HRESULT> answers;
     bool afterPingArgument = false;
+    // What the report slots hand back.
+    SettingList security = {{L"mpIsEnabled", L"NONE"}};
+    SettingList device = {{L"hostname", L"HOST"}};
+    SettingList device2;
+    SettingList all = {{L"OSS_ENABLED", L"true"}};
 
+    std::vector<Call> Calls() const
+    {
+        QMutexLocker guard(&mutex_);
+        return calls_;
+    }
     std::vector<std::string> Operations() const
     {
         std::vector<std::string> names;
-        for (const Call& call : calls)
+        for (const Call& call : Calls())
             names.push_back(call.operation);
         return names;
+    }
+    bool Saw(const std::string& operation) const
+    {
+        for (const Call& call : Calls())
+            if (call.operation == operation)
+                return true;
+        return false;
+    }
+    void Clear()
+    {
+        QMutexLocker guard(&mutex_);
+        calls_.clear();
     }
 
     void OSS_OnBeforePing() override { Record("OnBeforePing", nullptr); }
@@ -49,12 +76,19 @@ public:
     {
         return Record("OnDeviceChangeUserPassword", a);
     }
-    HRESULT OSS_OnDeviceRefreshDeviceInfo(PingAction* a, SettingList&, SettingList&, SettingList&) override
+    HRESULT OSS_OnDeviceRefreshDeviceInfo(PingAction* a, SettingList& s, SettingList& d,
+                                          SettingList& d2) override
     {
+        if (a && a->GetParamCount() != 3)
+            return Record("OnDeviceRefreshDeviceInfo", a, E_FAIL);
+        s = security;
+        d = device;
+        d2 = device2;
         return Record("OnDeviceRefreshDeviceInfo", a);
     }
-    HRESULT OSS_OnRefreshAllDeviceProps(SettingList&) override
+    HRESULT OSS_OnRefreshAllDeviceProps(SettingList& list) override
     {
+        list = all;
         return Record("OnRefreshAllDeviceProps", nullptr);
     }
     HRESULT OSS_OnEraseDevice(PingAction* a) override { return Record("OnEraseDevice", a); }
@@ -69,9 +103,17 @@ public:
     HRESULT OSS_OnMultiAccessControl(PingAction* a) override { return Record("OnMultiAccessControl", a); }
 
 private:
-    HRESULT Record(const char* operation, PingAction* action)
+    HRESULT Record(const char* operation, PingAction* action, HRESULT forced = S_OK)
     {
-        calls.push_back({operation, action ? action->GetActionId() : 0, QThread::currentThread()});
-        return answer;
+        QMutexLocker guard(&mutex_);
+        const int id = action ? action->GetActionId() : 0;
+        calls_.push_back({operation, id, QThread::currentThread()});
+        if (FAILED(forced))
+            return forced;
+        const auto found = answers.find(id);
+        return found != answers.end() ? found->second : answer;
     }
+
+    mutable QMutex mutex_;
+    std::vector<Call> calls_;
 };

@@ -38,6 +38,7 @@ public:
         return dir_.filePath(QString::fromLatin1(name)).toStdString();
     }
     std::string CaFile() const { return Path("ca.crt"); }
+    std::string CaKey() const { return Path("ca.key"); }
     std::string ServerCert() const { return Path("server.crt"); }
     std::string ServerKey() const { return Path("server.key"); }
     std::string OtherHostCert() const { return Path("otherhost.crt"); }

@@ -55,8 +55,12 @@ const char* Reason(int status)
         return "OK";
     case 204:
         return "No Content";
+    case 400:
+        return "Bad Request";
     case 401:
         return "Unauthorized";
+    case 403:
+        return "Forbidden";
     case 404:
         return "Not Found";
     case 495:
@@ -132,6 +136,12 @@ void TlsTestServer::Script(const std::string& path, const Reply& reply)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     replies_[path] = reply;
+}
+
+void TlsTestServer::SetHandler(Handler handler)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    handler_ = std::move(handler);
 }
 
 void TlsTestServer::RefusePeer(const std::string& address)
@@ -233,9 +243,19 @@ void TlsTestServer::Serve(int socket, std::string peer)
     if (SSL_accept(ssl) == 1)
     {
         std::string certificate;
+        std::string fingerprint;
         bool trusted = false;
         if (X509* client = SSL_get1_peer_certificate(ssl))
         {
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int digestLength = 0;
+            X509_digest(client, EVP_sha256(), digest, &digestLength);
+            static const char kHex[] = "0123456789abcdef";
+            for (unsigned int i = 0; i < digestLength; ++i)
+            {
+                fingerprint += kHex[digest[i] >> 4];
+                fingerprint += kHex[digest[i] & 15];
+            }
             char name[256] = {};
             X509_NAME_get_text_by_NID(X509_get_subject_name(client), NID_commonName, name, sizeof name);
             certificate = name;
@@ -252,10 +272,13 @@ void TlsTestServer::Serve(int socket, std::string peer)
             request.peer = peer;
             request.certificate = certificate;
             request.certificateTrusted = trusted;
+            request.fingerprint = fingerprint;
             Reply reply;
+            Handler handler;
             {
                 std::lock_guard<std::mutex> guard(mutex_);
                 journal_.push_back(request);
+                handler = handler_;
                 const auto found = replies_.find(request.path);
                 if (found != replies_.end())
                     reply = found->second;
@@ -266,12 +289,23 @@ void TlsTestServer::Serve(int socket, std::string peer)
                     reply.body = "not found";
                 }
             }
-            if (request.path == "/ws/webservice.php" && (certificate.empty() || !trusted))
+            if (handler)
+                reply = handler(request);
+            else if (request.path == "/ws/webservice.php" && (certificate.empty() || !trusted))
             {
                 reply = Reply();
                 reply.status = certificate.empty() ? 496 : 495;
                 reply.contentType = "text/html";
                 reply.body = "client certificate refused";
+            }
+            if (reply.drop)
+            {
+                SSL_free(ssl);
+                std::lock_guard<std::mutex> guard(mutex_);
+                openSockets_.erase(std::remove(openSockets_.begin(), openSockets_.end(), socket),
+                                   openSockets_.end());
+                ::close(socket);
+                return;
             }
             std::string head =
                 "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -34,6 +35,8 @@ public:
         std::size_t cutBytes = 0;
         // Send the headers, then hold the body back until released or stopped.
         bool stall = false;
+        // Close the connection without sending anything.
+        bool drop = false;
     };
 
     struct Request
@@ -41,6 +44,7 @@ public:
         std::string peer;        // the connecting address
         std::string certificate; // the client certificate's subject CN, empty without one
         bool certificateTrusted = false;
+        std::string fingerprint; // SHA-256 of the certificate's DER form, lower-case hex
         std::string method;
         std::string path;
         std::string headers;
@@ -55,8 +59,14 @@ public:
     int Port() const { return port_; }
     std::string Url(const std::string& path) const;
 
+    // Answers every request in place of the scripted replies and of the
+    // built-in certificate check; runs on the connection's thread.
+    using Handler = std::function<Reply(const Request&)>;
+
     // The reply of a path (exact match); unscripted paths get 404.
     void Script(const std::string& path, const Reply& reply);
+    // Set before the first request; null gives the scripted replies back.
+    void SetHandler(Handler handler);
     // Connections from this address are closed at once.
     void RefusePeer(const std::string& address);
     // Every handshake is refused.
@@ -86,6 +96,7 @@ private:
     std::condition_variable released_;
     bool stallsReleased_ = false;
     std::map<std::string, Reply> replies_;
+    Handler handler_;
     std::set<std::string> refusedPeers_;
     std::vector<Request> journal_;
     std::vector<std::string> peers_;
