@@ -4,6 +4,7 @@
 
 #include "CMainFrame.h"
 #include "CTBMApp.h"
+#include "StartupRemote.h"
 #include "Environment.h"
 #include "ErrorLogging.h"
 #include "LanguageManager.h"

@@ -39,6 +39,7 @@
 
 class CLoginDlg;
 class CMainFrame;
+class StartupRemote;
 class HtmlClient;
 class IProgressDlg;
 class IProxyManager;
@@ -70,6 +71,24 @@ public:
 
     // Start-up; false ends the run.
     virtual bool InitInstance();
+    // Everything after the launcher stage, on this process's command line.
+    bool StartUp();
+    // The start-up's steps of its own.
+    bool InitComputerIndependentProperties();
+    bool DeviceControlRunning();
+    bool IsDeviceControlServiceRunning();
+    void ReadStartupFlags();
+    // The first-use wizard, modally; true when it completed. Tests fill it in.
+    virtual bool RunSetupWizard();
+    // The login of the start-up (DoLogin); tests log in their own way.
+    virtual bool RunLogin();
+    // Remote management as the start-up calls it; null returns to the
+    // application's own (tests put a double of the worker here).
+    void SetStartupRemote(StartupRemote* remote) { startupRemote_ = remote; }
+    StartupRemote& Remote();
+    // The device-control agent's program and the service on this host.
+    static const char* const kDeviceControlAgent;
+    static const char* const kDeviceControlService;
     virtual int GetExitCode();
 
     // The native-message hook: hands every message to the main window while
@@ -433,6 +452,8 @@ private:
     UsbAdapterLight* driveWatcher_ = nullptr;
     // Registered with the drive watcher: taken off again at the end.
     bool listening_ = false;
+    StartupRemote* startupRemote_ = nullptr;
+    std::unique_ptr<StartupRemote> ownRemote_;
     std::uint32_t unmountMessage_ = 0;
     platform::WindowMessages::Subscription messageSubscription_ = 0;
     platform::SessionEvents::Subscription sessionSubscription_ = 0;
