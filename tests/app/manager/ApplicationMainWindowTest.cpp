@@ -54,6 +54,8 @@ protected:
         makeApp();
         openDrive(kSerial);
         app->SetMacro(L"TBL_DEVICE_DOCUMENT_LETTER", L"E:");
+        // The antivirus has its own tests; here it stays off.
+        ASSERT_EQ(app->GetPropertyBag()->SetStringProperty(ANTIVIRUS_STATUS, L"false"), S_OK);
     }
     void TearDown() override
     {
@@ -399,6 +401,7 @@ protected:
         bound = true;
         ASSERT_EQ(app->GetPropertyBag()->Init(DeviceWrapper::Instance(), nullptr), S_OK);
         app->SetMacro(L"TBL_DEVICE_DOCUMENT_LETTER", L"E:");
+        ASSERT_EQ(app->GetPropertyBag()->SetStringProperty(ANTIVIRUS_STATUS, L"false"), S_OK);
         app->GetLoginPassword().Set("secret", 6);
         ASSERT_EQ(app->ChangePartitions(CTovarelBastynManagerApp::CP_LOGIN, nullptr), S_OK);
     }

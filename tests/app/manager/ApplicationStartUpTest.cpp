@@ -167,6 +167,8 @@ protected:
             // The factory password the test logs in with meets the drive's rules.
             for (int rule : {PASSWORD_MIN_LENGTH, PASSWORD_MIN_CAPITAL_LETTERS, PASSWORD_MIN_NUMERALS})
                 bag.SetIntProperty(rule, 0);
+            // The antivirus has its own tests; here it stays off.
+            bag.SetStringProperty(ANTIVIRUS_STATUS, L"false");
             write(bag);
         }
         DeviceWrapper::Instance()->Unload();
