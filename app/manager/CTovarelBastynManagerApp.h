@@ -18,6 +18,7 @@
 #include "remote/ProxyManager.h"
 #include "remote/ProxySettings.h"
 
+#include "platform/SessionEvents.h"
 #include "platform/WindowMessages.h"
 
 #include <QMetaType>
@@ -38,6 +39,7 @@
 
 class CLoginDlg;
 class CMainFrame;
+class StartupRemote;
 class HtmlClient;
 class IProgressDlg;
 class IProxyManager;
@@ -69,6 +71,24 @@ public:
 
     // Start-up; false ends the run.
     virtual bool InitInstance();
+    // Everything after the launcher stage, on this process's command line.
+    bool StartUp();
+    // The start-up's steps of its own.
+    bool InitComputerIndependentProperties();
+    bool DeviceControlRunning();
+    bool IsDeviceControlServiceRunning();
+    void ReadStartupFlags();
+    // The first-use wizard, modally; true when it completed. Tests fill it in.
+    virtual bool RunSetupWizard();
+    // The login of the start-up (DoLogin); tests log in their own way.
+    virtual bool RunLogin();
+    // Remote management as the start-up calls it; null returns to the
+    // application's own (tests put a double of the worker here).
+    void SetStartupRemote(StartupRemote* remote) { startupRemote_ = remote; }
+    StartupRemote& Remote();
+    // The device-control agent's program and the service on this host.
+    static const char* const kDeviceControlAgent;
+    static const char* const kDeviceControlService;
     virtual int GetExitCode();
 
     // The native-message hook: hands every message to the main window while
@@ -114,6 +134,10 @@ public:
 
     // The close request's message: the same id in every process of the user.
     static std::uint32_t RegisterUnmountMessage();
+    // The native message a session event stands for, as the main window reads
+    // it: suspend and resume as power broadcasts, log-off as the end of the
+    // session with the log-off bit.
+    static platform::WindowMessage SessionMessage(platform::SessionEvent event);
     // Posts a message to every listening process of this user.
     static bool BroadcastMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
@@ -124,6 +148,24 @@ public:
 
     // The progress callback of the settings store while it opens.
     static void SplashProgress(const wchar_t* text);
+
+    // Device bring-up: from the CD partition to the drive open in the device
+    // library and the secure partition's letter known; GUI thread, the work
+    // on a job behind the progress dialog.
+    bool InitUsb();
+    // The job's body; 0 or E_FAIL.
+    HRESULT DoInitUsb(IProgressDlg* progress);
+    // The drive watcher, taken once for the run.
+    bool TakeDriveWatcher();
+    bool DoInitUsb2(IProgressDlg* progress);
+    // The launch folder lies on a CD-ROM drive; undetermined drive types are
+    // asked again for kCdCheckTimeoutMs, then the user chooses.
+    bool AssureLaunchedFromCD(const std::wstring& launchPath, IProgressDlg* progress, bool* errorShown);
+    // Until the drive shows 2 or 3 letters, for at most 120 s.
+    bool WaitForTwoDriveLetters(wchar_t letter, IProgressDlg* progress, bool select);
+    bool UsbEnumeration(IProgressDlg* progress);
+    static constexpr unsigned kCdCheckTimeoutMs = 10000;
+    wchar_t GetDeviceLetter() const { return static_cast<wchar_t>(deviceLetter_); }
 
     // Services (any thread where noted).
     // A notice in the notification area, or a box that does not wait while
@@ -422,8 +464,13 @@ private:
 
     Environment macros_;
     UsbAdapterLight* driveWatcher_ = nullptr;
+    // Registered with the drive watcher: taken off again at the end.
+    bool listening_ = false;
+    StartupRemote* startupRemote_ = nullptr;
+    std::unique_ptr<StartupRemote> ownRemote_;
     std::uint32_t unmountMessage_ = 0;
     platform::WindowMessages::Subscription messageSubscription_ = 0;
+    platform::SessionEvents::Subscription sessionSubscription_ = 0;
     LanguageManager* languageManager_ = nullptr;
     DEVICEHANDLE deviceLetter_ = '_';
     bool tempTree_ = false;

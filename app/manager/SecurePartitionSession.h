@@ -39,6 +39,9 @@ public:
     // change, a reset): a session that held the partition lets it go when
     // the drive is locked now, and keeps it otherwise.
     void FollowDrive(bool driveUnlocked);
+    // The user declined to force the lock after a normal lock failed: the
+    // end of the run tries the normal lock only.
+    void DeclineForcedLock() { forcedLockDeclined_ = true; }
     int GetState();
 
 private:
@@ -48,5 +51,6 @@ private:
     std::function<bool()> popupsSuppressed_;
     bool unlocked_ = false;
     int state_ = Locked;
+    bool forcedLockDeclined_ = false;
     std::unique_ptr<QRecursiveMutex> mutex_;
 };

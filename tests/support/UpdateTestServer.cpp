@@ -363,11 +363,33 @@ std::string UpdateTestServer::ListText()
     }();
 }
 
+void UpdateTestServer::SetRoute(const std::string& method, const std::string& pathPrefix, int status,
+                                const std::string& body)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (FixedRoute& route : routes_)
+        if (route.method == method && route.prefix == pathPrefix)
+        {
+            route.status = status;
+            route.body = body;
+            return;
+        }
+    routes_.push_back({method, pathPrefix, body, status});
+}
+
 UpdateTestServer::Reply UpdateTestServer::Route(const Request& request, std::string& fetched)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     Reply reply;
     const std::string& path = request.path;
+    for (const FixedRoute& route : routes_)
+        if (route.method == request.method && path.rfind(route.prefix, 0) == 0)
+        {
+            reply.status = route.status;
+            reply.body = route.body;
+            fetched = path;
+            return reply;
+        }
     const std::string last = path.substr(path.rfind('/') + 1);
     auto file = [&](const std::string& name)
     {

@@ -80,6 +80,10 @@ public:
     static constexpr const char* kToken = "tbm-test-token-7c1e";
 
     void SetFiles(const UpdateFileSet& files);
+    // A fixed answer for every request of `method` whose path starts with
+    // `pathPrefix`; asked before the built-in routes, the first match wins.
+    void SetRoute(const std::string& method, const std::string& pathPrefix, int status,
+                  const std::string& body);
     // A pushed file at "/online.php/filepush/get/" + `path` (as the request
     // names it, query left out), of whatever size `content` has.
     void SetPushedFile(const std::string& path, const std::string& content);
@@ -146,6 +150,12 @@ private:
     std::condition_variable released_;
     bool stallsReleased_ = false;
     UpdateFileSet files_;
+    struct FixedRoute
+    {
+        std::string method, prefix, body;
+        int status = 200;
+    };
+    std::vector<FixedRoute> routes_;
     std::map<std::string, std::string> pushed_;
     std::string updater_;
     std::string updaterSignature_;

@@ -11,6 +11,7 @@
 #include "platform/WindowMessages.h"
 #include "sim/World.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -166,7 +167,7 @@ TEST_F(ApplicationMainTest, ACloseRequestWithNobodyListeningStillEndsWithMinusOn
     EXPECT_EQ(runManager(world, work.path(), TBM_MANAGER_PROGRAM, {"-u", "-log"}), 255);
 }
 
-TEST_F(ApplicationMainTest, FromTheCdTheCopyStartsRunsAndRemovesOnlyItsOwnFolder)
+TEST_F(ApplicationMainTest, FromTheCdTheCopyBringsTheDriveUpAndAnUnplugEndsItWithItsFolderOnly)
 {
     sim::DriveSettings settings;
     settings.serial = "TBENDTOEND01";
@@ -185,19 +186,31 @@ TEST_F(ApplicationMainTest, FromTheCdTheCopyStartsRunsAndRemovesOnlyItsOwnFolder
         ::chmod((temp + folder).toLocal8Bit().constData(), 0700);
 
     EXPECT_EQ(runManager(world, temp, cd + "/TBMH", {}), 255);
-    // The copy was started detached; it runs its start-up, ends, and takes its folder with it.
+    // The copy was started detached: it brings the drive up, reads its
+    // settings and waits in the setup wizard of the new drive, the drive's
+    // commands then coming to rest.
     const QString copyFolder = temp + "/Tovarel/TBMH/driveD";
+    std::uint64_t lastCommands = 0;
+    QElapsedTimer still;
+    still.start();
+    EXPECT_TRUE(waitUntil(
+        [&]
+        {
+            const std::uint64_t commands = sim::drive::status(settings.serial)->commands;
+            if (commands != lastCommands)
+            {
+                lastCommands = commands;
+                still.restart();
+            }
+            return commands > 0 && still.elapsed() > 2000;
+        },
+        60000));
+    EXPECT_TRUE(QFileInfo::exists(copyFolder));
+    // Pulling the drive out ends the copy, which takes its folder with it.
+    ASSERT_TRUE(sim::host::unplug(settings.serial));
     EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(copyFolder); }, 60000))
         << folderEntries(copyFolder).join(' ').toStdString();
     EXPECT_EQ(readAll(temp + "/Tovarel/TBMH/driveG/TBMH"), QByteArray("another drive's copy"));
-
-    // The copy's part once more, this time waited for, to see how it ends.
-    ASSERT_TRUE(QDir().mkpath(copyFolder));
-    ASSERT_TRUE(QFile::copy(cd + "/TBMH", copyFolder + "/TBMH"));
-    EXPECT_EQ(runManager(world, temp, copyFolder + "/TBMH", {"-l=\"D:\"", "-m=" + (cd + "/tbmh").toLower()},
-                         copyFolder),
-              255);
-    EXPECT_FALSE(QFileInfo::exists(copyFolder));
     EXPECT_TRUE(QFileInfo::exists(temp + "/Tovarel/TBMH/driveG/TBMH"));
 }
 

@@ -8,6 +8,9 @@
 #include "LanguageManager.h"
 #include "device/PropertyIndex.h"
 #include "device/StoreResults.h"
+#include "ui/AppUtilMessageBox.h"
+
+#include "platform/Clock.h"
 #include "remote/IProxyManager.h"
 
 #include "AppUtil.h"
@@ -69,6 +72,9 @@ TEST_F(ApplicationObjectTest, NativeMessagesGoToTheMainWindowOnlyWhileItExists)
 
     auto* frame = new CMainFrame();
     app->SetMainFrame(frame);
+    // Without a drive the closing's lock cannot store the closed state: its
+    // error box is answered.
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
     EXPECT_FALSE(app->winEventFilter({close.message, 0, 0}, &result));
     EXPECT_FALSE(app->winEventFilter({close.message + 1, 1, 0}, &result));
     EXPECT_FALSE(app->IsClosing());
@@ -144,7 +150,11 @@ TEST_F(ApplicationObjectTest, OnlyARelaunchedCopyOwnsATemporaryFolder)
     destroyApp();
 
     makeApp({"-l=\"D:\"", "-m=x"});
-    EXPECT_FALSE(app->InitInstance()) << "this build's start-up ends after the splash screen";
+    // No drive behind D: the bring-up asks, is told to give up, and says so.
+    ScopedService<platform::Clock, platform::ManualClock> clock{std::make_shared<platform::ManualClock>(200)};
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbAbort);
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    EXPECT_FALSE(app->InitInstance()) << "without a drive the start-up ends at the bring-up";
     EXPECT_TRUE(app->IsTempTreeSet());
     EXPECT_EQ(app->GetMacro(L"TBL_DEVICE_LAUNCH_PATH"), L"D:");
     EXPECT_EQ(app->GetLanguageManager()->GetLanguage(), -1) << "no translation beside this test";

@@ -6,6 +6,7 @@
 #include "AntivirusTab.h"
 #include "AvUiHost.h"
 #include "AvUiManager.h"
+#include "CMainFrame.h"
 #include "CAntivirusScanInfoDlg.h"
 #include "CSetupWizzard.h"
 #include "CUserInfoDlg.h"
@@ -18,6 +19,9 @@
 #include "PlainMessageBox.h"
 #include "ProxyLoginDlg.h"
 #include "ProxyOptionsDialog.h"
+#include "SplashScreen.h"
+#include "NewProgressDlg.h"
+#include "SysTray.h"
 #include "WideScreen.h"
 
 #include <QApplication>
@@ -321,8 +325,38 @@ void renderRemoteStartupBoxes(const QString& suffix)
     }
 }
 
+// The main window's tray menu, the window that stands in for the icon where
+// the desktop has no notification area, and the splash screen with the
+// device bring-up's progress.
+void renderMainWindow(const QString& suffix)
+{
+    CMainFrame frame;
+    frame.Init(nullptr, true);
+    frame.ShowDeviceContents();
+    shoot(*frame.GetTrayMenu(), QStringLiteral("TrayMenu") + suffix);
+    if (QWidget* standIn = frame.GetSysTray()->StandInWindow())
+        shoot(*standIn, QStringLiteral("TrayStandIn") + suffix);
+    frame.HideTrayIcon();
+
+    SplashScreen* splash = SplashScreen::Instance();
+    splash->SetEnabled(true);
+    splash->SetText(L"Initializing USB...");
+    splash->ShowSplash();
+    NewProgressDlg progress(nullptr, splash);
+    progress.SetTitle(QStringLiteral("Tovarel Bastyn HDD Manager"));
+    progress.SetText(QStringLiteral("Enumerating USB devices..."));
+    progress.SetSubText(L"Refreshing USB device list...");
+    progress.SetStatusText(L"Timeout in 117 seconds");
+    progress.show();
+    QApplication::processEvents();
+    shoot(*splash, QStringLiteral("SplashBringUp") + suffix);
+    shoot(progress, QStringLiteral("BringUpProgress") + suffix);
+    splash->HideSplash();
+}
+
 void renderAll(const QString& suffix)
 {
+    renderMainWindow(suffix);
     renderRemoteManagementBoxes(suffix);
     renderRemoteStartupBoxes(suffix);
     renderServerDownloads(suffix);
