@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -102,7 +103,11 @@ std::vector<std::uint8_t> WStringToBytes(const std::wstring& text)
     {
         std::uint8_t byte = 0;
         if (!toCp1252(ch, byte))
+        {
+            // The bytes so far are part of a password: gone before the throw.
+            std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
             throw quor::SWSConversionFailedException();
+        }
         bytes.push_back(byte);
     }
     return bytes;

@@ -1,10 +1,13 @@
 // The application's side of the file push: the push's address on the updates
 // host, and what the push manager takes from the application.
+#include "AppRemoteActions.h"
 #include "CTBMApp.h"
 #include "CTovarelBastynManagerApp.h"
 #include "ErrorLogging.h"
 #include "antivirus/AvUpdater.h"
 #include "device/PropertyIndex.h"
+#include "remote/OnlineSecurityServices.h"
+#include "remote/PingAction.h"
 
 namespace
 {
@@ -90,13 +93,27 @@ private:
 
 std::string CTovarelBastynManagerApp::UpdatesBaseUrl()
 {
-    std::wstring stored;
-    const HRESULT read = propertyBag_.GetStringProperty(UPDATES_URL, stored);
-    PropertyBagHddV2::LogProperty(L"CTovarelBastynManagerApp::GetUpdatesServerUrl", UPDATES_URL, stored);
-    const QString address = QString::fromStdWString(stored).trimmed();
-    if (FAILED(read) || address.isEmpty())
+    std::wstring address;
+    GetUpdatesServerUrl(address);
+    const QString trimmed = QString::fromStdWString(address).trimmed();
+    if (trimmed.isEmpty())
         return AvUpdater::BuiltInBaseUrl().toStdString();
-    return "https://" + address.toStdString();
+    return "https://" + trimmed.toStdString();
+}
+
+HRESULT CTovarelBastynManagerApp::OSS_OnFilePush(PingAction* action)
+{
+    // The push acknowledges itself once its files are in place; whatever
+    // happened, the worker acknowledges nothing for it.
+    OnlineSecurityServices* worker = networkDisabled_ ? nullptr : ossWorker_;
+    const ActionAcknowledge acknowledge = [worker](const std::string& uniqueId)
+    { return worker ? worker->AcknowledgeAction(QString::fromStdString(uniqueId).toStdWString()) : E_FAIL; };
+    const std::string pushId = RemoteAction::Param(action, 1);
+    const HRESULT pushed = PushFile(pushId, RemoteAction::Param(action, 2), RemoteAction::Param(action, 3),
+                                    acknowledge, WorkerDownloadSetup());
+    Log(L"CTovarelBastynManagerApp::OSS_OnFilePush - push %s returned 0x%08X", QString::fromStdString(pushId),
+        static_cast<std::uint32_t>(pushed));
+    return S_OK;
 }
 
 HRESULT CTovarelBastynManagerApp::PushFile(const std::string& pushId, const std::string& message,

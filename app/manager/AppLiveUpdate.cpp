@@ -4,6 +4,7 @@
 // is acknowledged at the start after the updater ran. Also the message step
 // of the server's actions.
 #include "AppFunctions.h"
+#include "AppRemoteActions.h"
 #include "CMainFrame.h"
 #include "CTovarelBastynManagerApp.h"
 #include "ErrorLogging.h"
@@ -13,6 +14,8 @@
 #include "device/SlotTable.h"
 #include "device/StoreResults.h"
 #include "remote/HtmlClient.h"
+#include "remote/OnlineSecurityServices.h"
+#include "remote/PingAction.h"
 #include "ui/AppUtilMessageBox.h"
 #include "ui/GuiHandOver.h"
 #include "ui/NewProgressDlg.h"
@@ -287,4 +290,33 @@ HRESULT CTovarelBastynManagerApp::VerifyLiveUpdateState(const ActionAcknowledge&
     if (FAILED(acknowledged))
         return acknowledged;
     return propertyBag_.DeleteProperty(LIVE_UPDATE_STATE) ? S_OK : kDeleteFailed;
+}
+
+CTovarelBastynManagerApp::DownloadSetup CTovarelBastynManagerApp::WorkerDownloadSetup()
+{
+    // Read here, on the GUI thread; the download's client is made on its worker.
+    struct Certificate
+    {
+        std::wstring path;
+        std::wstring passPhrase;
+        ~Certificate() { RemoteAction::WipeText(passPhrase); }
+    };
+    auto certificate = std::make_shared<Certificate>();
+    if (networkDisabled_ || !ossWorker_ ||
+        !ossWorker_->GetClientCertificate(certificate->path, certificate->passPhrase))
+    {
+        Log(L"CTovarelBastynManagerApp - downloads go without the client certificate");
+        return DownloadSetup();
+    }
+    return [certificate](HtmlClient& client)
+    { client.InitCertData(certificate->path, certificate->passPhrase); };
+}
+
+HRESULT CTovarelBastynManagerApp::OSS_OnLiveUpdate(PingAction* action)
+{
+    if (!RemoteAction::CheckParamCount(action, L"OSS_OnLiveUpdate", 3, 3))
+        return E_FAIL;
+    RemoteAction::WriteLogBlock("OSS_OnLiveUpdate", action,
+                                {{"lu_actionId", 0}, {"lu_uniqueId", 1}, {"lu_message", 2}});
+    return LiveUpdate(RemoteAction::Param(action, 1), RemoteAction::Param(action, 2), WorkerDownloadSetup());
 }

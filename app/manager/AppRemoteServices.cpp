@@ -1,8 +1,7 @@
 // The application's side of remote management: the worker's sink and host,
 // the certificate file's place, the server addresses, cloud enrolment and the
-// settings the reports collect. The start-up steps still act as with remote
-// management switched off, and the handlers of the server's actions refuse
-// them until they are built, so that the server sends them again later.
+// settings the reports collect. The handlers of the server's actions that
+// are not built refuse them, so that the server sends them again later.
 #include "CTovarelBastynManagerApp.h"
 
 #include "AccessControl.h"
@@ -39,11 +38,6 @@ namespace
 template <typename... Args> void Log(const wchar_t* format, const Args&... args)
 {
     ErrorLogging::Log(ErrorLogging::GetInstance(), format, args...);
-}
-
-std::uint32_t Hex(HRESULT code)
-{
-    return static_cast<std::uint32_t>(code);
 }
 
 // Panic-mode days the drive falls back to when it names none.
@@ -89,15 +83,6 @@ void CTovarelBastynManagerApp::StopOSS()
 {
     if (!networkDisabled_ && ossWorker_)
         ossWorker_->Stop();
-}
-
-bool CTovarelBastynManagerApp::InitOSS(bool firstRun)
-{
-    Log(L"CTovarelBastynManagerApp::InitOSS - first run: %d, no management server connection: remote "
-        L"management "
-        L"stays off",
-        firstRun);
-    return true;
 }
 
 bool CTovarelBastynManagerApp::AutoReenrollToCloud()
@@ -183,54 +168,6 @@ void CTovarelBastynManagerApp::OssEndApplication()
     SetClosedGracefully(true);
     SetClosing();
     QCoreApplication::exit(-1);
-}
-
-HRESULT CTovarelBastynManagerApp::IsDeviceStolen()
-{
-    const HRESULT sent = ossWorker_ ? ossWorker_->SendUpdatesToServer() : E_FAIL;
-    if (FAILED(sent))
-        Log(L"App.InitInstance - SendUpdatesToServer returned: 0x%08X", Hex(sent));
-    if (networkDisabled_)
-        return sent;
-    stolenReported_ = false;
-    if (SUCCEEDED(sent) && ossWorker_)
-    {
-        const HRESULT ping = ossWorker_->GetPing();
-        Log(L"App.IsDeviceStolen - getting ping returned code: 0x%08X", Hex(ping));
-        if (stolenReported_)
-        {
-            Log(L"App.InitInstance - device was detected to be stolen, exiting");
-            return static_cast<HRESULT>(0x80040317u);
-        }
-    }
-    return sent;
-}
-
-bool CTovarelBastynManagerApp::StartOSS(bool)
-{
-    // The start-up's checks before the thread are not made yet; a worker
-    // that was made (and switched on) gets its ping thread.
-    if (networkDisabled_ || !ossWorker_)
-        return true;
-    const int status = ossWorker_->GetOssStatus();
-    if (status != OnlineSecurityServices::kNotRegistered && status != OnlineSecurityServices::kRegistered)
-        return true;
-    int refresh = 120;
-    if (FAILED(propertyBag_.GetIntProperty(OSS_REFRESH_RATE, refresh)) || refresh <= 0)
-        refresh = 120;
-    std::wstring runOnly;
-    const bool runOnlyIfConnected =
-        SUCCEEDED(propertyBag_.GetStringProperty(RUN_ONLY_IF_CONNECTED, runOnly)) && runOnly == L"true";
-    const HRESULT started = ossWorker_->StartThread(refresh, runOnlyIfConnected, 0);
-    if (SUCCEEDED(started))
-        return true;
-    Log(L"App.StartOSS - running TRMC thread returned error: 0x%08X, quiting", Hex(started));
-    AppUtil::ShowMessageBox(
-        nullptr, TranslateTextQ("Error"),
-        TranslateTextQ("The application cannot communicate with the TRMC Server and will now "
-                       "close."),
-        true, AppUtil::MbOk, 3);
-    return false;
 }
 
 HRESULT CTovarelBastynManagerApp::TestServerConnection()
@@ -516,11 +453,6 @@ HRESULT CTovarelBastynManagerApp::OSS_OnDeviceStolen(PingAction* action)
     return OSS_ProcessStolenOrDisable(action);
 }
 
-HRESULT CTovarelBastynManagerApp::OSS_OnUserMessage(PingAction*)
-{
-    return NoServerAction(L"OSS_OnUserMessage");
-}
-
 HRESULT CTovarelBastynManagerApp::OSS_OnDeviceReProvision(PingAction*)
 {
     return NoServerAction(L"OSS_OnDeviceReProvision");
@@ -703,31 +635,6 @@ HRESULT CTovarelBastynManagerApp::OSS_OnDisableDevice(PingAction* action)
     return OSS_ProcessStolenOrDisable(action);
 }
 
-HRESULT CTovarelBastynManagerApp::OSS_OnLiveUpdate(PingAction*)
-{
-    return NoServerAction(L"OSS_OnLiveUpdate");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnAutolaunch(PingAction*)
-{
-    return NoServerAction(L"OSS_OnAutolaunch");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnFilePush(PingAction*)
-{
-    return NoServerAction(L"OSS_OnFilePush");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnContactInfo(PingAction*)
-{
-    return NoServerAction(L"OSS_OnContactInfo");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnAccessControl(PingAction*)
-{
-    return NoServerAction(L"OSS_OnAccessControl");
-}
-
 HRESULT CTovarelBastynManagerApp::OSS_OnDisableLogging(PingAction*)
 {
     return NoServerAction(L"OSS_OnDisableLogging");
@@ -736,9 +643,4 @@ HRESULT CTovarelBastynManagerApp::OSS_OnDisableLogging(PingAction*)
 HRESULT CTovarelBastynManagerApp::OSS_OnResetForNewUser(PingAction*)
 {
     return NoServerAction(L"OSS_OnResetForNewUser");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnMultiAccessControl(PingAction*)
-{
-    return NoServerAction(L"OSS_OnMultiAccessControl");
 }

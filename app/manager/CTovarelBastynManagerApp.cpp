@@ -55,6 +55,15 @@ CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, in
                                                         winEventFilter(message, &result);
                                                     });
 
+    // Suspend, resume and log-off reach the main window the same way.
+    sessionSubscription_ =
+        platform::SessionEvents::instance().subscribe(this,
+                                                      [this](platform::SessionEvent event)
+                                                      {
+                                                          long result = 0;
+                                                          winEventFilter(SessionMessage(event), &result);
+                                                      });
+
     qRegisterMetaType<std::wstring>("tstring");
 
     // The slot runs on the thread that asks: the HTTP client's worker waits
@@ -79,8 +88,14 @@ CTovarelBastynManagerApp::~CTovarelBastynManagerApp()
     partitionSession_.reset();
     if (messageSubscription_)
         platform::WindowMessages::instance().unlisten(messageSubscription_);
+    if (sessionSubscription_)
+        platform::SessionEvents::instance().unsubscribe(sessionSubscription_);
     if (driveWatcher_)
     {
+        // A later application in this process must never be reached through
+        // this one.
+        if (listening_)
+            driveWatcher_->RemoveListener(this);
         UsbAdapterLight::ReleaseInstance();
         driveWatcher_ = nullptr;
     }
@@ -124,6 +139,24 @@ bool CTovarelBastynManagerApp::winEventFilter(const platform::WindowMessage& mes
     if (!mainFrame_)
         return false;
     return mainFrame_->OnWndMsg(message.message, message.wParam, message.lParam, result);
+}
+
+platform::WindowMessage CTovarelBastynManagerApp::SessionMessage(platform::SessionEvent event)
+{
+    platform::WindowMessage message;
+    switch (event)
+    {
+    case platform::SessionEvent::Suspend:
+        message = {CMainFrame::kWmPowerBroadcast, CMainFrame::kPbtApmSuspend, 0};
+        break;
+    case platform::SessionEvent::Resume:
+        message = {CMainFrame::kWmPowerBroadcast, CMainFrame::kPbtApmResumeSuspend, 0};
+        break;
+    case platform::SessionEvent::LogOff:
+        message = {CMainFrame::kWmEndSession, 1, CMainFrame::kEndSessionLogOff};
+        break;
+    }
+    return message;
 }
 
 std::uint32_t CTovarelBastynManagerApp::RegisterUnmountMessage()
@@ -176,14 +209,3 @@ void CTovarelBastynManagerApp::SplashProgress(const wchar_t* text)
     if (SplashScreen::IsEnabled() && SplashScreen::Instance()->IsShown())
         SplashScreen::Instance()->SetText(text);
 }
-
-void CTovarelBastynManagerApp::DeviceArrived(DEVICEHANDLE) {}
-
-void CTovarelBastynManagerApp::DeviceRemoved(DEVICEHANDLE) {}
-
-bool CTovarelBastynManagerApp::DeviceQueryRemove(DEVICEHANDLE)
-{
-    return true;
-}
-
-void CTovarelBastynManagerApp::DeviceChanged(DEVICEHANDLE) {}

@@ -18,6 +18,7 @@
 #include "remote/ProxyManager.h"
 #include "remote/ProxySettings.h"
 
+#include "platform/SessionEvents.h"
 #include "platform/WindowMessages.h"
 
 #include <QMetaType>
@@ -36,6 +37,7 @@
 // Queued signals carry wide texts under the name "tstring".
 #include "WStringMetaType.h"
 
+class CLoginDlg;
 class CMainFrame;
 class HtmlClient;
 class IProgressDlg;
@@ -82,6 +84,11 @@ public:
     void ClearMainFrame() { mainFrame_ = nullptr; }
     void SetClosing();
     bool IsClosing() const { return closing_.load(); }
+    // Ends the run from wherever start-up stands: sets the closing flag and
+    // tells the event loops to exit with -1. Every modal loop started after
+    // this returns at once until the main loop runs, so the rest of the
+    // start-up falls through its dialogs.
+    void ExitEventLoops();
     bool IsNetworkDisabled() const { return networkDisabled_.load(); }
     bool IsOffline() const { return offline_.load(); }
     bool IsOssInCorporateMode() const { return corporateMode_; }
@@ -108,6 +115,10 @@ public:
 
     // The close request's message: the same id in every process of the user.
     static std::uint32_t RegisterUnmountMessage();
+    // The native message a session event stands for, as the main window reads
+    // it: suspend and resume as power broadcasts, log-off as the end of the
+    // session with the log-off bit.
+    static platform::WindowMessage SessionMessage(platform::SessionEvent event);
     // Posts a message to every listening process of this user.
     static bool BroadcastMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
@@ -118,6 +129,24 @@ public:
 
     // The progress callback of the settings store while it opens.
     static void SplashProgress(const wchar_t* text);
+
+    // Device bring-up: from the CD partition to the drive open in the device
+    // library and the secure partition's letter known; GUI thread, the work
+    // on a job behind the progress dialog.
+    bool InitUsb();
+    // The job's body; 0 or E_FAIL.
+    HRESULT DoInitUsb(IProgressDlg* progress);
+    // The drive watcher, taken once for the run.
+    bool TakeDriveWatcher();
+    bool DoInitUsb2(IProgressDlg* progress);
+    // The launch folder lies on a CD-ROM drive; undetermined drive types are
+    // asked again for kCdCheckTimeoutMs, then the user chooses.
+    bool AssureLaunchedFromCD(const std::wstring& launchPath, IProgressDlg* progress, bool* errorShown);
+    // Until the drive shows 2 or 3 letters, for at most 120 s.
+    bool WaitForTwoDriveLetters(wchar_t letter, IProgressDlg* progress, bool select);
+    bool UsbEnumeration(IProgressDlg* progress);
+    static constexpr unsigned kCdCheckTimeoutMs = 10000;
+    wchar_t GetDeviceLetter() const { return static_cast<wchar_t>(deviceLetter_); }
 
     // Services (any thread where noted).
     // A notice in the notification area, or a box that does not wait while
@@ -180,15 +209,52 @@ public:
     HRESULT SetOldPassword(PasswordBuffer* block);
     HRESULT SetPasswordChange(bool useGivenOld, PasswordBuffer* oldBlock, PasswordBuffer* newBlock);
 
+    // Login at start-up: the password-change rules, the login dialog until the
+    // drive unlocks, the login counters, the first-use format and auto-run.
+    // False when the start-up must end.
+    bool DoLogin();
+    // 0 when no change was due or it was made; E_FAIL when a required change
+    // was not made; a due date that cannot be read gives its read failure.
+    HRESULT TestPassChangeDays();
+    // 0 when the login password meets the drive's rules or was changed to one
+    // that does; E_FAIL otherwise (with "Later" the drive is locked first).
+    HRESULT CheckPasswordRequirements();
+    void IncrementSuccessfulOfflineLoginsCount();
+    void IncrementFailedOfflineLoginsCount();
+    bool GetClosedGracefully(bool* closedGracefully);
+    void RunAutoLaunch(CLoginDlg* dialog);
+
     // Host access control.
     HRESULT CheckAccessControl(bool* allowed);
     HRESULT AddAccessControlProperties(std::wstring& use, std::wstring& basedType, std::wstring& listType,
                                        std::wstring& ipList, std::wstring& domainList, std::wstring& macList);
     bool AllowHostByDomain(const std::wstring& domainList, bool isBlackList);
 
-    // Remote management. The start-up steps are still those of remote
-    // management switched off; the worker is made by CreateOssWorker.
+    // Remote management at start-up, in the start-up sequence's order: false
+    // (true for IsDeviceDisabled) ends the start-up.
     bool InitOSS(bool firstRun);
+    bool RequiresConnection(bool firstRun);
+    bool IsCorporateInitialized();
+    // Sets the corporate-mode flag from OSS_IN_CORPORATE_MODE.
+    void DetermineOssInCorporateMode();
+    bool IsOssEnabled();
+    bool IsOssEnabledByTLX();
+    // Acknowledges an applied live update through the worker and deletes its
+    // record; without a worker the record waits.
+    void VerifyLiveUpdateState();
+    // Finishes a reset that an unplug or crash interrupted.
+    bool VerifyPrevResetDevice();
+    bool IsDeviceDisabled();
+    // After a first run's setup wizard: the connection it may require, then
+    // the drive's settings to the server and a ping. False ends the start-up.
+    bool FinishFirstRunWithServer();
+    // The ping thread, the full settings report and the offline login
+    // counters, as far as remote management is on. False ends the start-up.
+    bool StartRemoteManagement(bool firstRun);
+    // The panic mode: a drive out of contact beyond its due date is erased
+    // (0x80040313); a due date that cannot be read is renewed, never acted on.
+    HRESULT PreRunTests();
+    HRESULT TestPanicMode();
     // Makes the worker over the settings store, with this application as
     // its sink and host and the certificate file in the run's private
     // temporary folder; true when it exists afterwards.
@@ -240,6 +306,8 @@ public:
     // The message of a server action (UTF-8, XML entities undone) in a box
     // titled "Attention!"; nothing for a blank message. Waits for the user.
     void ShowServerMessage(const std::string& message);
+    // A secret as the log shows it: as many "*" as the text has bytes.
+    static std::string MaskText(const std::string& text);
     // The file push: the file `serverFile` (the action's parameter 3) from
     // the updates host into the secure partition's Downloads folder, behind
     // the push's progress dialog. S_FALSE when nothing was done (the secure
@@ -249,6 +317,9 @@ public:
                      const ActionAcknowledge& acknowledge, const DownloadSetup& setup = DownloadSetup());
     // "https://" + UPDATES_URL, else the built-in updates host on port 443.
     std::string UpdatesBaseUrl();
+    // The set-up of a download client for a server action: the worker's
+    // client certificate; nothing without a connection.
+    DownloadSetup WorkerDownloadSetup();
     // The live update: downloads the updater and its signature from the
     // management host behind a progress dialog, checks the signature, records
     // the unique id in LIVE_UPDATE_STATE and starts the updater with
@@ -321,6 +392,7 @@ public:
     // server action that asks the application to end.
     void SetNetworkDisabled(bool disabled) { networkDisabled_ = disabled; }
     void SetPopupsSuppressed(bool suppressed) { suppressPopups_ = suppressed; }
+    void SetDeviceSerial(const std::string& serial) { deviceSerial_ = serial; }
     void SetExitAfterAction(bool exit) { exitAfterAction_ = exit; }
     void SetOffline(bool offline) { offline_ = offline; }
     // The once-per-run flag of the after-ping hook, process-wide.
@@ -343,14 +415,27 @@ public slots:
     void DeviceChanged(DEVICEHANDLE hDeviceHandle) override;
 
 private:
+    void IncrementOfflineLoginsCount(int property, const wchar_t* name);
+    // After a password change outside a login: a drive the session does not
+    // hold unlocked is locked again.
+    void RelockAfterPasswordChange();
+
+    // Whether the setting reads exactly "true"; logs the value read under `method`.
+    bool ReadsTrue(int index, const wchar_t* method, std::wstring* value = nullptr);
+    // After a start-up exchange: whether one of its actions asked the
+    // application to end.
+    bool StartupMustEnd();
     // Any argument containing "-log", arguments joined as the launcher joins them.
     bool ScanLoggingRequested() const;
     void InitLanguageFiles();
 
     Environment macros_;
     UsbAdapterLight* driveWatcher_ = nullptr;
+    // Registered with the drive watcher: taken off again at the end.
+    bool listening_ = false;
     std::uint32_t unmountMessage_ = 0;
     platform::WindowMessages::Subscription messageSubscription_ = 0;
+    platform::SessionEvents::Subscription sessionSubscription_ = 0;
     LanguageManager* languageManager_ = nullptr;
     DEVICEHANDLE deviceLetter_ = '_';
     bool tempTree_ = false;
@@ -369,6 +454,8 @@ private:
     bool exitAfterAction_ = false;
     ProxyManager proxyManager_;
     bool antivirusDialogRequested_ = false;
+    // The first successful pass through the login dialog in this run.
+    bool firstLoginPass_ = true;
     // Guards the two proxy records and the proxy callback's body: HTTP
     // clients on several threads ask at once.
     QRecursiveMutex proxyMutex_;

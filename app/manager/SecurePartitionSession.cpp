@@ -27,6 +27,14 @@ SecurePartitionSession::~SecurePartitionSession()
     {
         QMutexLocker guard(mutex_.get());
         bool closed = Logout().Succeeded();
+        if (!closed && forcedLockDeclined_)
+        {
+            ErrorLogging::Log(
+                ErrorLogging::GetInstance(),
+                L"SecurePartitionSession::~SecurePartitionSession - the user declined the forced lock: "
+                L"the secure partition stays unlocked");
+            closed = true;
+        }
         if (!closed)
             closed = ForceLogout().Succeeded();
         if (!closed)

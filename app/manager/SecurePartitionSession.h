@@ -35,6 +35,9 @@ public:
     DWResult Logout();
     DWResult ForceLogout();
     void MarkDeviceRemoved();
+    // The user declined to force the lock after a normal lock failed: the
+    // end of the run tries the normal lock only.
+    void DeclineForcedLock() { forcedLockDeclined_ = true; }
     int GetState();
 
 private:
@@ -44,5 +47,6 @@ private:
     std::function<bool()> popupsSuppressed_;
     bool unlocked_ = false;
     int state_ = Locked;
+    bool forcedLockDeclined_ = false;
     std::unique_ptr<QRecursiveMutex> mutex_;
 };

@@ -5,7 +5,10 @@
 #include "UiResources.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QMenu>
+#include <QToolButton>
+#include <QWidget>
 
 SysTray::SysTray()
 {
@@ -18,6 +21,40 @@ SysTray::SysTray()
 SysTray::~SysTray()
 {
     Hide();
+    delete standIn_.data();
+}
+
+bool SysTray::HasNotificationArea() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void SysTray::ShowStandIn()
+{
+    if (!standIn_)
+    {
+        auto* window = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+        // Closing it must not end the run: only the main window's close does.
+        window->setAttribute(Qt::WA_QuitOnClose, false);
+        window->setObjectName(QStringLiteral("TrayStandIn"));
+        auto* layout = new QHBoxLayout(window);
+        layout->setContentsMargins(2, 2, 2, 2);
+        auto* button = new QToolButton(window);
+        button->setObjectName(QStringLiteral("TrayStandInButton"));
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(32, 32));
+        layout->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this] { emit activated(Trigger); });
+        standIn_ = window;
+    }
+    auto* button = standIn_->findChild<QToolButton*>(QStringLiteral("TrayStandInButton"));
+    if (icon_)
+        button->setIcon(*icon_);
+    button->setToolTip(toolTip());
+    standIn_->setWindowTitle(toolTip());
+    if (icon_)
+        standIn_->setWindowIcon(*icon_);
+    standIn_->show();
 }
 
 bool SysTray::Init(QMenu* menu, const QString& iconPath, const std::wstring& toolTip)
@@ -36,6 +73,8 @@ bool SysTray::Show()
     {
         visible_ = true;
         setVisible(true);
+        if (!HasNotificationArea())
+            ShowStandIn();
     }
     return true;
 }
@@ -46,6 +85,8 @@ bool SysTray::Hide()
     {
         visible_ = false;
         setVisible(false);
+        if (standIn_)
+            standIn_->hide();
     }
     return true;
 }

@@ -7,10 +7,13 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <QPointer>
+
 #include <memory>
 #include <string>
 
 class QMenu;
+class QWidget;
 
 class SysTray : public QSystemTrayIcon
 {
@@ -26,6 +29,12 @@ public:
     bool Show();
     bool Hide();
     bool IsShown() const { return visible_; }
+    // Without a notification area (a VNC desktop, say) a small window of its
+    // own carries the icon: a click on it opens the menu as a click on the
+    // icon would. Null while none is needed.
+    QWidget* StandInWindow() const { return standIn_.data(); }
+    // Where the host has a notification area; tests choose.
+    virtual bool HasNotificationArea() const;
     void SetTrayIcon(const QString& iconPath);
     // Any thread; returns at once. Kinds: 1 information, 2 warning, 3
     // critical, anything else none. Each request is shown on the GUI thread
@@ -47,6 +56,9 @@ private slots:
     void ShowBalloonTip_SL(const QString& title, const QString& text, int kind, int timeoutMs);
 
 private:
+    void ShowStandIn();
+
     bool visible_ = false;
+    QPointer<QWidget> standIn_;
     std::unique_ptr<QIcon> icon_;
 };

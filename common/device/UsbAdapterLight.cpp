@@ -101,6 +101,11 @@ void UsbAdapterLight::AddListener(ISimpleDeviceNotification* listener)
     WatcherReference()->AddListener(listener);
 }
 
+void UsbAdapterLight::RemoveListener(ISimpleDeviceNotification* listener)
+{
+    WatcherReference()->RemoveListener(listener);
+}
+
 void UsbAdapterLight::SetRescanSuspended(bool suspended)
 {
     WatcherReference()->SetRescanSuspended(suspended);

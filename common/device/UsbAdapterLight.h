@@ -42,6 +42,9 @@ public:
     std::uint16_t GetSelectedDevicePid();
     // Listeners are called on the watcher's thread, in registration order.
     void AddListener(ISimpleDeviceNotification* listener);
+    // After it returns the listener is never called again; a round of calls
+    // under way goes on with the listener after it.
+    void RemoveListener(ISimpleDeviceNotification* listener);
     // While set, arrivals and removals still reach the listeners but no
     // longer rebuild the model.
     void SetRescanSuspended(bool suspended);

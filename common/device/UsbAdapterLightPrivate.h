@@ -48,6 +48,7 @@ public:
     std::uint16_t GetSelectedDeviceVid();
     std::uint16_t GetSelectedDevicePid();
     void AddListener(ISimpleDeviceNotification* listener);
+    void RemoveListener(ISimpleDeviceNotification* listener);
     void SetRescanSuspended(bool suspended);
 
     // A volume broadcast, on the window's thread. Answers false to refuse a
@@ -67,7 +68,6 @@ private:
     UsbAdapterLightPrivate(const UsbAdapterLightPrivate&) = delete;
     UsbAdapterLightPrivate& operator=(const UsbAdapterLightPrivate&) = delete;
 
-    void RemoveListener(ISimpleDeviceNotification* listener);
     void ClearSelection();
     void RefreshWithRetries();
     bool EnumerateDevices();

@@ -85,4 +85,10 @@ std::uint64_t ManualClock::sleptMs() const
     return slept_.load();
 }
 
+std::size_t ManualClock::waiters() const
+{
+    std::lock_guard<std::mutex> guard(waitersMutex_);
+    return waiters_.size();
+}
+
 } // namespace platform

@@ -686,6 +686,32 @@ Möchten Sie das Gerät wirklich zurücksetzen?</translation>
         <translation>Die Daten wurden erfolgreich gelöscht.</translation>
     </message>
     <message>
+        <source>Your device is not configured yet, please contact your admin.</source>
+        <translation>Ihr Gerät ist noch nicht eingerichtet. Bitte wenden Sie sich an Ihren Administrator.</translation>
+    </message>
+    <message>
+        <source>Access is forbidden on current host. Application will close itself now.</source>
+        <translation>Der Zugriff ist auf diesem Computer nicht erlaubt. Die Anwendung wird jetzt beendet.</translation>
+    </message>
+    <message>
+        <source>Per your administrative settings, this drive requires an active Internet connection.
+Please relaunch the application once a connection to the Internet is available.</source>
+        <translation>Laut Ihren Administratoreinstellungen benötigt dieses Laufwerk eine aktive Internetverbindung.
+Bitte starten Sie die Anwendung erneut, sobald eine Internetverbindung besteht.</translation>
+    </message>
+    <message>
+        <source>We were unable to download important settings required to continue setup for this managed drive.
+Please make sure you have a working internet connection and retry setup.</source>
+        <translation>Wichtige Einstellungen, die zum Fortsetzen der Einrichtung dieses verwalteten Laufwerks nötig sind, konnten nicht geladen werden.
+Bitte prüfen Sie Ihre Internetverbindung und wiederholen Sie die Einrichtung.</translation>
+    </message>
+    <message>
+        <source>You are not authorized to use this device. Please contact your administrator.
+Tovarel Bastyn HDD Manager will now close.</source>
+        <translation>Sie sind nicht berechtigt, dieses Gerät zu verwenden. Bitte wenden Sie sich an Ihren Administrator.
+Tovarel Bastyn HDD Manager wird jetzt beendet.</translation>
+    </message>
+    <message>
         <source>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</source>
         <translation>Ihr Gerät ist noch nicht konfiguriert. Möchten Sie den Einrichtungsassistenten wirklich abbrechen?</translation>
     </message>
@@ -912,6 +938,148 @@ Bei Kennwörtern wird die Groß-/Kleinschreibung beachtet. Bitte stellen Sie sic
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>LoginDlg</name>
+    <message>
+        <source>Login Window</source>
+        <translation>Anmeldefenster</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Kennwort:</translation>
+    </message>
+    <message>
+        <source>&amp;Login</source>
+        <translation>&amp;Anmelden</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Show customer info</source>
+        <translation>Kundeninformationen anzeigen</translation>
+    </message>
+    <message>
+        <source>Security Questions</source>
+        <translation>Sicherheitsfragen</translation>
+    </message>
+    <message>
+        <source>Auto Run : </source>
+        <translation>Autostart : </translation>
+    </message>
+    <message>
+        <source>SN:</source>
+        <translation>SN:</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;If you close the application before the countdown completes, the timeout period will reset and you are required to wait the entire countdown period again.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Wenn Sie die Anwendung vor Ablauf des Countdowns schließen, beginnt die Wartezeit von vorn und Sie müssen die gesamte Zeit erneut warten.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Forgot your password? The device can be reset. NOTE: All data from the device will be lost.</source>
+        <translation>Kennwort vergessen? Das Gerät kann zurückgesetzt werden. HINWEIS: Alle Daten auf dem Gerät gehen verloren.</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Login Dialog</source>
+        <translation>Anmeldedialog</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Anmelden</translation>
+    </message>
+    <message>
+        <source>&amp;Login</source>
+        <translation>&amp;Anmelden</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Auto Run : %s </source>
+        <translation>Autostart : %s </translation>
+    </message>
+    <message>
+        <source>Forgot your password? The device can be reset. NOTE: All data from the device will be lost.</source>
+        <translation>Kennwort vergessen? Das Gerät kann zurückgesetzt werden. HINWEIS: Alle Daten auf dem Gerät gehen verloren.</translation>
+    </message>
+    <message>
+        <source>You have only one more attempt before all data on this device will be wiped.</source>
+        <translation>Sie haben nur noch einen Versuch, bevor alle Daten auf diesem Gerät gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>Beware! You have almost exceeded the allotted number of password retries.
+One more incorrect retry and your device will be disabled!</source>
+        <translation>Achtung! Sie haben die zulässige Anzahl an Kennwortversuchen fast erreicht.
+Nach einem weiteren falschen Versuch wird Ihr Gerät deaktiviert!</translation>
+    </message>
+    <message>
+        <source>You have almost exceeded the maximum amount of password attempts.</source>
+        <translation>Sie haben die Höchstzahl an Kennwortversuchen fast erreicht.</translation>
+    </message>
+    <message>
+        <source>Your password does not match. Please try again.</source>
+        <translation>Ihr Kennwort stimmt nicht. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The allotted number of password retries has been exceeded!
+Your password information, and data have all been deleted.</source>
+        <translation>Die zulässige Anzahl an Kennwortversuchen wurde überschritten!
+Ihre Kennwortdaten und alle Daten wurden gelöscht.</translation>
+    </message>
+    <message>
+        <source>The maximum amount of password attempts has been reached.
+The device has been disabled.</source>
+        <translation>Die Höchstzahl an Kennwortversuchen wurde erreicht.
+Das Gerät wurde deaktiviert.</translation>
+    </message>
+    <message>
+        <source>If you close the application before the countdown completes, the timeout period will reset and you are required to wait for %d seconds.</source>
+        <translation>Wenn Sie die Anwendung vor Ablauf des Countdowns schließen, beginnt die Wartezeit von vorn und Sie müssen erneut %d Sekunden warten.</translation>
+    </message>
+    <message>
+        <source>If you close the application before the countdown completes, the timeout period will reset and you are required to wait for %d minutes.</source>
+        <translation>Wenn Sie die Anwendung vor Ablauf des Countdowns schließen, beginnt die Wartezeit von vorn und Sie müssen erneut %d Minuten warten.</translation>
+    </message>
+    <message>
+        <source>The maximum amount of offline login attempts has been reached.
+The device has been disabled.</source>
+        <translation>Die Höchstzahl an Anmeldungen ohne Serververbindung wurde erreicht.
+Das Gerät wurde deaktiviert.</translation>
+    </message>
+    <message>
+        <source>We could not format your Tovarel drive for first time use. Please format manually if needed.</source>
+        <translation>Ihr Tovarel-Laufwerk konnte für die erste Verwendung nicht formatiert werden. Bitte formatieren Sie es bei Bedarf manuell.</translation>
+    </message>
+    <message>
+        <source>The process set for auto run failed to start. File not found.</source>
+        <translation>Das für den Autostart festgelegte Programm konnte nicht gestartet werden. Datei nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>At this time you are required to change your password. Please follow the on screen instructions.</source>
+        <translation>Sie müssen jetzt Ihr Kennwort ändern. Bitte folgen Sie den Anweisungen auf dem Bildschirm.</translation>
+    </message>
+    <message>
+        <source>Your password was not updated. Tovarel Bastyn HDD Manager will now close.</source>
+        <translation>Ihr Kennwort wurde nicht geändert. Tovarel Bastyn HDD Manager wird jetzt beendet.</translation>
+    </message>
+    <message>
+        <source>Your password needs to be updated to meet the requirements configured on your Tovarel drive.
+Please click Ok to change your password on the next screen or click Later if you wish to change
+the password later (You will be logged out from your Tovarel drive).</source>
+        <translation>Ihr Kennwort muss geändert werden, um die auf Ihrem Tovarel-Laufwerk festgelegten Anforderungen zu erfüllen.
+Klicken Sie auf OK, um Ihr Kennwort im nächsten Fenster zu ändern, oder auf Später, wenn Sie
+das Kennwort später ändern möchten (Sie werden dann von Ihrem Tovarel-Laufwerk abgemeldet).</translation>
     </message>
 </context>
 <context>

@@ -686,6 +686,32 @@ Are you sure you want to reset the device?</translation>
         <translation>Data was successfully erased.</translation>
     </message>
     <message>
+        <source>Your device is not configured yet, please contact your admin.</source>
+        <translation>Your device is not configured yet, please contact your admin.</translation>
+    </message>
+    <message>
+        <source>Access is forbidden on current host. Application will close itself now.</source>
+        <translation>Access is forbidden on current host. Application will close itself now.</translation>
+    </message>
+    <message>
+        <source>Per your administrative settings, this drive requires an active Internet connection.
+Please relaunch the application once a connection to the Internet is available.</source>
+        <translation>Per your administrative settings, this drive requires an active Internet connection.
+Please relaunch the application once a connection to the Internet is available.</translation>
+    </message>
+    <message>
+        <source>We were unable to download important settings required to continue setup for this managed drive.
+Please make sure you have a working internet connection and retry setup.</source>
+        <translation>We were unable to download important settings required to continue setup for this managed drive.
+Please make sure you have a working internet connection and retry setup.</translation>
+    </message>
+    <message>
+        <source>You are not authorized to use this device. Please contact your administrator.
+Tovarel Bastyn HDD Manager will now close.</source>
+        <translation>You are not authorized to use this device. Please contact your administrator.
+Tovarel Bastyn HDD Manager will now close.</translation>
+    </message>
+    <message>
         <source>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</source>
         <translation>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</translation>
     </message>
@@ -912,6 +938,148 @@ Passwords are case sensitive, please make sure Caps Lock is off and try again.</
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>LoginDlg</name>
+    <message>
+        <source>Login Window</source>
+        <translation>Login Window</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>&amp;Login</source>
+        <translation>&amp;Login</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Show customer info</source>
+        <translation>Show customer info</translation>
+    </message>
+    <message>
+        <source>Security Questions</source>
+        <translation>Security Questions</translation>
+    </message>
+    <message>
+        <source>Auto Run : </source>
+        <translation>Auto Run : </translation>
+    </message>
+    <message>
+        <source>SN:</source>
+        <translation>SN:</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;If you close the application before the countdown completes, the timeout period will reset and you are required to wait the entire countdown period again.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;If you close the application before the countdown completes, the timeout period will reset and you are required to wait the entire countdown period again.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Forgot your password? The device can be reset. NOTE: All data from the device will be lost.</source>
+        <translation>Forgot your password? The device can be reset. NOTE: All data from the device will be lost.</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+</context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Login Dialog</source>
+        <translation>Login Dialog</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>&amp;Login</source>
+        <translation>&amp;Login</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Auto Run : %s </source>
+        <translation>Auto Run : %s </translation>
+    </message>
+    <message>
+        <source>Forgot your password? The device can be reset. NOTE: All data from the device will be lost.</source>
+        <translation>Forgot your password? The device can be reset. NOTE: All data from the device will be lost.</translation>
+    </message>
+    <message>
+        <source>You have only one more attempt before all data on this device will be wiped.</source>
+        <translation>You have only one more attempt before all data on this device will be wiped.</translation>
+    </message>
+    <message>
+        <source>Beware! You have almost exceeded the allotted number of password retries.
+One more incorrect retry and your device will be disabled!</source>
+        <translation>Beware! You have almost exceeded the allotted number of password retries.
+One more incorrect retry and your device will be disabled!</translation>
+    </message>
+    <message>
+        <source>You have almost exceeded the maximum amount of password attempts.</source>
+        <translation>You have almost exceeded the maximum amount of password attempts.</translation>
+    </message>
+    <message>
+        <source>Your password does not match. Please try again.</source>
+        <translation>Your password does not match. Please try again.</translation>
+    </message>
+    <message>
+        <source>The allotted number of password retries has been exceeded!
+Your password information, and data have all been deleted.</source>
+        <translation>The allotted number of password retries has been exceeded!
+Your password information, and data have all been deleted.</translation>
+    </message>
+    <message>
+        <source>The maximum amount of password attempts has been reached.
+The device has been disabled.</source>
+        <translation>The maximum amount of password attempts has been reached.
+The device has been disabled.</translation>
+    </message>
+    <message>
+        <source>If you close the application before the countdown completes, the timeout period will reset and you are required to wait for %d seconds.</source>
+        <translation>If you close the application before the countdown completes, the timeout period will reset and you are required to wait for %d seconds.</translation>
+    </message>
+    <message>
+        <source>If you close the application before the countdown completes, the timeout period will reset and you are required to wait for %d minutes.</source>
+        <translation>If you close the application before the countdown completes, the timeout period will reset and you are required to wait for %d minutes.</translation>
+    </message>
+    <message>
+        <source>The maximum amount of offline login attempts has been reached.
+The device has been disabled.</source>
+        <translation>The maximum amount of offline login attempts has been reached.
+The device has been disabled.</translation>
+    </message>
+    <message>
+        <source>We could not format your Tovarel drive for first time use. Please format manually if needed.</source>
+        <translation>We could not format your Tovarel drive for first time use. Please format manually if needed.</translation>
+    </message>
+    <message>
+        <source>The process set for auto run failed to start. File not found.</source>
+        <translation>The process set for auto run failed to start. File not found.</translation>
+    </message>
+    <message>
+        <source>At this time you are required to change your password. Please follow the on screen instructions.</source>
+        <translation>At this time you are required to change your password. Please follow the on screen instructions.</translation>
+    </message>
+    <message>
+        <source>Your password was not updated. Tovarel Bastyn HDD Manager will now close.</source>
+        <translation>Your password was not updated. Tovarel Bastyn HDD Manager will now close.</translation>
+    </message>
+    <message>
+        <source>Your password needs to be updated to meet the requirements configured on your Tovarel drive.
+Please click Ok to change your password on the next screen or click Later if you wish to change
+the password later (You will be logged out from your Tovarel drive).</source>
+        <translation>Your password needs to be updated to meet the requirements configured on your Tovarel drive.
+Please click Ok to change your password on the next screen or click Later if you wish to change
+the password later (You will be logged out from your Tovarel drive).</translation>
     </message>
 </context>
 <context>

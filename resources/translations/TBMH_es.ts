@@ -686,6 +686,32 @@ Are you sure you want to reset the device?</source>
         <translation>Los datos se borraron correctamente.</translation>
     </message>
     <message>
+        <source>Your device is not configured yet, please contact your admin.</source>
+        <translation>Su dispositivo aún no está configurado; póngase en contacto con su administrador.</translation>
+    </message>
+    <message>
+        <source>Access is forbidden on current host. Application will close itself now.</source>
+        <translation>El acceso está prohibido en este equipo. La aplicación se cerrará ahora.</translation>
+    </message>
+    <message>
+        <source>Per your administrative settings, this drive requires an active Internet connection.
+Please relaunch the application once a connection to the Internet is available.</source>
+        <translation>Según su configuración administrativa, esta unidad requiere una conexión a Internet activa.
+Vuelva a iniciar la aplicación cuando haya una conexión a Internet disponible.</translation>
+    </message>
+    <message>
+        <source>We were unable to download important settings required to continue setup for this managed drive.
+Please make sure you have a working internet connection and retry setup.</source>
+        <translation>No se pudieron descargar ajustes importantes necesarios para continuar la configuración de esta unidad administrada.
+Compruebe que su conexión a Internet funciona y vuelva a intentar la configuración.</translation>
+    </message>
+    <message>
+        <source>You are not authorized to use this device. Please contact your administrator.
+Tovarel Bastyn HDD Manager will now close.</source>
+        <translation>No está autorizado para usar este dispositivo. Póngase en contacto con su administrador.
+Tovarel Bastyn HDD Manager se cerrará ahora.</translation>
+    </message>
+    <message>
         <source>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</source>
         <translation>Su dispositivo aún no está configurado. ¿Está seguro de que desea cancelar el asistente de configuración?</translation>
     </message>
@@ -912,6 +938,148 @@ Las contraseñas distinguen entre mayúsculas y minúsculas; asegúrese de que B
     <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>LoginDlg</name>
+    <message>
+        <source>Login Window</source>
+        <translation>Ventana de inicio de sesión</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Contraseña:</translation>
+    </message>
+    <message>
+        <source>&amp;Login</source>
+        <translation>&amp;Iniciar sesión</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Cancelar</translation>
+    </message>
+    <message>
+        <source>Show customer info</source>
+        <translation>Mostrar información del cliente</translation>
+    </message>
+    <message>
+        <source>Security Questions</source>
+        <translation>Preguntas de seguridad</translation>
+    </message>
+    <message>
+        <source>Auto Run : </source>
+        <translation>Ejecución automática : </translation>
+    </message>
+    <message>
+        <source>SN:</source>
+        <translation>SN:</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;If you close the application before the countdown completes, the timeout period will reset and you are required to wait the entire countdown period again.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Si cierra la aplicación antes de que termine la cuenta atrás, el tiempo de espera se reiniciará y deberá esperar de nuevo todo el periodo.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Forgot your password? The device can be reset. NOTE: All data from the device will be lost.</source>
+        <translation>¿Olvidó su contraseña? El dispositivo se puede restablecer. NOTA: se perderán todos los datos del dispositivo.</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Restablecer</translation>
+    </message>
+</context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Login Dialog</source>
+        <translation>Cuadro de inicio de sesión</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Iniciar sesión</translation>
+    </message>
+    <message>
+        <source>&amp;Login</source>
+        <translation>&amp;Iniciar sesión</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Cancelar</translation>
+    </message>
+    <message>
+        <source>Auto Run : %s </source>
+        <translation>Ejecución automática : %s </translation>
+    </message>
+    <message>
+        <source>Forgot your password? The device can be reset. NOTE: All data from the device will be lost.</source>
+        <translation>¿Olvidó su contraseña? El dispositivo se puede restablecer. NOTA: se perderán todos los datos del dispositivo.</translation>
+    </message>
+    <message>
+        <source>You have only one more attempt before all data on this device will be wiped.</source>
+        <translation>Solo le queda un intento antes de que se borren todos los datos de este dispositivo.</translation>
+    </message>
+    <message>
+        <source>Beware! You have almost exceeded the allotted number of password retries.
+One more incorrect retry and your device will be disabled!</source>
+        <translation>¡Cuidado! Casi ha superado el número permitido de intentos de contraseña.
+Un intento incorrecto más y su dispositivo se desactivará.</translation>
+    </message>
+    <message>
+        <source>You have almost exceeded the maximum amount of password attempts.</source>
+        <translation>Casi ha superado el número máximo de intentos de contraseña.</translation>
+    </message>
+    <message>
+        <source>Your password does not match. Please try again.</source>
+        <translation>Su contraseña no coincide. Vuelva a intentarlo.</translation>
+    </message>
+    <message>
+        <source>The allotted number of password retries has been exceeded!
+Your password information, and data have all been deleted.</source>
+        <translation>¡Se ha superado el número permitido de intentos de contraseña!
+Se han eliminado su información de contraseña y todos sus datos.</translation>
+    </message>
+    <message>
+        <source>The maximum amount of password attempts has been reached.
+The device has been disabled.</source>
+        <translation>Se ha alcanzado el número máximo de intentos de contraseña.
+El dispositivo se ha desactivado.</translation>
+    </message>
+    <message>
+        <source>If you close the application before the countdown completes, the timeout period will reset and you are required to wait for %d seconds.</source>
+        <translation>Si cierra la aplicación antes de que termine la cuenta atrás, el tiempo de espera se reiniciará y deberá esperar de nuevo %d segundos.</translation>
+    </message>
+    <message>
+        <source>If you close the application before the countdown completes, the timeout period will reset and you are required to wait for %d minutes.</source>
+        <translation>Si cierra la aplicación antes de que termine la cuenta atrás, el tiempo de espera se reiniciará y deberá esperar de nuevo %d minutos.</translation>
+    </message>
+    <message>
+        <source>The maximum amount of offline login attempts has been reached.
+The device has been disabled.</source>
+        <translation>Se ha alcanzado el número máximo de inicios de sesión sin conexión.
+El dispositivo se ha desactivado.</translation>
+    </message>
+    <message>
+        <source>We could not format your Tovarel drive for first time use. Please format manually if needed.</source>
+        <translation>No se pudo formatear la unidad Tovarel para su primer uso. Formatéela manualmente si es necesario.</translation>
+    </message>
+    <message>
+        <source>The process set for auto run failed to start. File not found.</source>
+        <translation>No se pudo iniciar el programa configurado para la ejecución automática. Archivo no encontrado.</translation>
+    </message>
+    <message>
+        <source>At this time you are required to change your password. Please follow the on screen instructions.</source>
+        <translation>Ahora debe cambiar su contraseña. Siga las instrucciones que aparecen en pantalla.</translation>
+    </message>
+    <message>
+        <source>Your password was not updated. Tovarel Bastyn HDD Manager will now close.</source>
+        <translation>Su contraseña no se ha actualizado. Tovarel Bastyn HDD Manager se cerrará ahora.</translation>
+    </message>
+    <message>
+        <source>Your password needs to be updated to meet the requirements configured on your Tovarel drive.
+Please click Ok to change your password on the next screen or click Later if you wish to change
+the password later (You will be logged out from your Tovarel drive).</source>
+        <translation>Su contraseña debe actualizarse para cumplir los requisitos configurados en su unidad Tovarel.
+Haga clic en Aceptar para cambiar la contraseña en la siguiente pantalla o en Más tarde si desea cambiar
+la contraseña más tarde (se cerrará la sesión en su unidad Tovarel).</translation>
     </message>
 </context>
 <context>

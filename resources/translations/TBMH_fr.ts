@@ -686,6 +686,32 @@ Voulez-vous vraiment réinitialiser le périphérique ?</translation>
         <translation>Les données ont été effacées avec succès.</translation>
     </message>
     <message>
+        <source>Your device is not configured yet, please contact your admin.</source>
+        <translation>Votre périphérique n&apos;est pas encore configuré, veuillez contacter votre administrateur.</translation>
+    </message>
+    <message>
+        <source>Access is forbidden on current host. Application will close itself now.</source>
+        <translation>L&apos;accès est interdit sur cet ordinateur. L&apos;application va maintenant se fermer.</translation>
+    </message>
+    <message>
+        <source>Per your administrative settings, this drive requires an active Internet connection.
+Please relaunch the application once a connection to the Internet is available.</source>
+        <translation>Selon vos paramètres d&apos;administration, ce disque nécessite une connexion Internet active.
+Veuillez relancer l&apos;application lorsqu&apos;une connexion Internet sera disponible.</translation>
+    </message>
+    <message>
+        <source>We were unable to download important settings required to continue setup for this managed drive.
+Please make sure you have a working internet connection and retry setup.</source>
+        <translation>Impossible de télécharger des paramètres importants nécessaires à la configuration de ce disque géré.
+Vérifiez que votre connexion Internet fonctionne et relancez la configuration.</translation>
+    </message>
+    <message>
+        <source>You are not authorized to use this device. Please contact your administrator.
+Tovarel Bastyn HDD Manager will now close.</source>
+        <translation>Vous n&apos;êtes pas autorisé à utiliser ce périphérique. Veuillez contacter votre administrateur.
+Tovarel Bastyn HDD Manager va maintenant se fermer.</translation>
+    </message>
+    <message>
         <source>Your device is not yet configured. Are you sure you want to cancel the Setup Wizard?</source>
         <translation>Votre périphérique n&apos;est pas encore configuré. Voulez-vous vraiment annuler l&apos;assistant de configuration ?</translation>
     </message>
@@ -912,6 +938,148 @@ Les mots de passe respectent la casse ; vérifiez que la touche Verr. Maj est d�
     <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>LoginDlg</name>
+    <message>
+        <source>Login Window</source>
+        <translation>Fenêtre de connexion</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Mot de passe :</translation>
+    </message>
+    <message>
+        <source>&amp;Login</source>
+        <translation>&amp;Connexion</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Annuler</translation>
+    </message>
+    <message>
+        <source>Show customer info</source>
+        <translation>Afficher les informations client</translation>
+    </message>
+    <message>
+        <source>Security Questions</source>
+        <translation>Questions de sécurité</translation>
+    </message>
+    <message>
+        <source>Auto Run : </source>
+        <translation>Exécution automatique : </translation>
+    </message>
+    <message>
+        <source>SN:</source>
+        <translation>SN:</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;If you close the application before the countdown completes, the timeout period will reset and you are required to wait the entire countdown period again.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;Si vous fermez l&apos;application avant la fin du compte à rebours, le délai d&apos;attente repart de zéro et vous devrez attendre à nouveau toute la durée.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Forgot your password? The device can be reset. NOTE: All data from the device will be lost.</source>
+        <translation>Mot de passe oublié ? Le périphérique peut être réinitialisé. REMARQUE : toutes les données du périphérique seront perdues.</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Réinitialiser</translation>
+    </message>
+</context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Login Dialog</source>
+        <translation>Boîte de connexion</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Connexion</translation>
+    </message>
+    <message>
+        <source>&amp;Login</source>
+        <translation>&amp;Connexion</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Annuler</translation>
+    </message>
+    <message>
+        <source>Auto Run : %s </source>
+        <translation>Exécution automatique : %s </translation>
+    </message>
+    <message>
+        <source>Forgot your password? The device can be reset. NOTE: All data from the device will be lost.</source>
+        <translation>Mot de passe oublié ? Le périphérique peut être réinitialisé. REMARQUE : toutes les données du périphérique seront perdues.</translation>
+    </message>
+    <message>
+        <source>You have only one more attempt before all data on this device will be wiped.</source>
+        <translation>Il ne vous reste qu&apos;une tentative avant que toutes les données de ce périphérique soient effacées.</translation>
+    </message>
+    <message>
+        <source>Beware! You have almost exceeded the allotted number of password retries.
+One more incorrect retry and your device will be disabled!</source>
+        <translation>Attention ! Vous avez presque atteint le nombre autorisé de tentatives de mot de passe.
+Une tentative incorrecte de plus et votre périphérique sera désactivé !</translation>
+    </message>
+    <message>
+        <source>You have almost exceeded the maximum amount of password attempts.</source>
+        <translation>Vous avez presque atteint le nombre maximal de tentatives de mot de passe.</translation>
+    </message>
+    <message>
+        <source>Your password does not match. Please try again.</source>
+        <translation>Votre mot de passe ne correspond pas. Veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>The allotted number of password retries has been exceeded!
+Your password information, and data have all been deleted.</source>
+        <translation>Le nombre autorisé de tentatives de mot de passe a été dépassé !
+Vos informations de mot de passe et vos données ont toutes été supprimées.</translation>
+    </message>
+    <message>
+        <source>The maximum amount of password attempts has been reached.
+The device has been disabled.</source>
+        <translation>Le nombre maximal de tentatives de mot de passe a été atteint.
+Le périphérique a été désactivé.</translation>
+    </message>
+    <message>
+        <source>If you close the application before the countdown completes, the timeout period will reset and you are required to wait for %d seconds.</source>
+        <translation>Si vous fermez l&apos;application avant la fin du compte à rebours, le délai d&apos;attente repart de zéro et vous devrez attendre à nouveau %d secondes.</translation>
+    </message>
+    <message>
+        <source>If you close the application before the countdown completes, the timeout period will reset and you are required to wait for %d minutes.</source>
+        <translation>Si vous fermez l&apos;application avant la fin du compte à rebours, le délai d&apos;attente repart de zéro et vous devrez attendre à nouveau %d minutes.</translation>
+    </message>
+    <message>
+        <source>The maximum amount of offline login attempts has been reached.
+The device has been disabled.</source>
+        <translation>Le nombre maximal de connexions hors ligne a été atteint.
+Le périphérique a été désactivé.</translation>
+    </message>
+    <message>
+        <source>We could not format your Tovarel drive for first time use. Please format manually if needed.</source>
+        <translation>Impossible de formater votre disque Tovarel pour sa première utilisation. Veuillez le formater manuellement si nécessaire.</translation>
+    </message>
+    <message>
+        <source>The process set for auto run failed to start. File not found.</source>
+        <translation>Le programme défini pour l&apos;exécution automatique n&apos;a pas pu démarrer. Fichier introuvable.</translation>
+    </message>
+    <message>
+        <source>At this time you are required to change your password. Please follow the on screen instructions.</source>
+        <translation>Vous devez maintenant changer votre mot de passe. Veuillez suivre les instructions à l&apos;écran.</translation>
+    </message>
+    <message>
+        <source>Your password was not updated. Tovarel Bastyn HDD Manager will now close.</source>
+        <translation>Votre mot de passe n&apos;a pas été modifié. Tovarel Bastyn HDD Manager va maintenant se fermer.</translation>
+    </message>
+    <message>
+        <source>Your password needs to be updated to meet the requirements configured on your Tovarel drive.
+Please click Ok to change your password on the next screen or click Later if you wish to change
+the password later (You will be logged out from your Tovarel drive).</source>
+        <translation>Votre mot de passe doit être modifié pour respecter les exigences configurées sur votre disque Tovarel.
+Cliquez sur OK pour changer votre mot de passe à l&apos;écran suivant ou sur Plus tard si vous souhaitez changer
+le mot de passe plus tard (vous serez déconnecté de votre disque Tovarel).</translation>
     </message>
 </context>
 <context>

@@ -4,10 +4,14 @@
 // machine's own processes, folders, clock, language groups and texts).
 #include "platform/HostBackend.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "SimDeviceNotifications.h"
 #include "SimDeviceTree.h"
 #include "SimHidBus.h"
 #include "SimScsiPassThrough.h"
+#include "SimSessionEvents.h"
 #include "SimSystemVersion.h"
 #include "SimVolumeControl.h"
 #include "SimVolumes.h"
@@ -17,6 +21,15 @@ namespace
 {
 
 using namespace platform;
+
+// The user's session is the world's when the run asks for it (no logind on
+// the machine, or a test): suspend, resume, log-off and idle time then come
+// from tbm-sim.
+bool simulatedSession()
+{
+    const char* value = std::getenv("TBM_SIM_SESSION");
+    return value && *value && std::string(value) != "0";
+}
 
 const HostBackend simulatedHost(
     []
@@ -29,6 +42,19 @@ const HostBackend simulatedHost(
         provide<VolumeControl, SimVolumeControl>();
         provide<SystemVersion, SimSystemVersion>();
         provide<WindowMessages, SimWindowMessages>();
+        SessionEvents::provide(
+            []
+            {
+                return simulatedSession()
+                           ? std::shared_ptr<SessionEvents>(std::make_shared<SimSessionEvents>())
+                           : makeLinuxSessionEvents();
+            });
+        IdleTime::provide(
+            []
+            {
+                return simulatedSession() ? std::shared_ptr<IdleTime>(std::make_shared<SimIdleTime>())
+                                          : makeLinuxIdleTime();
+            });
     });
 
 } // namespace

@@ -4,11 +4,13 @@
 // new files on a drive's CD.
 #include "platform/SystemErrors.h"
 #include "platform/VolumeControl.h"
+#include "platform/WindowMessages.h"
 #include "sim/Drive.h"
 #include "sim/Host.h"
 #include "sim/World.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +40,8 @@ const char* kUsageText = "usage: tbm-sim COMMAND [ARGS]\n"
                          "  windows-version [MAJOR.MINOR]   (none: show it)\n"
                          "  free-space DRIVE [BYTES|real]   (DRIVE as E:; none: show it)\n"
                          "  cd-files SERIAL [--cd-from FOLDER] [FILE...]   (prints the CD's folder)\n"
+                         "  suspend | resume | logoff   (to the programs of a simulated session)\n"
+                         "  idle SECONDS           (the user's last input was SECONDS ago)\n"
                          "The world lives in $TBM_SIM_ROOT.\n";
 
 int usage(const std::string& problem)
@@ -419,6 +423,28 @@ int freeSpace(const std::vector<std::string>& args)
     return sim::host::setFreeSpace(letter, bytes) ? kOk : fail("cannot write the host registry");
 }
 
+// suspend, resume, logoff: the session event to every program of the world
+// that runs with TBM_SIM_SESSION set.
+int sessionEvent(const std::string& command, const std::vector<std::string>& args)
+{
+    if (!args.empty())
+        return usage(command + " takes no arguments");
+    const std::uintptr_t event = command == "suspend" ? 1 : command == "resume" ? 2 : 3;
+    platform::WindowMessages& messages = platform::WindowMessages::instance();
+    const std::uint32_t id = messages.registerMessage(sim::host::kSessionEventMessage);
+    return messages.broadcast(id, event, 0) ? kOk : fail("cannot reach the world's programs");
+}
+
+int idle(const std::vector<std::string>& args)
+{
+    if (args.size() != 1 || args[0].empty() || args[0].size() > 9 ||
+        args[0].find_first_not_of("0123456789") != std::string::npos)
+        return usage("idle takes a number of seconds");
+    return sim::host::setIdleSeconds(static_cast<unsigned>(std::stoul(args[0])))
+               ? kOk
+               : fail("cannot write the world");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -450,6 +476,10 @@ int main(int argc, char** argv)
         return freeSpace(args);
     if (command == "cd-files")
         return cdFiles(args);
+    if (command == "suspend" || command == "resume" || command == "logoff")
+        return sessionEvent(command, args);
+    if (command == "idle")
+        return idle(args);
     if (command == "decoy")
     {
         unsigned short vid = 0, pid = 0;

@@ -806,6 +806,17 @@ HRESULT OnlineSecurityServices::AcknowledgeAction(const std::wstring& uniqueId)
     return client_ && client_->Acknowledge(uniqueId, 0) ? S_OK : E_FAIL;
 }
 
+bool OnlineSecurityServices::GetClientCertificate(std::wstring& pemPath, std::wstring& passPhrase)
+{
+    WorkerLock guard(lock_);
+    pemPath.clear();
+    passPhrase.clear();
+    if (!bag_ || (!ready_ && FAILED(InitializeSecureConnection())))
+        return false;
+    pemPath = GetCertificateFile();
+    return !pemPath.empty() && SUCCEEDED(bag_->GetStringProperty(OSS_CERT_PASS, passPhrase));
+}
+
 HRESULT OnlineSecurityServices::DownloadFile(const std::wstring& url, const std::wstring& path,
                                              IProgressDlg* progress)
 {

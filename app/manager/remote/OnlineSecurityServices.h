@@ -98,6 +98,10 @@ public:
     // flush; the first failure is the result.
     HRESULT SetOssEnabled(bool enable, QWidget* parent, int unused);
     HRESULT AcknowledgeAction(const std::wstring& uniqueId);
+    // The PEM file and pass phrase of the secure connection, for downloads
+    // that the server's actions make with their own client; false without a
+    // connection. GUI thread (reads the settings store).
+    bool GetClientCertificate(std::wstring& pemPath, std::wstring& passPhrase);
     HRESULT DownloadFile(const std::wstring& url, const std::wstring& path, IProgressDlg* progress);
 
     // Registration and the secure connection.

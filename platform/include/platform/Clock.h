@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,12 +65,15 @@ public:
     void advance(std::uint64_t ms);
     // Total time asked for by sleeps, for tests that check a pause was taken.
     std::uint64_t sleptMs() const;
+    // Waits running now. A wait counts once its deadline is fixed, so time
+    // advanced after this answers counts against it.
+    std::size_t waiters() const;
 
 private:
     std::atomic<std::uint64_t> now_{0};
     std::atomic<std::uint64_t> slept_{0};
     unsigned grace_;
-    std::mutex waitersMutex_;
+    mutable std::mutex waitersMutex_;
     std::vector<std::condition_variable*> waiters_; // of the waits running now
 };
 

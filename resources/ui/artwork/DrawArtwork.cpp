@@ -232,6 +232,43 @@ QImage loginBackground()
     p.fillRect(QRect(0, 0, w, h / 3), band);
     return image;
 }
+// The login dialog's two small buttons: a keyboard (three rows of keys and a
+// space bar) and a person's head and shoulders, light on the blue button.
+QImage smallButtonBase()
+{
+    QImage image = button(LightBlue, Blue).scaled(50, 44, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QImage keyboardButton()
+{
+    QImage image = smallButtonBase();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(235, 240, 248));
+    for (int row = 0; row < 3; ++row)
+        for (int key = 0; key < 6 - (row == 2 ? 1 : 0); ++key)
+            p.drawRoundedRect(QRectF(7 + key * 6.2 + (row == 2 ? 3 : 0), 9 + row * 7, 4.6, 5), 1, 1);
+    p.drawRoundedRect(QRectF(14, 31, 22, 5), 1, 1);
+    return image;
+}
+
+QImage contactButton()
+{
+    QImage image = smallButtonBase();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(235, 240, 248));
+    p.drawEllipse(QRectF(18, 7, 14, 14));
+    QPainterPath shoulders;
+    shoulders.moveTo(10, 38);
+    shoulders.cubicTo(10, 24, 40, 24, 40, 38);
+    shoulders.closeSubpath();
+    p.drawPath(shoulders);
+    return image;
+}
 // The tray icon while the antivirus scans: the application's mark with a
 // light arc sweeping round it, one eighth of a turn per frame. Frame 1 has no
 // arc: it is also the icon the tray returns to when the scan ends.
@@ -274,6 +311,8 @@ int main(int argc, char** argv)
     ok &= save(appIcon(256), folder, "TBMH_256x256x32.png");
     ok &= save(splash(), folder, "TBMH_splash.png");
     ok &= save(loginBackground(), folder, "loginDlgBackground.png");
+    ok &= save(keyboardButton(), folder, "keyboardButton.png");
+    ok &= save(contactButton(), folder, "contactButton.png");
     for (int frame = 1; frame <= 9; ++frame)
     {
         const QByteArray name = QStringLiteral("AV_SCAN0%1_16x16x8.png").arg(frame).toLatin1();

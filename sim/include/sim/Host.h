@@ -167,6 +167,20 @@ void answerQuery(const std::string& queryId, bool allow);
 // than through the journal. Null removes the handler.
 using QueryHandler = std::function<bool(std::uint32_t unitMask)>;
 void setLocalQueryHandler(QueryHandler handler);
+
+// The user's session as the world plays it. The last input: `seconds` ago
+// as of the moment it was set; every setting has a new generation, so that a
+// reader counts on from its own clock. No setting: the user is active.
+struct IdleSetting
+{
+    unsigned seconds = 0;
+    unsigned long long generation = 0;
+};
+bool setIdleSeconds(unsigned seconds);
+bool idleSetting(IdleSetting& out);
+// The name of the registered message that carries a session event (wParam:
+// 1 suspend, 2 resume, 3 log-off) to the world's processes.
+constexpr const char* kSessionEventMessage = "Tovarel simulated session event";
 } // namespace host
 
 } // namespace sim

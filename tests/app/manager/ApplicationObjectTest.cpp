@@ -8,6 +8,7 @@
 #include "LanguageManager.h"
 #include "device/PropertyIndex.h"
 #include "device/StoreResults.h"
+#include "ui/AppUtilMessageBox.h"
 #include "remote/IProxyManager.h"
 
 #include "AppUtil.h"
@@ -69,6 +70,9 @@ TEST_F(ApplicationObjectTest, NativeMessagesGoToTheMainWindowOnlyWhileItExists)
 
     auto* frame = new CMainFrame();
     app->SetMainFrame(frame);
+    // Without a drive the closing's lock cannot store the closed state: its
+    // error box is answered.
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
     EXPECT_FALSE(app->winEventFilter({close.message, 0, 0}, &result));
     EXPECT_FALSE(app->winEventFilter({close.message + 1, 1, 0}, &result));
     EXPECT_FALSE(app->IsClosing());

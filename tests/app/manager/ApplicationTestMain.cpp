@@ -30,6 +30,9 @@ int main(int argc, char** argv)
 {
     tbmtest::NoteListingOnly(argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The user's session is the simulated world's: suspend, log-off and idle
+    // time come from tbm-sim, never from the machine's session.
+    setenv("TBM_SIM_SESSION", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv(sim::kRootVariable))
         ::testing::UnitTest::GetInstance()->listeners().Append(new WorldPerTest);

@@ -341,6 +341,9 @@ void renderPlainBoxes()
 }
 } // namespace
 
+// RenderLoginDialog.cpp: the login dialog on a simulated drive; answers the failures.
+int renderLoginDialogs(const QString& folder);
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -350,6 +353,7 @@ int main(int argc, char** argv)
 
     renderAll(QString());
     renderPlainBoxes();
+    g_failures += renderLoginDialogs(g_folder);
     WideScreen::SetScreenWidthOverride(3840);
     renderAll(QStringLiteral("_uhd"));
     return g_failures == 0 ? 0 : 1;

@@ -477,7 +477,24 @@ TlsTestServer::Reply ManagementServer::Handle(const TlsTestServer::Request& requ
         return Secure(call);
     if (request.path == kRegistrationPath || request.path == std::string("/") + kRegistrationPath)
         return Registration(call);
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const auto file = files_.find(request.path);
+        if (file != files_.end())
+        {
+            TlsTestServer::Reply reply;
+            reply.contentType = "application/octet-stream";
+            reply.body = file->second;
+            return reply;
+        }
+    }
     return TextReply(404, "not found");
+}
+
+void ManagementServer::ServeFile(const std::string& path, const std::string& body)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    files_[path] = body;
 }
 
 TlsTestServer::Reply ManagementServer::Registration(const Call& call)

@@ -125,6 +125,10 @@ public:
     std::vector<Action> Pending() const;
     std::vector<std::string> Acknowledged() const; // "uniqueId:errorCode" in order
 
+    // Files of the management and updates hosts (the live update's updater,
+    // pushed archives): a request of `path` answers `body` whatever its method.
+    void ServeFile(const std::string& path, const std::string& body);
+
     // Enrolment's reply body (default "Code accepted").
     void SetEnrolmentReply(const std::string& body, int status = 200);
 
@@ -183,6 +187,7 @@ private:
     int enrolmentStatus_ = 200;
     std::map<std::string, std::deque<Fault>> faults_;
     std::function<void(const Call&)> hook_;
+    std::map<std::string, std::string> files_;
 };
 
 } // namespace tbmtest

@@ -198,33 +198,18 @@ TEST_F(OssFixture, SlowReplyEndsWithTheTimeOut)
     server->ReleaseStalls();
 }
 
-// A manual clock that tells whether someone waits on it.
-class WatchedClock : public platform::ManualClock
-{
-public:
-    WatchedClock() : ManualClock(60000) {}
-    bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, unsigned timeoutMs,
-                 const std::function<bool()>& ready) override
-    {
-        ++waiting;
-        const bool result = ManualClock::waitFor(cv, lock, timeoutMs, ready);
-        --waiting;
-        return result;
-    }
-    std::atomic<int> waiting{0};
-};
-
 TEST_F(OssFixture, ThreadPingsAtOnceThenEveryPeriodOnThePlatformClock)
 {
-    auto clock = std::make_shared<WatchedClock>();
+    // A long real grace: only this test's advances end the period.
+    auto clock = std::make_shared<platform::ManualClock>(60000);
     auto previous = platform::Clock::install(clock);
     Configure(true);
     ASSERT_EQ(oss->StartThread(120, false, 0), S_OK);
-    ASSERT_TRUE(ServeUntil([&] { return server->Calls("Ping").size() == 1 && clock->waiting == 1; }));
+    ASSERT_TRUE(ServeUntil([&] { return server->Calls("Ping").size() == 1 && clock->waiters() == 1; }));
     // Nothing more until the period has passed on the clock.
     clock->advance(119000);
     EXPECT_EQ(server->Calls("Ping").size(), 1u);
-    EXPECT_EQ(clock->waiting, 1);
+    EXPECT_EQ(clock->waiters(), 1u);
     clock->advance(1000);
     EXPECT_TRUE(ServeUntil([&] { return server->Calls("Ping").size() == 2; }));
     EXPECT_EQ(oss->Stop(), S_OK);
