@@ -189,6 +189,8 @@ bool CTovarelBastynManagerApp::StartUp()
         if (offlineRead && required && !networkDisabled_)
         {
             const HRESULT stolen = remote.IsDeviceStolen();
+            if (StartupMustEnd())
+                return false;
             if (FAILED(stolen))
             {
                 Log(L"App.InitInstance - offline test returned: 0x%08X", Hex(stolen));
@@ -205,6 +207,8 @@ bool CTovarelBastynManagerApp::StartUp()
             Log(L"App.InitInstance - updating server parameters returned: 0x%08X",
                 Hex(remote.SendUpdatesToServer()));
             remote.GetPing();
+            if (StartupMustEnd())
+                return false;
         }
     }
 

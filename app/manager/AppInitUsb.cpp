@@ -493,6 +493,10 @@ void CTovarelBastynManagerApp::DeviceRemoved(DEVICEHANDLE hDeviceHandle)
         Log(L"App::DeviceRemoved - the drive's letter went right after it arrived: ignored");
         return;
     }
+    // A lock of the drive's own (a password change by the server) takes the
+    // secure partition away while the drive stays: no unplug.
+    if (FollowDriveOnRemoval(hDeviceHandle))
+        return;
     partitionSession_->MarkDeviceRemoved();
     if (mainFrame_)
         mainFrame_->HideTrayIcon();

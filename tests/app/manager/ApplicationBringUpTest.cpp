@@ -295,6 +295,22 @@ TEST_F(DriveEventsTest, AnEjectOfTheDriveIsRefused)
     EXPECT_FALSE(app->IsClosing());
 }
 
+// A lock the drive makes on its own (a server's password change) takes the
+// secure partition's letter away while the drive stays: no unplug.
+TEST_F(DriveEventsTest, ALockOfTheDrivesOwnIsFollowedNotTakenForAnUnplug)
+{
+    const char* password = DeviceDefaults::kDefaultUserPassword;
+    app->GetLoginPassword().Set(password, std::strlen(password));
+    ASSERT_EQ(app->ChangePartitions(CTovarelBastynManagerApp::CP_LOGIN, nullptr), S_OK);
+    ASSERT_EQ(app->GetPartitionSession()->GetState(), SecurePartitionSession::Unlocked);
+    ASSERT_TRUE(DWResult(DeviceWrapper::Instance()->Logout(0).release()).Succeeded());
+    ASSERT_TRUE(
+        waitUntil([&] { return app->GetPartitionSession()->GetState() == SecurePartitionSession::Locked; }));
+    EXPECT_FALSE(app->IsClosing());
+    EXPECT_TRUE(CMessageBoxDlg::TakeAnsweredRequests().isEmpty());
+    EXPECT_TRUE(sim::drive::status(kSerial)->plugged);
+}
+
 enum UnplugCase
 {
     Locked,

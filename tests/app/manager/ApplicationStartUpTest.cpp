@@ -16,6 +16,7 @@
 #include "platform/SystemErrors.h"
 
 #include "sim/Drive.h"
+#include "sim/Host.h"
 
 #include <gtest/gtest.h>
 
@@ -364,7 +365,12 @@ TEST_F(StartUpTest, ADriveRemovedDuringTheLoginEndsTheStartUpWithoutAWindow)
     app->SetStartupRemote(&worker);
     app->SetPopupsSuppressed(true);
     bound = true;
-    app->duringLogin = [](StartUpApp& running) { running.DeviceRemoved('E'); };
+    app->duringLogin = [](StartUpApp& running)
+    {
+        // Pulled out: both of its letters go, and the drive answers no more.
+        ASSERT_TRUE(sim::host::unplug(kSerial));
+        running.DeviceRemoved('E');
+    };
     EXPECT_FALSE(app->StartUp());
     EXPECT_EQ(app->GetMainFrame(), nullptr);
     EXPECT_TRUE(app->IsClosing());
