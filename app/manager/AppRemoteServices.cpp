@@ -1,7 +1,7 @@
 // The application's side of remote management: the worker's sink and host,
 // the certificate file's place, the server addresses, cloud enrolment and the
-// settings the reports collect. The handlers of the server's actions that
-// are not built refuse them, so that the server sends them again later.
+// settings the reports collect. The server's actions have their handlers in
+// files of their own.
 #include "CTovarelBastynManagerApp.h"
 
 #include "AccessControl.h"
@@ -69,13 +69,6 @@ std::wstring FormatSettingsList(const wchar_t* name, const SettingList& list)
         out << L"\n\t" << pair.first << L"=" << pair.second;
     out << L"\n)\n";
     return out.str();
-}
-
-HRESULT NoServerAction(const wchar_t* name)
-{
-    Log(L"CTovarelBastynManagerApp::%s - no management server connection in this build, action refused",
-        name);
-    return E_FAIL;
 }
 } // namespace
 
@@ -226,11 +219,6 @@ HRESULT CTovarelBastynManagerApp::UpdateOssPanicModeDueDate()
             result = flushed;
     }
     return result;
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_ProcessStolenOrDisable(PingAction*)
-{
-    return NoServerAction(L"OSS_ProcessStolenOrDisable");
 }
 
 bool CTovarelBastynManagerApp::IssOssSetFromTLX()
@@ -453,26 +441,6 @@ HRESULT CTovarelBastynManagerApp::OSS_OnDeviceStolen(PingAction* action)
     return OSS_ProcessStolenOrDisable(action);
 }
 
-HRESULT CTovarelBastynManagerApp::OSS_OnDeviceReProvision(PingAction*)
-{
-    return NoServerAction(L"OSS_OnDeviceReProvision");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnDeviceSetMp(PingAction*)
-{
-    return NoServerAction(L"OSS_OnDeviceSetMp");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnDeviceChangeMp(PingAction*)
-{
-    return NoServerAction(L"OSS_OnDeviceChangeMp");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnDeviceChangeUserPassword(PingAction*)
-{
-    return NoServerAction(L"OSS_OnDeviceChangeUserPassword");
-}
-
 HRESULT CTovarelBastynManagerApp::OSS_GetPropertyNamePairs(SettingList& list, bool onlyChanged,
                                                            const ReportEntry* table, int count)
 {
@@ -633,14 +601,4 @@ HRESULT CTovarelBastynManagerApp::OSS_OnEraseDevice(PingAction* action)
 HRESULT CTovarelBastynManagerApp::OSS_OnDisableDevice(PingAction* action)
 {
     return OSS_ProcessStolenOrDisable(action);
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnDisableLogging(PingAction*)
-{
-    return NoServerAction(L"OSS_OnDisableLogging");
-}
-
-HRESULT CTovarelBastynManagerApp::OSS_OnResetForNewUser(PingAction*)
-{
-    return NoServerAction(L"OSS_OnResetForNewUser");
 }

@@ -327,6 +327,12 @@ public:
     void ShowServerMessage(const std::string& message);
     // A secret as the log shows it: as many "*" as the text has bytes.
     static std::string MaskText(const std::string& text);
+    // Whether the drive's secure partition is mounted (the drive unlocked).
+    bool IsSecurePartitionMounted();
+    // A removal of the secure partition's letter while the drive itself is
+    // still plugged is a lock, not an unplug: the session follows the drive
+    // and true is answered; the removal handling then has nothing to do.
+    bool FollowDriveOnRemoval(DEVICEHANDLE hDeviceHandle);
     // The file push: the file `serverFile` (the action's parameter 3) from
     // the updates host into the secure partition's Downloads folder, behind
     // the push's progress dialog. S_FALSE when nothing was done (the secure
@@ -368,6 +374,14 @@ public:
     // The HTTP client's callbacks.
     static void ProxyManagerCallback(IProxyManager*& out);
     static bool ClosingCallback();
+
+    // The server's password actions run with the drive's lock state kept:
+    // a drive locked before is locked again, and the session follows what
+    // the device call left.
+    HRESULT RunPasswordDeviceCall(const std::function<HRESULT()>& call);
+    // The set-master-password action built by the state actions from their
+    // fourth parameter (nothing acknowledged or uploaded for it).
+    HRESULT SetMasterPasswordFromServer(const std::string& password);
 
     // IOSSNotifications, in its order.
     void OSS_OnBeforePing() override;

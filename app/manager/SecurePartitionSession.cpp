@@ -108,3 +108,13 @@ int SecurePartitionSession::GetState()
     QMutexLocker guard(mutex_.get());
     return state_;
 }
+
+void SecurePartitionSession::FollowDrive(bool driveUnlocked)
+{
+    QMutexLocker guard(mutex_.get());
+    if (unlocked_ && !driveUnlocked)
+    {
+        unlocked_ = false;
+        state_ = Locked;
+    }
+}

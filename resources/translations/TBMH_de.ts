@@ -460,6 +460,28 @@ Dateigröße: %d MB</translation>
         <translation>Datei wird vom TRMC-Server empfangen</translation>
     </message>
     <message>
+        <source>Your device was enabled from the server. You may use it again.</source>
+        <translation>Ihr Gerät wurde vom Server wieder freigegeben. Sie können es wieder verwenden.</translation>
+    </message>
+    <message>
+        <source>This device was reported as stolen!
+</source>
+        <translation>Dieses Gerät wurde als gestohlen gemeldet!
+</translation>
+    </message>
+    <message>
+        <source>All password information, and data have all been deleted.
+</source>
+        <translation>Alle Passwortinformationen und Daten wurden gelöscht.
+</translation>
+    </message>
+    <message>
+        <source>Your device is currently disabled.
+</source>
+        <translation>Ihr Gerät ist derzeit gesperrt.
+</translation>
+    </message>
+    <message>
         <source>Downloading update...</source>
         <translation>Update wird heruntergeladen...</translation>
     </message>

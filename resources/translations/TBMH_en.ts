@@ -460,6 +460,28 @@ File size: %d Mb</translation>
         <translation>Receiving file from TRMC Server</translation>
     </message>
     <message>
+        <source>Your device was enabled from the server. You may use it again.</source>
+        <translation>Your device was enabled from the server. You may use it again.</translation>
+    </message>
+    <message>
+        <source>This device was reported as stolen!
+</source>
+        <translation>This device was reported as stolen!
+</translation>
+    </message>
+    <message>
+        <source>All password information, and data have all been deleted.
+</source>
+        <translation>All password information, and data have all been deleted.
+</translation>
+    </message>
+    <message>
+        <source>Your device is currently disabled.
+</source>
+        <translation>Your device is currently disabled.
+</translation>
+    </message>
+    <message>
         <source>Downloading update...</source>
         <translation>Downloading update...</translation>
     </message>

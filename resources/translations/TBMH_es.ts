@@ -460,6 +460,28 @@ Tamaño del archivo: %d MB</translation>
         <translation>Recibiendo archivo del servidor TRMC</translation>
     </message>
     <message>
+        <source>Your device was enabled from the server. You may use it again.</source>
+        <translation>Su dispositivo fue habilitado desde el servidor. Puede volver a usarlo.</translation>
+    </message>
+    <message>
+        <source>This device was reported as stolen!
+</source>
+        <translation>¡Este dispositivo fue denunciado como robado!
+</translation>
+    </message>
+    <message>
+        <source>All password information, and data have all been deleted.
+</source>
+        <translation>Se han eliminado todos los datos y toda la información de contraseñas.
+</translation>
+    </message>
+    <message>
+        <source>Your device is currently disabled.
+</source>
+        <translation>Su dispositivo está deshabilitado actualmente.
+</translation>
+    </message>
+    <message>
         <source>Downloading update...</source>
         <translation>Descargando la actualización...</translation>
     </message>

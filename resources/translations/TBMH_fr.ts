@@ -460,6 +460,28 @@ Taille du fichier : %d Mo</translation>
         <translation>Réception du fichier depuis le serveur TRMC</translation>
     </message>
     <message>
+        <source>Your device was enabled from the server. You may use it again.</source>
+        <translation>Votre périphérique a été réactivé depuis le serveur. Vous pouvez de nouveau l&apos;utiliser.</translation>
+    </message>
+    <message>
+        <source>This device was reported as stolen!
+</source>
+        <translation>Ce périphérique a été signalé comme volé !
+</translation>
+    </message>
+    <message>
+        <source>All password information, and data have all been deleted.
+</source>
+        <translation>Toutes les informations de mot de passe et toutes les données ont été supprimées.
+</translation>
+    </message>
+    <message>
+        <source>Your device is currently disabled.
+</source>
+        <translation>Votre périphérique est actuellement désactivé.
+</translation>
+    </message>
+    <message>
         <source>Downloading update...</source>
         <translation>Téléchargement de la mise à jour...</translation>
     </message>

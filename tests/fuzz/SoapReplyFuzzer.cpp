@@ -1,7 +1,8 @@
 // Replies of the management server: the parse into the element tree, the
 // fault test, the results of a method, their mapping into actions and
-// settings, the trace's starring of secrets, and the header lookup of the
-// storage service's replies, all over the same bytes.
+// settings, the trace's starring of secrets (the passwords of ping actions
+// among them), and the header lookup of the storage service's replies, all
+// over the same bytes.
 #include "CTBMSoapClient.h"
 
 #include <cstdlib>
@@ -10,11 +11,11 @@
 
 namespace
 {
-class TraceProbe : public CSoapClient
+class TraceProbe : public CTBMSoapClient
 {
 public:
-    TraceProbe() : CSoapClient(L"https://127.0.0.1/", 443, 1) {}
-    using CSoapClient::MaskForTrace;
+    TraceProbe() : CTBMSoapClient(L"https://127.0.0.1/", 443, 1) {}
+    using CTBMSoapClient::MaskForTrace;
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "ErrorLogging.h"
 #include "PropertyIndex.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -221,4 +222,111 @@ bool CTBMSoapClient::Register(const std::wstring& vid, const std::wstring& pid, 
     password = take(L"password");
     registrationCode = take(L"registrationCode");
     return true;
+}
+
+namespace
+{
+// Positions of the parameters that hold passwords, by action id: the user
+// password actions, the master password actions and the state actions' new
+// master password.
+bool IsSecretParameter(int actionId, int position)
+{
+    switch (actionId)
+    {
+    case 2:
+    case 3:
+        return position >= 3 && position <= 5;
+    case 102:
+        return position == 3 || position == 5 || position == 6;
+    case 1:
+    case 7:
+    case 8:
+    case 11:
+        return position == 3;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+std::string CTBMSoapClient::MaskPingSecrets(std::string text)
+{
+    const std::size_t key = text.find(">actions<");
+    if (key == std::string::npos)
+        return text;
+    // Depth 1 is the value of the actions item, 2 an action, 3 its parameters.
+    int depth = 0;
+    bool inValue = false;
+    int position = -1;
+    int actionId = 0;
+    std::size_t contentStart = 0;
+    std::size_t at = key + 1;
+    for (;;)
+    {
+        const std::size_t open = text.find('<', at);
+        if (open == std::string::npos)
+            break;
+        const std::size_t close = text.find('>', open);
+        if (close == std::string::npos)
+        {
+            at = text.size();
+            break;
+        }
+        at = close + 1;
+        const std::string tag = text.substr(open + 1, close - open - 1);
+        if (tag.empty() || tag[0] == '?' || tag[0] == '!')
+            continue;
+        if (tag[0] == '/')
+        {
+            if (depth == 3)
+            {
+                if (position == 0)
+                    actionId = std::atoi(text.substr(contentStart, open - contentStart).c_str());
+                else if (IsSecretParameter(actionId, position))
+                    std::fill(text.begin() + static_cast<std::ptrdiff_t>(contentStart),
+                              text.begin() + static_cast<std::ptrdiff_t>(open), '*');
+            }
+            if (depth > 0)
+                --depth;
+            if (inValue && depth == 0)
+                return text;
+            continue;
+        }
+        const bool empty = tag.back() == '/';
+        if (!inValue)
+        {
+            // The first element after the key is its value.
+            if (empty)
+                return text;
+            inValue = true;
+            depth = 1;
+            continue;
+        }
+        if (empty)
+        {
+            if (depth == 2)
+                ++position;
+            continue;
+        }
+        ++depth;
+        if (depth == 2)
+        {
+            position = -1;
+            actionId = 0;
+        }
+        else if (depth == 3)
+        {
+            ++position;
+            contentStart = close + 1;
+        }
+    }
+    // The text ends inside a parameter: what there is of it may be a secret.
+    if (inValue && depth == 3 && position > 0 && IsSecretParameter(actionId, position))
+        std::fill(text.begin() + static_cast<std::ptrdiff_t>(contentStart), text.end(), '*');
+    return text;
+}
+
+std::string CTBMSoapClient::MaskForTrace(const std::string& text) const
+{
+    return MaskPingSecrets(CSoapClient::MaskForTrace(text));
 }

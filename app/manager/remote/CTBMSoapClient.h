@@ -35,4 +35,11 @@ public:
     HRESULT UpdateDeviceLogin(bool succeeded, bool offline, int count);
     bool Register(const std::wstring& vid, const std::wstring& pid, const std::wstring& serial,
                   std::wstring& certificate, std::wstring& password, std::wstring& registrationCode);
+
+    // The passwords that actions of a ping reply carry, starred in place
+    // (also one the trace's cut ends in).
+    static std::string MaskPingSecrets(std::string text);
+
+protected:
+    std::string MaskForTrace(const std::string& text) const override;
 };

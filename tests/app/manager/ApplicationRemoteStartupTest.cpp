@@ -212,30 +212,13 @@ TEST_F(ApplicationRemoteStartupFlowTest, ALiveUpdateOfTheFirstExchangeEndsTheSta
     EXPECT_TRUE(BoxTexts().isEmpty());
 }
 
-// An action that asks the application to end (as a reset does) while the
-// start-up's exchange runs.
-class EndingApp : public CTovarelBastynManagerApp
-{
-public:
-    using CTovarelBastynManagerApp::CTovarelBastynManagerApp;
-    HRESULT OSS_OnUserMessage(PingAction*) override
-    {
-        SetExitAfterAction(true);
-        return S_OK;
-    }
-};
-
-class ApplicationRemoteStartupEndTest : public ManagedDriveFixture<EndingApp>
-{
-};
-
-TEST_F(ApplicationRemoteStartupEndTest, AnExitRequestDuringTheFirstExchangeEndsTheStartUp)
+TEST_F(ApplicationRemoteStartupFlowTest, AResetForANewUserInTheFirstExchangeEndsTheStartUp)
 {
     Prepare();
-    ManagementServer::Action ending;
-    ending.id = 4;
-    ending.uniqueId = "12";
-    server->Enqueue(ending);
+    ManagementServer::Action reset;
+    reset.id = 18;
+    reset.uniqueId = "0012";
+    server->Enqueue(reset);
     // A disabled drive would show its box if the start-up went on.
     ASSERT_EQ(Bag().SetStringProperty(OSS_DEVICE_DISABLED, L"true"), S_OK);
     CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
@@ -243,8 +226,11 @@ TEST_F(ApplicationRemoteStartupEndTest, AnExitRequestDuringTheFirstExchangeEndsT
     EXPECT_FALSE(app->InitOSS(false));
 
     EXPECT_TRUE(app->IsClosing());
-    EXPECT_EQ(server->Acknowledged(), std::vector<std::string>{"12:0"});
+    EXPECT_FALSE(server->Acknowledged().empty());
+    for (const std::string& acknowledged : server->Acknowledged())
+        EXPECT_EQ(acknowledged, "0012:0");
     EXPECT_TRUE(BoxTexts().isEmpty());
+    EXPECT_EQ(Stored(IS_PASS_SET), L"DEFAULT_PASS");
 }
 
 TEST_F(ApplicationRemoteStartupFlowTest, AFilePushIsFetchedWithTheClientCertificateAndAcknowledgedByItself)

@@ -309,10 +309,50 @@ void renderMainWindow(const QString& suffix)
     splash->HideSplash();
 }
 
+// The boxes with which the start-up of remote management ends the run.
+void renderRemoteStartupBoxes(const QString& suffix)
+{
+    const struct
+    {
+        const char* name;
+        const char* title;
+        const char* text;
+        int icon;
+    } boxes[] = {
+        {"StartupNotConfigured", "Error", "Your device is not configured yet, please contact your admin.",
+         CustomMessageBox::Critical},
+        {"StartupHostForbidden", "Attention!",
+         "Access is forbidden on current host. Application will close itself now.",
+         CustomMessageBox::Warning},
+        {"StartupRequiresConnection", "Error",
+         "Per your administrative settings, this drive requires an active Internet connection.\nPlease "
+         "relaunch the application once a connection to the Internet is available.",
+         CustomMessageBox::Critical},
+        {"StartupSetupRequiresConnection", "Error",
+         "We were unable to download important settings required to continue setup for this managed "
+         "drive.\nPlease make sure you have a working internet connection and retry setup.",
+         CustomMessageBox::Critical},
+        {"StartupDeviceDisabled", "Attention!",
+         "You are not authorized to use this device. Please contact your administrator.\nTovarel Bastyn HDD "
+         "Manager will now close.",
+         CustomMessageBox::Warning},
+        {"StartupPanicModeErased", "Attention!",
+         "The device has not connected to the server in a long time. The data has been erased.",
+         CustomMessageBox::Warning},
+    };
+    for (const auto& box : boxes)
+    {
+        CustomMessageBox window(QString::fromUtf8(box.title), QString::fromUtf8(box.text), QString(),
+                                QMessageBox::Ok, box.icon, nullptr, CustomMessageBox::NoLabels);
+        shoot(window, QString::fromLatin1(box.name) + suffix);
+    }
+}
+
 void renderAll(const QString& suffix)
 {
     renderMainWindow(suffix);
     renderRemoteManagementBoxes(suffix);
+    renderRemoteStartupBoxes(suffix);
     renderServerDownloads(suffix);
     renderAntivirus(suffix);
     renderKeyboard(suffix);

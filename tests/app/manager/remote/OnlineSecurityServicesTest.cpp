@@ -5,6 +5,7 @@
 #include "OnlineSecurityServices.h"
 
 #include "CSoapClient.h"
+#include "CTBMSoapClient.h"
 #include "CaseName.h"
 #include "CertificateConverter.h"
 #include "GuiHandOver.h"
@@ -635,5 +636,46 @@ TEST(CertificateText, StrictBase64WithTheLimitJudgedFirst)
     EXPECT_FALSE(OnlineSecurityServices::DecodeCertificate("YWJjZA==", 3, bytes));
     EXPECT_EQ(bytes, "kept");
     EXPECT_TRUE(OnlineSecurityServices::DecodeCertificate("YWJj", 3, bytes));
+}
+
+TEST_F(OssFixture, PingTraceStarsThePasswordsTheActionsCarry)
+{
+    Configure(true);
+    ASSERT_EQ(bag.SetStringProperty(MP_IS_ENABLED, L"true"), S_OK);
+    Action user = ServerAction(2);
+    user.parameters = {"User-Pw-Secret", "Change-Key-Secret", "Master-Pw-Secret"};
+    Action master = ServerAction(102);
+    master.parameters = {"New-Master-Secret", "Public-Key-Text", "Private-Key-Secret", "Match-Secret", "64"};
+    Action stolen = ServerAction(1, "Stolen-Message-Text");
+    stolen.parameters = {"Stolen-Master-Secret"};
+    server->Enqueue(user);
+    server->Enqueue(master);
+    server->Enqueue(stolen);
+    ASSERT_EQ(oss->GetPing(), S_OK);
+    ASSERT_EQ(server->Acknowledged().size(), 3u);
+
+    const QString text = tbmtest::LogCapture::Text();
+    ASSERT_TRUE(text.contains(QStringLiteral("Stolen-Message-Text")));
+    ASSERT_TRUE(text.contains(QStringLiteral("Public-Key-Text")));
+    for (const char* secret : {"User-Pw-Secret", "Change-Key-Secret", "Master-Pw-Secret", "New-Master-Secret",
+                               "Private-Key-Secret", "Match-Secret", "Stolen-Master-Secret"})
+        EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret;
+    EXPECT_TRUE(text.contains(QStringLiteral("<p>**************</p>")));
+}
+
+TEST(PingTrace, StarsOnlyPasswordPositionsAndACutOneToo)
+{
+    const std::string reply = "<r><item><key>actions</key><value>"
+                              "<a><id>3</id><u>x</u><m>hi</m><p>new</p><p>key</p><p>old</p><p>more</p></a>"
+                              "<a><id>4</id><u>y</u><m>plain</m><p>shown</p></a>"
+                              "<a><id>2</id><u>z</u><m/><p>cutsecr";
+    const std::string masked = CTBMSoapClient::MaskPingSecrets(reply);
+    ASSERT_EQ(masked.size(), reply.size());
+    EXPECT_NE(masked.find("<p>***</p><p>***</p><p>***</p><p>more</p>"), std::string::npos) << masked;
+    EXPECT_NE(masked.find("<m>plain</m><p>shown</p>"), std::string::npos) << masked;
+    EXPECT_EQ(masked.substr(masked.size() - 7), "*******") << masked;
+    // Without an actions item nothing changes.
+    const std::string other = "<r><item><key>status</key><value><a><id>2</id><p>a</p></a></value></item></r>";
+    EXPECT_EQ(CTBMSoapClient::MaskPingSecrets(other), other);
 }
 } // namespace
