@@ -298,9 +298,10 @@ HRESULT CTovarelBastynManagerApp::CheckPasswordRequirements()
     // rules count the characters those bytes stand for, as the password
     // pages counted them when it was chosen.
     QTextCodec* codec = QTextCodec::codecForName("windows-1252");
-    const QByteArray bytes(reinterpret_cast<const char*>(loginPassword_.Data()),
-                           static_cast<int>(loginPassword_.Length()));
+    QByteArray bytes(reinterpret_cast<const char*>(loginPassword_.Data()),
+                     static_cast<int>(loginPassword_.Length()));
     QString characters = codec ? codec->toUnicode(bytes) : QString::fromLatin1(bytes);
+    bytes.fill(0);
     const PasswordPolicy::Counts counts = PasswordPolicy::CountClasses(characters);
     const int length = static_cast<int>(loginPassword_.Length());
     characters.fill(QChar(0));

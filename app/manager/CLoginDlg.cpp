@@ -349,7 +349,10 @@ void CLoginDlg::OnBnClickedButtonSecLoginLogin()
 {
     if (m_countdownShown)
         return;
-    std::wstring entry = m_ui->m_edtPassword->text().left(511).toStdWString();
+    QString typed = m_ui->m_edtPassword->text();
+    typed.truncate(511);
+    std::wstring entry = typed.toStdWString();
+    typed.fill(QChar(0));
     std::vector<std::uint8_t> bytes;
     bool convertible = true;
     if (!entry.empty())

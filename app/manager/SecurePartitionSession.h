@@ -35,13 +35,13 @@ public:
     DWResult Logout();
     DWResult ForceLogout();
     void MarkDeviceRemoved();
-    // The user declined to force the lock after a normal lock failed: the
-    // end of the run tries the normal lock only.
-    void DeclineForcedLock() { forcedLockDeclined_ = true; }
     // The drive was locked or unlocked by a call of its own (a password
     // change, a reset): a session that held the partition lets it go when
     // the drive is locked now, and keeps it otherwise.
     void FollowDrive(bool driveUnlocked);
+    // The user declined to force the lock after a normal lock failed: the
+    // end of the run tries the normal lock only.
+    void DeclineForcedLock() { forcedLockDeclined_ = true; }
     int GetState();
 
 private:

@@ -54,7 +54,8 @@ protected:
         makeApp();
         openDrive(kSerial);
         app->SetMacro(L"TBL_DEVICE_DOCUMENT_LETTER", L"E:");
-        // The antivirus has its own tests; here it stays off.
+        // The antivirus is not under test here: off, it shows no box of its
+        // own (no database, and the window's network is off).
         ASSERT_EQ(app->GetPropertyBag()->SetStringProperty(ANTIVIRUS_STATUS, L"false"), S_OK);
     }
     void TearDown() override

@@ -20,6 +20,7 @@
 #include "remote/OnlineSecurityServices.h"
 #include "remote/PropertyReport.h"
 #include "sim/Drive.h"
+#include "sim/Host.h"
 #include "ui/AppUtilMessageBox.h"
 #include "ui/CMessageBoxDlg.h"
 
@@ -432,6 +433,32 @@ TEST_F(RemoteActionsTest, PasswordsReachTheLogOnlyAsStars)
         EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret;
 }
 
+// A password action locks and unlocks the drive on its own; the secure
+// partition's letter comes and goes while the drive stays plugged.
+TEST_F(RemoteActionsTest, ARemovalWhileTheDriveStaysPluggedIsALockNotAnUnplug)
+{
+    Start();
+    GivePasswords("Admin#1", "User#1");
+    LogIn("User#1");
+    SecurePartitionSession& session = *app->GetPartitionSession();
+    EXPECT_TRUE(app->FollowDriveOnRemoval('E'));
+    EXPECT_EQ(session.GetState(), SecurePartitionSession::Unlocked);
+
+    // Locked behind the session's back: the session holds nothing any more.
+    ASSERT_TRUE(Ok(Device().Logout(0)));
+    EXPECT_TRUE(app->FollowDriveOnRemoval('E'));
+    EXPECT_EQ(session.GetState(), SecurePartitionSession::Locked);
+
+    // The CD partition's own letter, or the whole drive gone: an unplug.
+    LogIn("User#1");
+    EXPECT_FALSE(app->FollowDriveOnRemoval('D'));
+    ASSERT_TRUE(sim::host::unplug(kSerial));
+    EXPECT_FALSE(app->FollowDriveOnRemoval('E'));
+    EXPECT_EQ(session.GetState(), SecurePartitionSession::Unlocked);
+    // As the removal handling goes on: nothing left to lock at the end.
+    session.MarkDeviceRemoved();
+}
+
 // ---- Drive state ----
 
 struct StateCase
@@ -502,10 +529,18 @@ TEST_P(StateActionTest, DriveAfterTheActionAndTheApplicationEnds)
     EXPECT_EQ(Stored(OSS_IS_STOLEN, Kind::Bool), c.isStolen);
     EXPECT_EQ(Stored(OSS_DEVICE_DISABLED, Kind::Bool), c.disabled);
     EXPECT_EQ(Stored(PRIVATE_CLOSED_GRACEFULL, Kind::Bool), L"true");
-    // The new states travel to the server with the next report.
+    // The new states travel to the server with the next report, and the
+    // next start stops at a disabled drive.
     if (*c.disabled)
     {
         EXPECT_TRUE(Changed(OSS_DEVICE_DISABLED));
+        Answer(1);
+        EXPECT_TRUE(app->IsDeviceDisabled());
+        EXPECT_EQ(CMessageBoxDlg::TakeAnsweredRequests().size(), 1);
+    }
+    else
+    {
+        EXPECT_FALSE(app->IsDeviceDisabled());
     }
     if (c.wiped)
     {
@@ -560,6 +595,7 @@ TEST_F(RemoteActionsTest, EnableClearsTheDisabledStateAndTheRetryCounter)
     EXPECT_EQ(Stored(OSS_DEVICE_DISABLED, Kind::Bool), L"false");
     EXPECT_EQ(Stored(PASSWORD_RETRIES_COUNT, Kind::Number), L"0");
     EXPECT_FALSE(app->IsClosing());
+    EXPECT_FALSE(app->IsDeviceDisabled());
 }
 
 struct ResetCase

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -65,12 +66,13 @@ private:
         }
         // A hidden window may be shown again: it counts as a new showing.
         if (current_ && !current_->isVisible())
-            current_ = nullptr;
+            current_.clear();
     }
 
     std::function<void(W*)> act_;
     QTimer timer_;
-    W* current_ = nullptr;
+    // The window being answered; it may be gone by the next look.
+    QPointer<W> current_;
     int seen_ = 0;
 };
 

@@ -238,7 +238,8 @@ void renderServerDownloads(const QString& suffix)
 }
 
 // The boxes of remote management: cloud enrolment's answers, switching on,
-// the setup wizard's re-provisioning check and the lost server.
+// the setup wizard's re-provisioning check, the lost server, and the server's
+// stolen and enable actions.
 void renderRemoteManagementBoxes(const QString& suffix)
 {
     const struct
@@ -271,6 +272,11 @@ void renderRemoteManagementBoxes(const QString& suffix)
         {"ServerUnreachable", "Error",
          "The application cannot communicate with the TRMC Server and will now close.",
          CustomMessageBox::Critical},
+        {"DeviceStolen", "Attention!",
+         "This device was reported as stolen!\nAll password information, and data have all been deleted.\n",
+         CustomMessageBox::Information},
+        {"DeviceEnabled", "Attention!", "Your device was enabled from the server. You may use it again.",
+         CustomMessageBox::Information},
     };
     for (const auto& box : boxes)
     {
@@ -278,35 +284,6 @@ void renderRemoteManagementBoxes(const QString& suffix)
                                 QMessageBox::Ok, box.icon, nullptr, CustomMessageBox::NoLabels);
         shoot(window, QString::fromLatin1(box.name) + suffix);
     }
-}
-
-// The main window's tray menu, the window that stands in for the icon where
-// the desktop has no notification area, and the splash screen with the
-// device bring-up's progress.
-void renderMainWindow(const QString& suffix)
-{
-    CMainFrame frame;
-    frame.Init(nullptr, true);
-    frame.ShowDeviceContents();
-    shoot(*frame.GetTrayMenu(), QStringLiteral("TrayMenu") + suffix);
-    if (QWidget* standIn = frame.GetSysTray()->StandInWindow())
-        shoot(*standIn, QStringLiteral("TrayStandIn") + suffix);
-    frame.HideTrayIcon();
-
-    SplashScreen* splash = SplashScreen::Instance();
-    splash->SetEnabled(true);
-    splash->SetText(L"Initializing USB...");
-    splash->ShowSplash();
-    NewProgressDlg progress(nullptr, splash);
-    progress.SetTitle(QStringLiteral("Tovarel Bastyn HDD Manager"));
-    progress.SetText(QStringLiteral("Enumerating USB devices..."));
-    progress.SetSubText(L"Refreshing USB device list...");
-    progress.SetStatusText(L"Timeout in 117 seconds");
-    progress.show();
-    QApplication::processEvents();
-    shoot(*splash, QStringLiteral("SplashBringUp") + suffix);
-    shoot(progress, QStringLiteral("BringUpProgress") + suffix);
-    splash->HideSplash();
 }
 
 // The boxes with which the start-up of remote management ends the run.
@@ -346,6 +323,35 @@ void renderRemoteStartupBoxes(const QString& suffix)
                                 QMessageBox::Ok, box.icon, nullptr, CustomMessageBox::NoLabels);
         shoot(window, QString::fromLatin1(box.name) + suffix);
     }
+}
+
+// The main window's tray menu, the window that stands in for the icon where
+// the desktop has no notification area, and the splash screen with the
+// device bring-up's progress.
+void renderMainWindow(const QString& suffix)
+{
+    CMainFrame frame;
+    frame.Init(nullptr, true);
+    frame.ShowDeviceContents();
+    shoot(*frame.GetTrayMenu(), QStringLiteral("TrayMenu") + suffix);
+    if (QWidget* standIn = frame.GetSysTray()->StandInWindow())
+        shoot(*standIn, QStringLiteral("TrayStandIn") + suffix);
+    frame.HideTrayIcon();
+
+    SplashScreen* splash = SplashScreen::Instance();
+    splash->SetEnabled(true);
+    splash->SetText(L"Initializing USB...");
+    splash->ShowSplash();
+    NewProgressDlg progress(nullptr, splash);
+    progress.SetTitle(QStringLiteral("Tovarel Bastyn HDD Manager"));
+    progress.SetText(QStringLiteral("Enumerating USB devices..."));
+    progress.SetSubText(L"Refreshing USB device list...");
+    progress.SetStatusText(L"Timeout in 117 seconds");
+    progress.show();
+    QApplication::processEvents();
+    shoot(*splash, QStringLiteral("SplashBringUp") + suffix);
+    shoot(progress, QStringLiteral("BringUpProgress") + suffix);
+    splash->HideSplash();
 }
 
 void renderAll(const QString& suffix)

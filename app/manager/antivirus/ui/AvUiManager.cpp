@@ -146,10 +146,11 @@ void AvUiManager::StartEngine()
         return;
     AvStartParameters parameters;
     parameters.systemFolder = GetSystemFolder();
-    if (parameters.systemFolder.isEmpty())
+    if (parameters.systemFolder.isEmpty() || quor::HostPath(parameters.systemFolder).isEmpty())
     {
-        // No secure partition to keep the database on: nothing to start.
-        ErrorLogging::Log(ErrorLogging::GetInstance(), L"AvUiManager::StartEngine no system folder");
+        // No mounted secure partition to keep the database on: nothing to start.
+        ErrorLogging::Log(ErrorLogging::GetInstance(), L"AvUiManager::StartEngine no system folder: %s",
+                          parameters.systemFolder);
         return;
     }
     parameters.engineInitText = featureContext_.GetEngineInitText();
