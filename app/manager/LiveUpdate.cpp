@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -54,6 +55,10 @@ public:
 
     void JobIoSetSteps(int) override
     {
+        // The client reports often; the file's size is looked at a few times a second.
+        if (checked_.isValid() && checked_.elapsed() < 200)
+            return;
+        checked_.start();
         if (QFileInfo(file_).size() > static_cast<qint64>(limit_))
         {
             exceeded = true;
@@ -84,6 +89,7 @@ private:
     HtmlClient& client_;
     QString file_;
     std::uint64_t limit_;
+    QElapsedTimer checked_;
 };
 
 std::string Trim(const std::string& text)

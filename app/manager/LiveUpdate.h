@@ -43,6 +43,8 @@ public:
     bool WasStarted() const { return started_; }
 
     const std::string& GetDownloadUrl() const { return downloadUrl_; }
+    // Where Download fetches from, as a query would have set it.
+    void SetDownloadUrl(const std::string& url) { downloadUrl_ = url; }
     static std::wstring TemporaryPath(const std::wstring& path);
 
     static std::string GetClientVersion();
