@@ -112,7 +112,9 @@ protected:
             for (int rule : {PASSWORD_MIN_LENGTH, PASSWORD_MIN_CAPITAL_LETTERS, PASSWORD_MIN_NUMERALS})
                 bag.SetIntProperty(rule, 0);
             ASSERT_EQ(bag.SetEnumText(IS_PASS_SET, L"USER_PASS"), S_OK);
+            // No update of the database nor of the program asks a server.
             ASSERT_EQ(bag.SetStringProperty(AVUPDATE_DISABLED, L"true"), S_OK);
+            ASSERT_EQ(bag.SetStringProperty(LIVEUPDATE_DISABLED, L"true"), S_OK);
         }
         DeviceWrapper::Instance()->Unload();
         ASSERT_TRUE(avtest::InstallTestDatabase(secure() + QStringLiteral("/SYSTEM")));
