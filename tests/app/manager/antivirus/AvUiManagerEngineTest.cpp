@@ -9,7 +9,7 @@
 #include "AppUtilMessageBox.h"
 #include "AvUiHost.h"
 #include "AvUiManager.h"
-#include "AvTestFiles.h"
+#include "AvTestDatabase.h"
 #include "AvUpdater.h"
 #include "CAntivirusScanInfoDlg.h"
 #include "CMessageBoxDlg.h"
@@ -675,17 +675,7 @@ namespace
 TEST_F(AvUiManagerEngineTest, ARunOnTheRealEngineFromStartToExit)
 {
     ScanLibrary::SetLibraryPath(QString()); // libscan.so beside the program
-    const QString database = root + QStringLiteral("SYSTEM/AvCurrentDb");
-    avtest::WriteSignatures(database);
-    ASSERT_TRUE(
-        avtest::WriteFile(database + QStringLiteral("/versions.id"),
-                          "<versions><id value=\"7\"/><md5 value=\"0123456789abcdef0123456789abcdef\"/>"
-                          "<time value=\"1462366979\">2016-05-04 13:02:59</time></versions>\n"));
-    AvUpdater states;
-    states.Init(drive + QStringLiteral("/SYSTEM"), QString(), 0, 0, QString(), QString(), false, true);
-    ASSERT_TRUE(states.WriteState(AvUpdater::kCurrentDb, AvDbComplete));
-    ASSERT_TRUE(states.WriteState(AvUpdater::kNewDb, AvDbEmpty));
-    ASSERT_TRUE(states.WriteState(AvUpdater::kPrevDb, AvDbEmpty));
+    ASSERT_TRUE(avtest::InstallTestDatabase(drive + QStringLiteral("/SYSTEM")));
     Store(AVUPDATE_DISABLED, L"true");
     const QString logPath = drive + QStringLiteral("/SYSTEM/AvLogs/TovarelAv.log");
     const auto logText = [&]
@@ -706,8 +696,7 @@ TEST_F(AvUiManagerEngineTest, ARunOnTheRealEngineFromStartToExit)
     EXPECT_TRUE(WaitForBalloon(
         QStringLiteral("Attention!|Real Time Scanning has been enabled\non the drive letter '%1'|1|500")
             .arg(drive)));
-    EXPECT_TRUE(logText().contains(QStringLiteral(
-        " -------- using ClamAV db ver.7 from 2016-05-04 md5=0123456789abcdef0123456789abcdef\r\n")));
+    EXPECT_TRUE(logText().contains(avtest::kDatabaseLogLine));
     EXPECT_EQ(av->GetRealTimeAction()->text(), QStringLiteral("Disable real-time scanning"));
     EXPECT_TRUE(av->GetRealTimeAction()->isEnabled());
     EXPECT_TRUE(av->GetConfigurationAction()->isEnabled());
