@@ -1997,4 +1997,261 @@ Bedrohung: %s</translation>
         <translation>Die laufende Prüfung wurde beendet!</translation>
     </message>
 </context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Initializing parameters...</source>
+        <translation>Parameter werden initialisiert...</translation>
+    </message>
+    <message>
+        <source>Welcome to your Tovarel drive. If this is the first time you are using this drive, click the New Drive Setup button below.
+This option will set a new password on the drive, and any existing data will be irrecoverable.
+If this drive was setup previously and should have a password set on it,
+please click the Login to Drive button to enter your password.</source>
+        <translation>Willkommen bei Ihrem Tovarel-Laufwerk. Wenn Sie dieses Laufwerk zum ersten Mal verwenden, klicken Sie unten auf die Schaltfläche „Neues Laufwerk einrichten“.
+Dabei wird ein neues Kennwort für das Laufwerk festgelegt, und alle vorhandenen Daten gehen unwiederbringlich verloren.
+Wenn dieses Laufwerk bereits eingerichtet wurde und ein Kennwort haben sollte,
+klicken Sie bitte auf die Schaltfläche „Am Laufwerk anmelden“, um Ihr Kennwort einzugeben.</translation>
+    </message>
+    <message>
+        <source>The Setup Wizard did not complete. Your device is not yet configured.
+Please try again by running the Tovarel Bastyn HDD Manager application or re-plugging your Tovarel device.</source>
+        <translation>Der Einrichtungsassistent wurde nicht abgeschlossen. Ihr Gerät ist noch nicht konfiguriert.
+Bitte versuchen Sie es erneut, indem Sie die Anwendung Tovarel Bastyn HDD Manager starten oder Ihr Tovarel-Gerät erneut anschließen.</translation>
+    </message>
+    <message>
+        <source>The drive was removed while its settings were being saved. These settings were reset to their defaults:
+%1</source>
+        <translation>Das Laufwerk wurde entfernt, während seine Einstellungen gespeichert wurden. Diese Einstellungen wurden auf ihre Standardwerte zurückgesetzt:
+%1</translation>
+    </message>
+    <message>
+        <source>Device Control is not running. Application will close now. Please contact your administrator to access this device without Device Control.</source>
+        <translation>Device Control wird nicht ausgeführt. Die Anwendung wird jetzt beendet. Bitte wenden Sie sich an Ihren Administrator, um ohne Device Control auf dieses Gerät zuzugreifen.</translation>
+    </message>
+    <message>
+        <source>Timeout reached.</source>
+        <translation>Zeitlimit erreicht.</translation>
+    </message>
+    <message>
+        <source>Retrying... Timeout in %1 seconds</source>
+        <translation>Neuer Versuch... Zeitlimit in %1 Sekunden</translation>
+    </message>
+    <message>
+        <source>Timeout in %1 seconds</source>
+        <translation>Zeitlimit in %1 Sekunden</translation>
+    </message>
+    <message>
+        <source>Initializing USB...</source>
+        <translation>USB wird initialisiert...</translation>
+    </message>
+    <message>
+        <source>Searching for USB device...</source>
+        <translation>USB-Gerät wird gesucht...</translation>
+    </message>
+    <message>
+        <source>USB initialization failed.</source>
+        <translation>Die USB-Initialisierung ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Enumerating USB devices...</source>
+        <translation>USB-Geräte werden ermittelt...</translation>
+    </message>
+    <message>
+        <source>Initializing the USB device can take
+up to two minutes as a Windows restricted user...</source>
+        <translation>Die Initialisierung des USB-Geräts kann als eingeschränkter
+Windows-Benutzer bis zu zwei Minuten dauern...</translation>
+    </message>
+    <message>
+        <source>Initializing USB Engine...</source>
+        <translation>USB-Engine wird initialisiert...</translation>
+    </message>
+    <message>
+        <source>The USB device timed out. Please try again by restarting the application.</source>
+        <translation>Zeitüberschreitung beim USB-Gerät. Bitte starten Sie die Anwendung neu und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Verify that the application was launched from
+CD-Rom partition [%1]</source>
+        <translation>Überprüfen Sie, ob die Anwendung von der
+CD-ROM-Partition [%1] gestartet wurde</translation>
+    </message>
+    <message>
+        <source>Succeeded.</source>
+        <translation>Erfolgreich.</translation>
+    </message>
+    <message>
+        <source>This application can only run if is launched from the CD-ROM partition of the USB device.</source>
+        <translation>Diese Anwendung kann nur ausgeführt werden, wenn sie von der CD-ROM-Partition des USB-Geräts gestartet wird.</translation>
+    </message>
+    <message>
+        <source>The drive type cannot be determined.</source>
+        <translation>Der Laufwerkstyp kann nicht ermittelt werden.</translation>
+    </message>
+    <message>
+        <source>The root path is invalid.</source>
+        <translation>Der Stammpfad ist ungültig.</translation>
+    </message>
+    <message>
+        <source>Unrecognized drive type.</source>
+        <translation>Unbekannter Laufwerkstyp.</translation>
+    </message>
+    <message>
+        <source>The application failed to determine if letter %1 belongs to a CD-ROM drive.
+Please make sure that this drive letter is still available, and then restart the application.</source>
+        <translation>Die Anwendung konnte nicht feststellen, ob der Buchstabe %1 zu einem CD-ROM-Laufwerk gehört.
+Bitte stellen Sie sicher, dass dieser Laufwerksbuchstabe noch verfügbar ist, und starten Sie die Anwendung dann neu.</translation>
+    </message>
+    <message>
+        <source>USB enumeration succeeded.</source>
+        <translation>USB-Ermittlung erfolgreich.</translation>
+    </message>
+    <message>
+        <source>Device is not ready yet</source>
+        <translation>Das Gerät ist noch nicht bereit</translation>
+    </message>
+    <message>
+        <source>Device was not found in enumeration.</source>
+        <translation>Das Gerät wurde bei der Ermittlung nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>USB enumeration unfinished.</source>
+        <translation>USB-Ermittlung nicht abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>Refreshing USB device list...</source>
+        <translation>Liste der USB-Geräte wird aktualisiert...</translation>
+    </message>
+    <message>
+        <source>Waiting for Windows hardware changes...</source>
+        <translation>Warten auf Hardwareänderungen von Windows...</translation>
+    </message>
+    <message>
+        <source>Please close the application before unplugging by using the Unmount Tovarel Bastyn HDD option in the system tray.
+Otherwise you risk data loss or corruption.</source>
+        <translation>Bitte beenden Sie die Anwendung vor dem Abziehen über die Option „Tovarel Bastyn HDD trennen“ im Infobereich.
+Andernfalls riskieren Sie Datenverlust oder beschädigte Daten.</translation>
+    </message>
+    <message>
+        <source>Saving language settings ...</source>
+        <translation>Spracheinstellungen werden gespeichert ...</translation>
+    </message>
+    <message>
+        <source>Contacting the live update server...</source>
+        <translation>Verbindung zum Live-Update-Server wird hergestellt...</translation>
+    </message>
+    <message>
+        <source>Could not contact the live update server</source>
+        <translation>Der Live-Update-Server konnte nicht erreicht werden</translation>
+    </message>
+    <message>
+        <source>You have the latest version available.</source>
+        <translation>Sie verwenden bereits die neueste Version.</translation>
+    </message>
+    <message>
+        <source>There is a new version of the application available for download: %1.
+Do you want to upgrade to this version?</source>
+        <translation>Eine neue Version der Anwendung steht zum Herunterladen bereit: %1.
+Möchten Sie auf diese Version aktualisieren?</translation>
+    </message>
+    <message>
+        <source>Downloading the update...</source>
+        <translation>Das Update wird heruntergeladen...</translation>
+    </message>
+    <message>
+        <source>Failed to download the update.</source>
+        <translation>Das Update konnte nicht heruntergeladen werden.</translation>
+    </message>
+    <message>
+        <source>The new version of the application was downloaded locally. The current application will close itself now, and the upgrade process will be launched.</source>
+        <translation>Die neue Version der Anwendung wurde lokal heruntergeladen. Die aktuelle Anwendung wird jetzt beendet, und die Aktualisierung wird gestartet.</translation>
+    </message>
+    <message>
+        <source>An error occurred when trying to launch the upgrade process</source>
+        <translation>Beim Starten der Aktualisierung ist ein Fehler aufgetreten</translation>
+    </message>
+    <message>
+        <source>Data was successfully erased. Tovarel Bastyn HDD Manager will now close itself.</source>
+        <translation>Die Daten wurden erfolgreich gelöscht. Tovarel Bastyn HDD Manager wird jetzt beendet.</translation>
+    </message>
+    <message>
+        <source>&amp;Explore Security Drive (%1)</source>
+        <translation>Sicherheitslaufwerk &amp;anzeigen (%1)</translation>
+    </message>
+    <message>
+        <source>&amp;Security Settings...</source>
+        <translation>&amp;Sicherheitseinstellungen...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>Nach Updates suchen...</translation>
+    </message>
+    <message>
+        <source>&amp;Quick Start Guide</source>
+        <translation>&amp;Kurzanleitung</translation>
+    </message>
+    <message>
+        <source>Bastyn User &amp;Manual</source>
+        <translation>Bastyn-Benutzer&amp;handbuch</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber</translation>
+    </message>
+    <message>
+        <source>&amp;Unmount Tovarel Bastyn HDD</source>
+        <translation>Tovarel Bastyn HDD &amp;trennen</translation>
+    </message>
+    <message>
+        <source>Connection Settings</source>
+        <translation>Verbindungseinstellungen</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>S&amp;prache</translation>
+    </message>
+    <message>
+        <source>The proxy address, user name and password cannot contain the character &quot;|&quot;. The connection settings were not saved.</source>
+        <translation>Proxyadresse, Benutzername und Kennwort dürfen das Zeichen &quot;|&quot; nicht enthalten. Die Verbindungseinstellungen wurden nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>The Tovarel Bastyn HDD Manager application was not closed properly last time.
+This can happen when you unplug the device without first unmounting the secure drive.
+Please close the application before unplugging by using the Unmount Tovarel Bastyn HDD option in the task bar.
+Otherwise you risk data loss or corruption.</source>
+        <translation>Die Anwendung Tovarel Bastyn HDD Manager wurde beim letzten Mal nicht ordnungsgemäß beendet.
+Das kann passieren, wenn Sie das Gerät abziehen, ohne vorher das sichere Laufwerk zu trennen.
+Bitte beenden Sie die Anwendung vor dem Abziehen über die Option „Tovarel Bastyn HDD trennen“ in der Taskleiste.
+Andernfalls riskieren Sie Datenverlust oder beschädigte Daten.</translation>
+    </message>
+    <message>
+        <source>%1
+(Original cause:
+%2)</source>
+        <translation>%1
+(Ursprüngliche Ursache:
+%2)</translation>
+    </message>
+    <message>
+        <source>Failed to deny access to the secure partition.
+Some applications are still accessing the device, please close them.
+
+Do you want to force access denial to the secure partition? (Not recommended).</source>
+        <translation>Der Zugriff auf die sichere Partition konnte nicht gesperrt werden.
+Einige Anwendungen greifen noch auf das Gerät zu, bitte schließen Sie diese.
+
+Möchten Sie den Zugriff auf die sichere Partition erzwungen sperren? (Nicht empfohlen).</translation>
+    </message>
+    <message>
+        <source>Failed to force deny access to the secure partition.
+Some applications are still accessing the device, please close them.</source>
+        <translation>Der Zugriff auf die sichere Partition konnte auch erzwungen nicht gesperrt werden.
+Einige Anwendungen greifen noch auf das Gerät zu, bitte schließen Sie diese.</translation>
+    </message>
+</context>
 </TS>

@@ -1997,4 +1997,261 @@ Threat: %s</translation>
         <translation>The current scan was successfully stopped!</translation>
     </message>
 </context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Initializing parameters...</source>
+        <translation>Initializing parameters...</translation>
+    </message>
+    <message>
+        <source>Welcome to your Tovarel drive. If this is the first time you are using this drive, click the New Drive Setup button below.
+This option will set a new password on the drive, and any existing data will be irrecoverable.
+If this drive was setup previously and should have a password set on it,
+please click the Login to Drive button to enter your password.</source>
+        <translation>Welcome to your Tovarel drive. If this is the first time you are using this drive, click the New Drive Setup button below.
+This option will set a new password on the drive, and any existing data will be irrecoverable.
+If this drive was setup previously and should have a password set on it,
+please click the Login to Drive button to enter your password.</translation>
+    </message>
+    <message>
+        <source>The Setup Wizard did not complete. Your device is not yet configured.
+Please try again by running the Tovarel Bastyn HDD Manager application or re-plugging your Tovarel device.</source>
+        <translation>The Setup Wizard did not complete. Your device is not yet configured.
+Please try again by running the Tovarel Bastyn HDD Manager application or re-plugging your Tovarel device.</translation>
+    </message>
+    <message>
+        <source>The drive was removed while its settings were being saved. These settings were reset to their defaults:
+%1</source>
+        <translation>The drive was removed while its settings were being saved. These settings were reset to their defaults:
+%1</translation>
+    </message>
+    <message>
+        <source>Device Control is not running. Application will close now. Please contact your administrator to access this device without Device Control.</source>
+        <translation>Device Control is not running. Application will close now. Please contact your administrator to access this device without Device Control.</translation>
+    </message>
+    <message>
+        <source>Timeout reached.</source>
+        <translation>Timeout reached.</translation>
+    </message>
+    <message>
+        <source>Retrying... Timeout in %1 seconds</source>
+        <translation>Retrying... Timeout in %1 seconds</translation>
+    </message>
+    <message>
+        <source>Timeout in %1 seconds</source>
+        <translation>Timeout in %1 seconds</translation>
+    </message>
+    <message>
+        <source>Initializing USB...</source>
+        <translation>Initializing USB...</translation>
+    </message>
+    <message>
+        <source>Searching for USB device...</source>
+        <translation>Searching for USB device...</translation>
+    </message>
+    <message>
+        <source>USB initialization failed.</source>
+        <translation>USB initialization failed.</translation>
+    </message>
+    <message>
+        <source>Enumerating USB devices...</source>
+        <translation>Enumerating USB devices...</translation>
+    </message>
+    <message>
+        <source>Initializing the USB device can take
+up to two minutes as a Windows restricted user...</source>
+        <translation>Initializing the USB device can take
+up to two minutes as a Windows restricted user...</translation>
+    </message>
+    <message>
+        <source>Initializing USB Engine...</source>
+        <translation>Initializing USB Engine...</translation>
+    </message>
+    <message>
+        <source>The USB device timed out. Please try again by restarting the application.</source>
+        <translation>The USB device timed out. Please try again by restarting the application.</translation>
+    </message>
+    <message>
+        <source>Verify that the application was launched from
+CD-Rom partition [%1]</source>
+        <translation>Verify that the application was launched from
+CD-Rom partition [%1]</translation>
+    </message>
+    <message>
+        <source>Succeeded.</source>
+        <translation>Succeeded.</translation>
+    </message>
+    <message>
+        <source>This application can only run if is launched from the CD-ROM partition of the USB device.</source>
+        <translation>This application can only run if is launched from the CD-ROM partition of the USB device.</translation>
+    </message>
+    <message>
+        <source>The drive type cannot be determined.</source>
+        <translation>The drive type cannot be determined.</translation>
+    </message>
+    <message>
+        <source>The root path is invalid.</source>
+        <translation>The root path is invalid.</translation>
+    </message>
+    <message>
+        <source>Unrecognized drive type.</source>
+        <translation>Unrecognized drive type.</translation>
+    </message>
+    <message>
+        <source>The application failed to determine if letter %1 belongs to a CD-ROM drive.
+Please make sure that this drive letter is still available, and then restart the application.</source>
+        <translation>The application failed to determine if letter %1 belongs to a CD-ROM drive.
+Please make sure that this drive letter is still available, and then restart the application.</translation>
+    </message>
+    <message>
+        <source>USB enumeration succeeded.</source>
+        <translation>USB enumeration succeeded.</translation>
+    </message>
+    <message>
+        <source>Device is not ready yet</source>
+        <translation>Device is not ready yet</translation>
+    </message>
+    <message>
+        <source>Device was not found in enumeration.</source>
+        <translation>Device was not found in enumeration.</translation>
+    </message>
+    <message>
+        <source>USB enumeration unfinished.</source>
+        <translation>USB enumeration unfinished.</translation>
+    </message>
+    <message>
+        <source>Refreshing USB device list...</source>
+        <translation>Refreshing USB device list...</translation>
+    </message>
+    <message>
+        <source>Waiting for Windows hardware changes...</source>
+        <translation>Waiting for Windows hardware changes...</translation>
+    </message>
+    <message>
+        <source>Please close the application before unplugging by using the Unmount Tovarel Bastyn HDD option in the system tray.
+Otherwise you risk data loss or corruption.</source>
+        <translation>Please close the application before unplugging by using the Unmount Tovarel Bastyn HDD option in the system tray.
+Otherwise you risk data loss or corruption.</translation>
+    </message>
+    <message>
+        <source>Saving language settings ...</source>
+        <translation>Saving language settings ...</translation>
+    </message>
+    <message>
+        <source>Contacting the live update server...</source>
+        <translation>Contacting the live update server...</translation>
+    </message>
+    <message>
+        <source>Could not contact the live update server</source>
+        <translation>Could not contact the live update server</translation>
+    </message>
+    <message>
+        <source>You have the latest version available.</source>
+        <translation>You have the latest version available.</translation>
+    </message>
+    <message>
+        <source>There is a new version of the application available for download: %1.
+Do you want to upgrade to this version?</source>
+        <translation>There is a new version of the application available for download: %1.
+Do you want to upgrade to this version?</translation>
+    </message>
+    <message>
+        <source>Downloading the update...</source>
+        <translation>Downloading the update...</translation>
+    </message>
+    <message>
+        <source>Failed to download the update.</source>
+        <translation>Failed to download the update.</translation>
+    </message>
+    <message>
+        <source>The new version of the application was downloaded locally. The current application will close itself now, and the upgrade process will be launched.</source>
+        <translation>The new version of the application was downloaded locally. The current application will close itself now, and the upgrade process will be launched.</translation>
+    </message>
+    <message>
+        <source>An error occurred when trying to launch the upgrade process</source>
+        <translation>An error occurred when trying to launch the upgrade process</translation>
+    </message>
+    <message>
+        <source>Data was successfully erased. Tovarel Bastyn HDD Manager will now close itself.</source>
+        <translation>Data was successfully erased. Tovarel Bastyn HDD Manager will now close itself.</translation>
+    </message>
+    <message>
+        <source>&amp;Explore Security Drive (%1)</source>
+        <translation>&amp;Explore Security Drive (%1)</translation>
+    </message>
+    <message>
+        <source>&amp;Security Settings...</source>
+        <translation>&amp;Security Settings...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>Check for Updates...</translation>
+    </message>
+    <message>
+        <source>&amp;Quick Start Guide</source>
+        <translation>&amp;Quick Start Guide</translation>
+    </message>
+    <message>
+        <source>Bastyn User &amp;Manual</source>
+        <translation>Bastyn User &amp;Manual</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>&amp;Unmount Tovarel Bastyn HDD</source>
+        <translation>&amp;Unmount Tovarel Bastyn HDD</translation>
+    </message>
+    <message>
+        <source>Connection Settings</source>
+        <translation>Connection Settings</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Language</translation>
+    </message>
+    <message>
+        <source>The proxy address, user name and password cannot contain the character &quot;|&quot;. The connection settings were not saved.</source>
+        <translation>The proxy address, user name and password cannot contain the character &quot;|&quot;. The connection settings were not saved.</translation>
+    </message>
+    <message>
+        <source>The Tovarel Bastyn HDD Manager application was not closed properly last time.
+This can happen when you unplug the device without first unmounting the secure drive.
+Please close the application before unplugging by using the Unmount Tovarel Bastyn HDD option in the task bar.
+Otherwise you risk data loss or corruption.</source>
+        <translation>The Tovarel Bastyn HDD Manager application was not closed properly last time.
+This can happen when you unplug the device without first unmounting the secure drive.
+Please close the application before unplugging by using the Unmount Tovarel Bastyn HDD option in the task bar.
+Otherwise you risk data loss or corruption.</translation>
+    </message>
+    <message>
+        <source>%1
+(Original cause:
+%2)</source>
+        <translation>%1
+(Original cause:
+%2)</translation>
+    </message>
+    <message>
+        <source>Failed to deny access to the secure partition.
+Some applications are still accessing the device, please close them.
+
+Do you want to force access denial to the secure partition? (Not recommended).</source>
+        <translation>Failed to deny access to the secure partition.
+Some applications are still accessing the device, please close them.
+
+Do you want to force access denial to the secure partition? (Not recommended).</translation>
+    </message>
+    <message>
+        <source>Failed to force deny access to the secure partition.
+Some applications are still accessing the device, please close them.</source>
+        <translation>Failed to force deny access to the secure partition.
+Some applications are still accessing the device, please close them.</translation>
+    </message>
+</context>
 </TS>

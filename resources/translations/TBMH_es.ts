@@ -1997,4 +1997,261 @@ Amenaza: %s</translation>
         <translation>¡El análisis actual se ha detenido!</translation>
     </message>
 </context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Initializing parameters...</source>
+        <translation>Inicializando parámetros...</translation>
+    </message>
+    <message>
+        <source>Welcome to your Tovarel drive. If this is the first time you are using this drive, click the New Drive Setup button below.
+This option will set a new password on the drive, and any existing data will be irrecoverable.
+If this drive was setup previously and should have a password set on it,
+please click the Login to Drive button to enter your password.</source>
+        <translation>Bienvenido a su unidad Tovarel. Si es la primera vez que utiliza esta unidad, haga clic en el botón Configurar nueva unidad que aparece abajo.
+Esta opción establecerá una nueva contraseña en la unidad y los datos existentes no se podrán recuperar.
+Si esta unidad ya se configuró anteriormente y debería tener una contraseña,
+haga clic en el botón Iniciar sesión en la unidad para introducir su contraseña.</translation>
+    </message>
+    <message>
+        <source>The Setup Wizard did not complete. Your device is not yet configured.
+Please try again by running the Tovarel Bastyn HDD Manager application or re-plugging your Tovarel device.</source>
+        <translation>El asistente de configuración no se completó. Su dispositivo aún no está configurado.
+Inténtelo de nuevo ejecutando la aplicación Tovarel Bastyn HDD Manager o volviendo a conectar su dispositivo Tovarel.</translation>
+    </message>
+    <message>
+        <source>The drive was removed while its settings were being saved. These settings were reset to their defaults:
+%1</source>
+        <translation>La unidad se extrajo mientras se guardaba su configuración. Estos ajustes se restablecieron a sus valores predeterminados:
+%1</translation>
+    </message>
+    <message>
+        <source>Device Control is not running. Application will close now. Please contact your administrator to access this device without Device Control.</source>
+        <translation>Device Control no se está ejecutando. La aplicación se cerrará ahora. Póngase en contacto con su administrador para acceder a este dispositivo sin Device Control.</translation>
+    </message>
+    <message>
+        <source>Timeout reached.</source>
+        <translation>Se alcanzó el tiempo de espera.</translation>
+    </message>
+    <message>
+        <source>Retrying... Timeout in %1 seconds</source>
+        <translation>Reintentando... Tiempo de espera en %1 segundos</translation>
+    </message>
+    <message>
+        <source>Timeout in %1 seconds</source>
+        <translation>Tiempo de espera en %1 segundos</translation>
+    </message>
+    <message>
+        <source>Initializing USB...</source>
+        <translation>Inicializando USB...</translation>
+    </message>
+    <message>
+        <source>Searching for USB device...</source>
+        <translation>Buscando el dispositivo USB...</translation>
+    </message>
+    <message>
+        <source>USB initialization failed.</source>
+        <translation>Error en la inicialización USB.</translation>
+    </message>
+    <message>
+        <source>Enumerating USB devices...</source>
+        <translation>Enumerando dispositivos USB...</translation>
+    </message>
+    <message>
+        <source>Initializing the USB device can take
+up to two minutes as a Windows restricted user...</source>
+        <translation>La inicialización del dispositivo USB puede tardar
+hasta dos minutos como usuario restringido de Windows...</translation>
+    </message>
+    <message>
+        <source>Initializing USB Engine...</source>
+        <translation>Inicializando el motor USB...</translation>
+    </message>
+    <message>
+        <source>The USB device timed out. Please try again by restarting the application.</source>
+        <translation>Se agotó el tiempo de espera del dispositivo USB. Vuelva a intentarlo reiniciando la aplicación.</translation>
+    </message>
+    <message>
+        <source>Verify that the application was launched from
+CD-Rom partition [%1]</source>
+        <translation>Verificando que la aplicación se inició desde
+la partición de CD-ROM [%1]</translation>
+    </message>
+    <message>
+        <source>Succeeded.</source>
+        <translation>Correcto.</translation>
+    </message>
+    <message>
+        <source>This application can only run if is launched from the CD-ROM partition of the USB device.</source>
+        <translation>Esta aplicación solo puede ejecutarse si se inicia desde la partición de CD-ROM del dispositivo USB.</translation>
+    </message>
+    <message>
+        <source>The drive type cannot be determined.</source>
+        <translation>No se puede determinar el tipo de unidad.</translation>
+    </message>
+    <message>
+        <source>The root path is invalid.</source>
+        <translation>La ruta raíz no es válida.</translation>
+    </message>
+    <message>
+        <source>Unrecognized drive type.</source>
+        <translation>Tipo de unidad no reconocido.</translation>
+    </message>
+    <message>
+        <source>The application failed to determine if letter %1 belongs to a CD-ROM drive.
+Please make sure that this drive letter is still available, and then restart the application.</source>
+        <translation>La aplicación no pudo determinar si la letra %1 corresponde a una unidad de CD-ROM.
+Asegúrese de que esta letra de unidad siga disponible y, a continuación, reinicie la aplicación.</translation>
+    </message>
+    <message>
+        <source>USB enumeration succeeded.</source>
+        <translation>Enumeración USB correcta.</translation>
+    </message>
+    <message>
+        <source>Device is not ready yet</source>
+        <translation>El dispositivo aún no está listo</translation>
+    </message>
+    <message>
+        <source>Device was not found in enumeration.</source>
+        <translation>No se encontró el dispositivo en la enumeración.</translation>
+    </message>
+    <message>
+        <source>USB enumeration unfinished.</source>
+        <translation>Enumeración USB sin terminar.</translation>
+    </message>
+    <message>
+        <source>Refreshing USB device list...</source>
+        <translation>Actualizando la lista de dispositivos USB...</translation>
+    </message>
+    <message>
+        <source>Waiting for Windows hardware changes...</source>
+        <translation>Esperando cambios de hardware de Windows...</translation>
+    </message>
+    <message>
+        <source>Please close the application before unplugging by using the Unmount Tovarel Bastyn HDD option in the system tray.
+Otherwise you risk data loss or corruption.</source>
+        <translation>Cierre la aplicación antes de desconectar la unidad mediante la opción Desmontar Tovarel Bastyn HDD de la bandeja del sistema.
+De lo contrario, corre el riesgo de perder o dañar datos.</translation>
+    </message>
+    <message>
+        <source>Saving language settings ...</source>
+        <translation>Guardando la configuración de idioma ...</translation>
+    </message>
+    <message>
+        <source>Contacting the live update server...</source>
+        <translation>Conectando con el servidor de actualizaciones en línea...</translation>
+    </message>
+    <message>
+        <source>Could not contact the live update server</source>
+        <translation>No se pudo contactar con el servidor de actualizaciones en línea</translation>
+    </message>
+    <message>
+        <source>You have the latest version available.</source>
+        <translation>Ya tiene la versión más reciente disponible.</translation>
+    </message>
+    <message>
+        <source>There is a new version of the application available for download: %1.
+Do you want to upgrade to this version?</source>
+        <translation>Hay una nueva versión de la aplicación disponible para descargar: %1.
+¿Desea actualizar a esta versión?</translation>
+    </message>
+    <message>
+        <source>Downloading the update...</source>
+        <translation>Descargando la actualización...</translation>
+    </message>
+    <message>
+        <source>Failed to download the update.</source>
+        <translation>No se pudo descargar la actualización.</translation>
+    </message>
+    <message>
+        <source>The new version of the application was downloaded locally. The current application will close itself now, and the upgrade process will be launched.</source>
+        <translation>La nueva versión de la aplicación se ha descargado localmente. La aplicación actual se cerrará ahora y se iniciará el proceso de actualización.</translation>
+    </message>
+    <message>
+        <source>An error occurred when trying to launch the upgrade process</source>
+        <translation>Se produjo un error al intentar iniciar el proceso de actualización</translation>
+    </message>
+    <message>
+        <source>Data was successfully erased. Tovarel Bastyn HDD Manager will now close itself.</source>
+        <translation>Los datos se borraron correctamente. Tovarel Bastyn HDD Manager se cerrará ahora.</translation>
+    </message>
+    <message>
+        <source>&amp;Explore Security Drive (%1)</source>
+        <translation>&amp;Explorar unidad segura (%1)</translation>
+    </message>
+    <message>
+        <source>&amp;Security Settings...</source>
+        <translation>Configuración de &amp;seguridad...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>Buscar actualizaciones...</translation>
+    </message>
+    <message>
+        <source>&amp;Quick Start Guide</source>
+        <translation>Guía de inicio &amp;rápido</translation>
+    </message>
+    <message>
+        <source>Bastyn User &amp;Manual</source>
+        <translation>&amp;Manual del usuario de Bastyn</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>&amp;Acerca de</translation>
+    </message>
+    <message>
+        <source>&amp;Unmount Tovarel Bastyn HDD</source>
+        <translation>&amp;Desmontar Tovarel Bastyn HDD</translation>
+    </message>
+    <message>
+        <source>Connection Settings</source>
+        <translation>Configuración de conexión</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Idioma</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Idioma</translation>
+    </message>
+    <message>
+        <source>The proxy address, user name and password cannot contain the character &quot;|&quot;. The connection settings were not saved.</source>
+        <translation>La dirección del proxy, el nombre de usuario y la contraseña no pueden contener el carácter &quot;|&quot;. No se guardó la configuración de conexión.</translation>
+    </message>
+    <message>
+        <source>The Tovarel Bastyn HDD Manager application was not closed properly last time.
+This can happen when you unplug the device without first unmounting the secure drive.
+Please close the application before unplugging by using the Unmount Tovarel Bastyn HDD option in the task bar.
+Otherwise you risk data loss or corruption.</source>
+        <translation>La aplicación Tovarel Bastyn HDD Manager no se cerró correctamente la última vez.
+Esto puede ocurrir si desconecta el dispositivo sin desmontar antes la unidad segura.
+Cierre la aplicación antes de desconectar la unidad mediante la opción Desmontar Tovarel Bastyn HDD de la barra de tareas.
+De lo contrario, corre el riesgo de perder o dañar datos.</translation>
+    </message>
+    <message>
+        <source>%1
+(Original cause:
+%2)</source>
+        <translation>%1
+(Causa original:
+%2)</translation>
+    </message>
+    <message>
+        <source>Failed to deny access to the secure partition.
+Some applications are still accessing the device, please close them.
+
+Do you want to force access denial to the secure partition? (Not recommended).</source>
+        <translation>No se pudo denegar el acceso a la partición segura.
+Algunas aplicaciones siguen accediendo al dispositivo; ciérrelas.
+
+¿Desea forzar la denegación del acceso a la partición segura? (No recomendado).</translation>
+    </message>
+    <message>
+        <source>Failed to force deny access to the secure partition.
+Some applications are still accessing the device, please close them.</source>
+        <translation>No se pudo forzar la denegación del acceso a la partición segura.
+Algunas aplicaciones siguen accediendo al dispositivo; ciérrelas.</translation>
+    </message>
+</context>
 </TS>

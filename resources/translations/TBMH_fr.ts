@@ -1997,4 +1997,261 @@ Menace : %s</translation>
         <translation>L'analyse en cours a été arrêtée !</translation>
     </message>
 </context>
+<context>
+    <name>MTEXT</name>
+    <message>
+        <source>Initializing parameters...</source>
+        <translation>Initialisation des paramètres...</translation>
+    </message>
+    <message>
+        <source>Welcome to your Tovarel drive. If this is the first time you are using this drive, click the New Drive Setup button below.
+This option will set a new password on the drive, and any existing data will be irrecoverable.
+If this drive was setup previously and should have a password set on it,
+please click the Login to Drive button to enter your password.</source>
+        <translation>Bienvenue sur votre disque Tovarel. Si vous utilisez ce disque pour la première fois, cliquez sur le bouton Configuration d&apos;un nouveau disque ci-dessous.
+Cette option définit un nouveau mot de passe sur le disque, et toutes les données existantes seront irrécupérables.
+Si ce disque a déjà été configuré et devrait avoir un mot de passe,
+veuillez cliquer sur le bouton Connexion au disque pour saisir votre mot de passe.</translation>
+    </message>
+    <message>
+        <source>The Setup Wizard did not complete. Your device is not yet configured.
+Please try again by running the Tovarel Bastyn HDD Manager application or re-plugging your Tovarel device.</source>
+        <translation>L&apos;assistant de configuration ne s&apos;est pas terminé. Votre périphérique n&apos;est pas encore configuré.
+Veuillez réessayer en lançant l&apos;application Tovarel Bastyn HDD Manager ou en rebranchant votre périphérique Tovarel.</translation>
+    </message>
+    <message>
+        <source>The drive was removed while its settings were being saved. These settings were reset to their defaults:
+%1</source>
+        <translation>Le disque a été retiré pendant l&apos;enregistrement de ses paramètres. Ces paramètres ont été rétablis à leurs valeurs par défaut :
+%1</translation>
+    </message>
+    <message>
+        <source>Device Control is not running. Application will close now. Please contact your administrator to access this device without Device Control.</source>
+        <translation>Device Control n&apos;est pas en cours d&apos;exécution. L&apos;application va maintenant se fermer. Veuillez contacter votre administrateur pour accéder à ce périphérique sans Device Control.</translation>
+    </message>
+    <message>
+        <source>Timeout reached.</source>
+        <translation>Délai d&apos;attente dépassé.</translation>
+    </message>
+    <message>
+        <source>Retrying... Timeout in %1 seconds</source>
+        <translation>Nouvelle tentative... Délai d&apos;attente dans %1 secondes</translation>
+    </message>
+    <message>
+        <source>Timeout in %1 seconds</source>
+        <translation>Délai d&apos;attente dans %1 secondes</translation>
+    </message>
+    <message>
+        <source>Initializing USB...</source>
+        <translation>Initialisation de l&apos;USB...</translation>
+    </message>
+    <message>
+        <source>Searching for USB device...</source>
+        <translation>Recherche du périphérique USB...</translation>
+    </message>
+    <message>
+        <source>USB initialization failed.</source>
+        <translation>L&apos;initialisation USB a échoué.</translation>
+    </message>
+    <message>
+        <source>Enumerating USB devices...</source>
+        <translation>Énumération des périphériques USB...</translation>
+    </message>
+    <message>
+        <source>Initializing the USB device can take
+up to two minutes as a Windows restricted user...</source>
+        <translation>L&apos;initialisation du périphérique USB peut prendre
+jusqu&apos;à deux minutes pour un utilisateur Windows restreint...</translation>
+    </message>
+    <message>
+        <source>Initializing USB Engine...</source>
+        <translation>Initialisation du moteur USB...</translation>
+    </message>
+    <message>
+        <source>The USB device timed out. Please try again by restarting the application.</source>
+        <translation>Le périphérique USB ne répond plus. Veuillez réessayer en redémarrant l&apos;application.</translation>
+    </message>
+    <message>
+        <source>Verify that the application was launched from
+CD-Rom partition [%1]</source>
+        <translation>Vérification que l&apos;application a été lancée depuis
+la partition CD-ROM [%1]</translation>
+    </message>
+    <message>
+        <source>Succeeded.</source>
+        <translation>Réussi.</translation>
+    </message>
+    <message>
+        <source>This application can only run if is launched from the CD-ROM partition of the USB device.</source>
+        <translation>Cette application ne peut fonctionner que si elle est lancée depuis la partition CD-ROM du périphérique USB.</translation>
+    </message>
+    <message>
+        <source>The drive type cannot be determined.</source>
+        <translation>Le type de lecteur ne peut pas être déterminé.</translation>
+    </message>
+    <message>
+        <source>The root path is invalid.</source>
+        <translation>Le chemin racine n&apos;est pas valide.</translation>
+    </message>
+    <message>
+        <source>Unrecognized drive type.</source>
+        <translation>Type de lecteur non reconnu.</translation>
+    </message>
+    <message>
+        <source>The application failed to determine if letter %1 belongs to a CD-ROM drive.
+Please make sure that this drive letter is still available, and then restart the application.</source>
+        <translation>L&apos;application n&apos;a pas pu déterminer si la lettre %1 correspond à un lecteur de CD-ROM.
+Veuillez vérifier que cette lettre de lecteur est toujours disponible, puis redémarrez l&apos;application.</translation>
+    </message>
+    <message>
+        <source>USB enumeration succeeded.</source>
+        <translation>Énumération USB réussie.</translation>
+    </message>
+    <message>
+        <source>Device is not ready yet</source>
+        <translation>Le périphérique n&apos;est pas encore prêt</translation>
+    </message>
+    <message>
+        <source>Device was not found in enumeration.</source>
+        <translation>Le périphérique n&apos;a pas été trouvé lors de l&apos;énumération.</translation>
+    </message>
+    <message>
+        <source>USB enumeration unfinished.</source>
+        <translation>Énumération USB inachevée.</translation>
+    </message>
+    <message>
+        <source>Refreshing USB device list...</source>
+        <translation>Actualisation de la liste des périphériques USB...</translation>
+    </message>
+    <message>
+        <source>Waiting for Windows hardware changes...</source>
+        <translation>Attente des modifications matérielles de Windows...</translation>
+    </message>
+    <message>
+        <source>Please close the application before unplugging by using the Unmount Tovarel Bastyn HDD option in the system tray.
+Otherwise you risk data loss or corruption.</source>
+        <translation>Veuillez fermer l&apos;application avant de débrancher le périphérique à l&apos;aide de l&apos;option Démonter Tovarel Bastyn HDD de la zone de notification.
+Sinon, vous risquez une perte ou une corruption de données.</translation>
+    </message>
+    <message>
+        <source>Saving language settings ...</source>
+        <translation>Enregistrement des paramètres de langue ...</translation>
+    </message>
+    <message>
+        <source>Contacting the live update server...</source>
+        <translation>Connexion au serveur de mise à jour en ligne...</translation>
+    </message>
+    <message>
+        <source>Could not contact the live update server</source>
+        <translation>Impossible de contacter le serveur de mise à jour en ligne</translation>
+    </message>
+    <message>
+        <source>You have the latest version available.</source>
+        <translation>Vous disposez de la dernière version disponible.</translation>
+    </message>
+    <message>
+        <source>There is a new version of the application available for download: %1.
+Do you want to upgrade to this version?</source>
+        <translation>Une nouvelle version de l&apos;application est disponible au téléchargement : %1.
+Voulez-vous passer à cette version ?</translation>
+    </message>
+    <message>
+        <source>Downloading the update...</source>
+        <translation>Téléchargement de la mise à jour...</translation>
+    </message>
+    <message>
+        <source>Failed to download the update.</source>
+        <translation>Le téléchargement de la mise à jour a échoué.</translation>
+    </message>
+    <message>
+        <source>The new version of the application was downloaded locally. The current application will close itself now, and the upgrade process will be launched.</source>
+        <translation>La nouvelle version de l&apos;application a été téléchargée localement. L&apos;application actuelle va maintenant se fermer et la mise à niveau va être lancée.</translation>
+    </message>
+    <message>
+        <source>An error occurred when trying to launch the upgrade process</source>
+        <translation>Une erreur s&apos;est produite lors du lancement de la mise à niveau</translation>
+    </message>
+    <message>
+        <source>Data was successfully erased. Tovarel Bastyn HDD Manager will now close itself.</source>
+        <translation>Les données ont été effacées avec succès. Tovarel Bastyn HDD Manager va maintenant se fermer.</translation>
+    </message>
+    <message>
+        <source>&amp;Explore Security Drive (%1)</source>
+        <translation>&amp;Explorer le disque sécurisé (%1)</translation>
+    </message>
+    <message>
+        <source>&amp;Security Settings...</source>
+        <translation>Paramètres de &amp;sécurité...</translation>
+    </message>
+    <message>
+        <source>Check for Updates...</source>
+        <translation>Rechercher des mises à jour...</translation>
+    </message>
+    <message>
+        <source>&amp;Quick Start Guide</source>
+        <translation>Guide de démarrage &amp;rapide</translation>
+    </message>
+    <message>
+        <source>Bastyn User &amp;Manual</source>
+        <translation>&amp;Manuel de l&apos;utilisateur Bastyn</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>À &amp;propos</translation>
+    </message>
+    <message>
+        <source>&amp;Unmount Tovarel Bastyn HDD</source>
+        <translation>&amp;Démonter Tovarel Bastyn HDD</translation>
+    </message>
+    <message>
+        <source>Connection Settings</source>
+        <translation>Paramètres de connexion</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Langue</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Langue</translation>
+    </message>
+    <message>
+        <source>The proxy address, user name and password cannot contain the character &quot;|&quot;. The connection settings were not saved.</source>
+        <translation>L&apos;adresse du proxy, le nom d&apos;utilisateur et le mot de passe ne peuvent pas contenir le caractère &quot;|&quot;. Les paramètres de connexion n&apos;ont pas été enregistrés.</translation>
+    </message>
+    <message>
+        <source>The Tovarel Bastyn HDD Manager application was not closed properly last time.
+This can happen when you unplug the device without first unmounting the secure drive.
+Please close the application before unplugging by using the Unmount Tovarel Bastyn HDD option in the task bar.
+Otherwise you risk data loss or corruption.</source>
+        <translation>L&apos;application Tovarel Bastyn HDD Manager n&apos;a pas été fermée correctement la dernière fois.
+Cela peut se produire lorsque vous débranchez le périphérique sans avoir d&apos;abord démonté le disque sécurisé.
+Veuillez fermer l&apos;application avant de débrancher le périphérique à l&apos;aide de l&apos;option Démonter Tovarel Bastyn HDD de la barre des tâches.
+Sinon, vous risquez une perte ou une corruption de données.</translation>
+    </message>
+    <message>
+        <source>%1
+(Original cause:
+%2)</source>
+        <translation>%1
+(Cause d&apos;origine :
+%2)</translation>
+    </message>
+    <message>
+        <source>Failed to deny access to the secure partition.
+Some applications are still accessing the device, please close them.
+
+Do you want to force access denial to the secure partition? (Not recommended).</source>
+        <translation>Impossible de bloquer l&apos;accès à la partition sécurisée.
+Certaines applications accèdent encore au périphérique, veuillez les fermer.
+
+Voulez-vous forcer le blocage de l&apos;accès à la partition sécurisée ? (Déconseillé).</translation>
+    </message>
+    <message>
+        <source>Failed to force deny access to the secure partition.
+Some applications are still accessing the device, please close them.</source>
+        <translation>Impossible de forcer le blocage de l&apos;accès à la partition sécurisée.
+Certaines applications accèdent encore au périphérique, veuillez les fermer.</translation>
+    </message>
+</context>
 </TS>

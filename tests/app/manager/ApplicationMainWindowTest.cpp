@@ -215,8 +215,7 @@ TEST_F(MainWindowTest, ALanguageEntrySwitchesAndStoresTheLanguage)
     EXPECT_EQ(stored, LanguageManager::kGerman);
     EXPECT_FALSE(frame->IsMenuBusy());
     EXPECT_TRUE(deutsch->isChecked());
-    EXPECT_EQ(frame->GetUnmountAction()->text().toStdString(),
-              app->GetLanguageManager()->TranslateQ("&Unmount Tovarel Bastyn HDD").toStdString())
+    EXPECT_EQ(frame->GetUnmountAction()->text().toStdString(), "Tovarel Bastyn HDD &trennen")
         << "the entries follow the language";
 }
 
