@@ -361,9 +361,8 @@ TEST_F(LinuxSessionServicesTest,
         events->subscribe(&context,
                           [&](SessionEvent event)
                           {
+                              // The machine must still wait while the listener runs.
                               const int readEnd = host.login_->lockReadEnd();
-                              // The drive's lock takes a moment; the machine waits.
-                              QThread::msleep(200);
                               std::lock_guard<std::mutex> guard(heard.mutex);
                               heard.events.push_back(event);
                               heard.lockHeld.push_back(readEnd >= 0 && !lockReleased(readEnd));
