@@ -67,6 +67,15 @@ struct Road
     // Called when the login dialog shows again after a refused attempt.
     std::function<void(CLoginDlg&)> afterRefusal;
 
+    // Saves a window as the next picture of the road.
+    void shoot(QWidget* widget, const QString& name)
+    {
+        const QString file =
+            QStringLiteral("%1/%2-%3.png").arg(shots).arg(++pictures, 2, 10, QLatin1Char('0')).arg(name);
+        EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
+    }
+
+    int pictures = 0;
     QStringList wizardTitles;
     int loginShowings = 0;
     bool trayReached = false;
@@ -166,7 +175,8 @@ private:
         {
             filledPage_ = page;
             fillPage(wizard.Page(page));
-            shoot(&wizard, QStringLiteral("wizard-%1").arg(fileNamePart(wizard.TaskTitles().value(page))));
+            road_.shoot(&wizard,
+                        QStringLiteral("wizard-%1").arg(fileNamePart(wizard.TaskTitles().value(page))));
             return;
         }
         // Pages that save report when they are done; Next is pressed then.
@@ -211,7 +221,7 @@ private:
         const Attempt& attempt = road_.attempts[std::size_t(showing)];
         editIn(&dialog, "m_edtPassword")->clear();
         type(&dialog, "m_edtPassword", attempt.password);
-        shoot(&dialog, QStringLiteral("login-%1").arg(attempt.refused ? "wrong" : "right"));
+        road_.shoot(&dialog, QStringLiteral("login-%1").arg(attempt.refused ? "wrong" : "right"));
         if (attempt.refused)
             CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
         clickIn(&dialog, "m_btnLogin");
@@ -227,15 +237,8 @@ private:
                 continue;
             }
             if (shot_.insert(widget).second)
-                shoot(widget, QString::fromLatin1(widget->metaObject()->className()));
+                road_.shoot(widget, QString::fromLatin1(widget->metaObject()->className()));
         }
-    }
-
-    void shoot(QWidget* widget, const QString& name)
-    {
-        const QString file =
-            QStringLiteral("%1/%2-%3.png").arg(road_.shots).arg(++shots_, 2, 10, QLatin1Char('0')).arg(name);
-        EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
     }
 
     static QLineEdit* editIn(QWidget* parent, const char* name)
@@ -268,7 +271,6 @@ private:
     int filledPage_ = -1;
     QPointer<CLoginDlg> login_;
     std::set<QWidget*> shot_;
-    int shots_ = 0;
 };
 
 // The run's application object is made inside the entry point; a routine
@@ -333,19 +335,38 @@ protected:
         }
         DeviceWrapper::Instance()->Unload();
     }
-    // "<not set>" when not set.
+    // What the drive's store holds after the run: "<not set>" or -1 when nothing.
     std::wstring storedText(int index)
     {
-        std::wstring value = L"<not set>";
+        std::wstring value;
+        readStore(
+            [&](PropertyBagHddV2& bag)
+            {
+                if (FAILED(bag.GetStringProperty(index, value)))
+                    value = L"<not set>";
+            });
+        return value;
+    }
+    int storedInt(int index)
+    {
+        int value = -1;
+        readStore(
+            [&](PropertyBagHddV2& bag)
+            {
+                if (FAILED(bag.GetIntProperty(index, value)))
+                    value = -1;
+            });
+        return value;
+    }
+    void readStore(const std::function<void(PropertyBagHddV2&)>& read)
+    {
         bind();
         {
             PropertyBagHddV2 bag;
             EXPECT_EQ(bag.Init(DeviceWrapper::Instance(), nullptr), S_OK);
-            if (FAILED(bag.GetStringProperty(index, value)))
-                value = L"<not set>";
+            read(bag);
         }
         DeviceWrapper::Instance()->Unload();
-        return value;
     }
     static void bind()
     {
@@ -447,7 +468,7 @@ TEST_F(StartUpEndToEndTest, ANewDriveIsSetUpLoggedIntoFormattedAndUnmountedFromT
                 unmount = action;
         ASSERT_NE(unmount, nullptr);
         EXPECT_EQ(unmount, menu->actions().last());
-        menu->grab().save(road.shots + QStringLiteral("/tray-menu.png"));
+        road.shoot(menu, QStringLiteral("tray-menu"));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(unmount).center());
     };
 
@@ -470,6 +491,62 @@ TEST_F(StartUpEndToEndTest, ANewDriveIsSetUpLoggedIntoFormattedAndUnmountedFromT
     const QStringList left = QDir(secure).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     EXPECT_FALSE(left.contains(QStringLiteral("left-by-the-factory.txt")));
     EXPECT_EQ(sim::drive::secureLabel(kSerial), std::optional<std::string>("SecureUSB"));
+}
+
+TEST_F(StartUpEndToEndTest, AReturningUserIsRefusedOnceThenLogsInAndASuspendLocksTheDrive)
+{
+    returningUser();
+    road.attempts = {{QStringLiteral("Bastyn-Road-2025"), true}, {QString::fromLatin1(kChosenPassword)}};
+    road.afterRefusal = [this](CLoginDlg& dialog)
+    {
+        EXPECT_FALSE(unlocked());
+        EXPECT_TRUE(
+            road.answeredBoxes.contains(QStringLiteral("Your password does not match. Please try again.")))
+            << road.answeredBoxes.join(QStringLiteral(" / ")).toStdString();
+        // The refusal is counted on the drive before the next attempt.
+        EXPECT_EQ(dialog.GetPasswordRetries(), 1);
+        int counted = -1;
+        CTovarelBastynManagerApp::Instance()->GetPropertyBag()->GetIntProperty(PASSWORD_RETRIES_COUNT,
+                                                                               counted);
+        EXPECT_EQ(counted, 1);
+    };
+    road.atTray = [this](CMainFrame& frame)
+    {
+        EXPECT_TRUE(unlocked());
+        EXPECT_TRUE(frame.GetSysTray()->IsShown());
+        EXPECT_EQ(runChild(QStringLiteral(TBM_SIM_TOOL), {QStringLiteral("suspend")}), 0);
+    };
+
+    EXPECT_EQ(run(), -1);
+
+    EXPECT_TRUE(road.wizardTitles.isEmpty());
+    EXPECT_EQ(road.loginShowings, 2);
+    EXPECT_TRUE(road.trayReached);
+    EXPECT_FALSE(unlocked());
+    EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true");
+    EXPECT_EQ(storedInt(PASSWORD_RETRIES_COUNT), 0) << "the login that succeeded starts the count over";
+    // Without a network both attempts wait to be reported.
+    EXPECT_EQ(storedInt(OFFLINE_LOGINS_FAILED_COUNT), 1);
+    EXPECT_EQ(storedInt(OFFLINE_LOGINS_OK_COUNT), 1);
+}
+
+TEST_F(StartUpEndToEndTest, ACloseRequestOfAnotherProcessLocksTheDriveAndEndsTheRun)
+{
+    returningUser();
+    road.attempts = {{QString::fromLatin1(kChosenPassword)}};
+    road.atTray = [this](CMainFrame&)
+    {
+        EXPECT_TRUE(unlocked());
+        // The program itself, as a person starts it to close the running one.
+        EXPECT_EQ(runChild(QStringLiteral(TBM_MANAGER_PROGRAM), {QStringLiteral("-u")}), 255);
+    };
+
+    EXPECT_EQ(run(), -1);
+
+    EXPECT_EQ(road.loginShowings, 1);
+    EXPECT_TRUE(road.trayReached);
+    EXPECT_FALSE(unlocked());
+    EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true");
 }
 
 } // namespace
