@@ -10,6 +10,7 @@
 #include "CSetupPageUserInfo.h"
 #include "CSetupWizzard.h"
 #include "CMainFrame.h"
+#include "LogFile.h"
 #include "ManagerMain.h"
 #include "SanitizerOptions.h"
 #include "SysTray.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,11 +109,18 @@ public:
         timer_.setInterval(20);
         connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
         timer_.start();
+        running_.start();
     }
 
 private:
+    // Longer than the bring-up's own waits for a drive: a road still running
+    // then has stopped where nobody answers.
+    static constexpr qint64 kRoadLimitMs = 200000;
+
     void poll()
     {
+        if (running_.elapsed() > kRoadLimitMs)
+            return giveUp();
         shootNewWindows();
         // A window this hand opened runs its own loop; this one waits for it.
         if (acting_)
@@ -147,6 +156,22 @@ private:
             takeAnsweredBoxes();
             road_.atTray(*frame);
         }
+    }
+
+    // Fails with what is on the screen, then ends every loop the run starts.
+    void giveUp()
+    {
+        if (!gaveUp_)
+        {
+            gaveUp_ = true;
+            QStringList visible;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->isVisible())
+                    visible << QString::fromLatin1(widget->metaObject()->className());
+            ADD_FAILURE() << "the road did not end; on the screen: "
+                          << visible.join(QStringLiteral(", ")).toStdString();
+        }
+        QCoreApplication::exit(1);
     }
 
     void takeAnsweredBoxes()
@@ -237,7 +262,9 @@ private:
                 continue;
             }
             if (shot_.insert(widget).second)
-                road_.shoot(widget, QString::fromLatin1(widget->metaObject()->className()));
+                road_.shoot(widget, widget->objectName().isEmpty()
+                                        ? QString::fromLatin1(widget->metaObject()->className())
+                                        : widget->objectName());
         }
     }
 
@@ -267,7 +294,9 @@ private:
 
     Road& road_;
     QTimer timer_;
+    QElapsedTimer running_;
     bool acting_ = false;
+    bool gaveUp_ = false;
     int filledPage_ = -1;
     QPointer<CLoginDlg> login_;
     std::set<QWidget*> shot_;
@@ -375,13 +404,17 @@ protected:
     }
 
     // The entry point with the arguments the launcher hands the copy it
-    // starts from the drive's temporary folder.
-    int run()
+    // starts from the drive's temporary folder ("-log" passed on when asked).
+    int run(bool logging = false)
     {
         const QString cdProgram =
             QString::fromStdString(sim::driveFolder(kSerial)) + QStringLiteral("/cd/TBMH");
-        Arguments arguments({work.filePath(QStringLiteral("Tovarel/TBMH/driveD/TBMH")),
-                             QStringLiteral("-l=\"D:\""), QStringLiteral("-m=") + cdProgram.toLower()});
+        QStringList copyArguments{work.filePath(QStringLiteral("Tovarel/TBMH/driveD/TBMH")),
+                                  QStringLiteral("-l=\"D:\"")};
+        if (logging)
+            copyArguments << QStringLiteral("-log");
+        copyArguments << QStringLiteral("-m=") + cdProgram.toLower();
+        Arguments arguments(copyArguments);
         const int exitCode = ManagerMain(arguments.argc(), arguments.argv());
         for (const MessageBoxRequest& request : CMessageBoxDlg::TakeAnsweredRequests())
             road.answeredBoxes << request.text;
@@ -389,6 +422,27 @@ protected:
             << road.unexpectedBoxes.join(QStringLiteral(" / ")).toStdString();
         EXPECT_FALSE(QDir(road.shots).entryList({QStringLiteral("*.png")}).isEmpty());
         return exitCode;
+    }
+
+    // Every diagnostic log of the run, deciphered.
+    QByteArray logs() const
+    {
+        QByteArray all;
+        QDirIterator found(work.path(), {QStringLiteral("TBM*.enc.log")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (found.hasNext())
+        {
+            QFile file(found.next());
+            if (file.open(QIODevice::ReadOnly))
+                all += DecipherLog(file.readAll());
+        }
+        return all;
+    }
+    // A text as the log may hold it: in UTF-8 or in UTF-16LE.
+    static bool holds(const QByteArray& log, const QString& text)
+    {
+        const QByteArray wide(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return log.contains(text.toUtf8()) || log.contains(wide);
     }
 
     bool unlocked() const { return sim::drive::status(kSerial)->unlocked; }
@@ -478,8 +532,7 @@ TEST_F(StartUpEndToEndTest, ANewDriveIsSetUpLoggedIntoFormattedAndUnmountedFromT
                                               QStringLiteral("3. Password"), QStringLiteral("4. Finish")}));
     EXPECT_EQ(road.loginShowings, 1);
     EXPECT_TRUE(road.trayReached);
-    EXPECT_TRUE(road.answeredBoxes.contains(QStringLiteral("Data was successfully saved")))
-        << road.answeredBoxes.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(road.answeredBoxes, QStringList{QStringLiteral("Data was successfully saved")});
     const auto status = sim::drive::status(kSerial);
     EXPECT_FALSE(status->unlocked);
     EXPECT_TRUE(status->userSet);
@@ -517,8 +570,10 @@ TEST_F(StartUpEndToEndTest, AReturningUserIsRefusedOnceThenLogsInAndASuspendLock
         EXPECT_EQ(runChild(QStringLiteral(TBM_SIM_TOOL), {QStringLiteral("suspend")}), 0);
     };
 
-    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(run(true), -1);
 
+    EXPECT_EQ(road.answeredBoxes,
+              QStringList{QStringLiteral("Your password does not match. Please try again.")});
     EXPECT_TRUE(road.wizardTitles.isEmpty());
     EXPECT_EQ(road.loginShowings, 2);
     EXPECT_TRUE(road.trayReached);
@@ -528,6 +583,11 @@ TEST_F(StartUpEndToEndTest, AReturningUserIsRefusedOnceThenLogsInAndASuspendLock
     // Without a network both attempts wait to be reported.
     EXPECT_EQ(storedInt(OFFLINE_LOGINS_FAILED_COUNT), 1);
     EXPECT_EQ(storedInt(OFFLINE_LOGINS_OK_COUNT), 1);
+    // The run logged, and neither password reached its log.
+    const QByteArray log = logs();
+    EXPECT_TRUE(holds(log, QStringLiteral("TovarelBastynManager.InitInstance - started")));
+    for (const Attempt& attempt : road.attempts)
+        EXPECT_FALSE(holds(log, attempt.password)) << attempt.password.toStdString();
 }
 
 TEST_F(StartUpEndToEndTest, ACloseRequestOfAnotherProcessLocksTheDriveAndEndsTheRun)
@@ -543,6 +603,7 @@ TEST_F(StartUpEndToEndTest, ACloseRequestOfAnotherProcessLocksTheDriveAndEndsThe
 
     EXPECT_EQ(run(), -1);
 
+    EXPECT_TRUE(road.answeredBoxes.isEmpty()) << road.answeredBoxes.join(QStringLiteral(" / ")).toStdString();
     EXPECT_EQ(road.loginShowings, 1);
     EXPECT_TRUE(road.trayReached);
     EXPECT_FALSE(unlocked());
