@@ -81,6 +81,7 @@ struct Road
     QStringList wizardTitles;
     int loginShowings = 0;
     bool trayReached = false;
+    std::wstring closedGracefullyAtTray;
     QStringList unexpectedBoxes;
     QStringList answeredBoxes;
 };
@@ -154,6 +155,8 @@ private:
         {
             road_.trayReached = true;
             takeAnsweredBoxes();
+            // A run holds the drive as not closed properly until it locks it.
+            app->GetPropertyBag()->GetStringProperty(PRIVATE_CLOSED_GRACEFULL, road_.closedGracefullyAtTray);
             road_.atTray(*frame);
         }
     }
@@ -537,6 +540,7 @@ TEST_F(StartUpEndToEndTest, ANewDriveIsSetUpLoggedIntoFormattedAndUnmountedFromT
     EXPECT_FALSE(status->unlocked);
     EXPECT_TRUE(status->userSet);
     EXPECT_FALSE(status->userIsFactory);
+    EXPECT_EQ(road.closedGracefullyAtTray, L"false");
     EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true");
     EXPECT_EQ(storedText(IS_FIRST_RUN), L"<not set>") << "the format is for the first login only";
     EXPECT_EQ(storedText(DEVICE_ADMINISTRATOR), L"Drive of Ana Ruiz");
@@ -578,6 +582,7 @@ TEST_F(StartUpEndToEndTest, AReturningUserIsRefusedOnceThenLogsInAndASuspendLock
     EXPECT_EQ(road.loginShowings, 2);
     EXPECT_TRUE(road.trayReached);
     EXPECT_FALSE(unlocked());
+    EXPECT_EQ(road.closedGracefullyAtTray, L"false");
     EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true");
     EXPECT_EQ(storedInt(PASSWORD_RETRIES_COUNT), 0) << "the login that succeeded starts the count over";
     // Without a network both attempts wait to be reported.
@@ -607,6 +612,7 @@ TEST_F(StartUpEndToEndTest, ACloseRequestOfAnotherProcessLocksTheDriveAndEndsThe
     EXPECT_EQ(road.loginShowings, 1);
     EXPECT_TRUE(road.trayReached);
     EXPECT_FALSE(unlocked());
+    EXPECT_EQ(road.closedGracefullyAtTray, L"false");
     EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true");
 }
 
