@@ -48,7 +48,7 @@ namespace
 using namespace tbmtest;
 
 constexpr const char* kSerial = "TBE2ESTART01";
-// Meets the rules a new drive comes with: length, capitals, numerals and a sign.
+// Meets the password rules a new drive comes with.
 constexpr const char* kChosenPassword = "Bastyn-Road-2026";
 
 // One login attempt: what is typed, and whether the drive is to refuse it.
