@@ -40,7 +40,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 
 namespace
 {
@@ -247,7 +246,6 @@ private:
             return;
         }
         const Attempt& attempt = road_.attempts[std::size_t(showing)];
-        editIn(&dialog, "m_edtPassword")->clear();
         type(&dialog, "m_edtPassword", attempt.password);
         road_.shoot(&dialog, QStringLiteral("login-%1").arg(attempt.refused ? "wrong" : "right"));
         if (attempt.refused)
@@ -255,19 +253,23 @@ private:
         clickIn(&dialog, "m_btnLogin");
     }
 
+    // Each showing of a window once; a window shown again is met again.
     void shootNewWindows()
     {
+        shot_.removeAll(nullptr);
         for (QWidget* widget : QApplication::topLevelWidgets())
         {
             if (!widget->isVisible())
             {
-                shot_.erase(widget);
+                shot_.removeAll(widget);
                 continue;
             }
-            if (shot_.insert(widget).second)
-                road_.shoot(widget, widget->objectName().isEmpty()
-                                        ? QString::fromLatin1(widget->metaObject()->className())
-                                        : widget->objectName());
+            if (shot_.contains(widget))
+                continue;
+            shot_ << widget;
+            road_.shoot(widget, widget->objectName().isEmpty()
+                                    ? QString::fromLatin1(widget->metaObject()->className())
+                                    : widget->objectName());
         }
     }
 
@@ -277,13 +279,14 @@ private:
         EXPECT_NE(edit, nullptr) << name;
         return edit;
     }
-    // As a person types: a click into the edit, then the keys.
+    // As a person types: a click into the edit, what it held gone, then the keys.
     static void type(QWidget* parent, const char* name, const QString& text)
     {
         QLineEdit* edit = editIn(parent, name);
         if (!edit)
             return;
         QTest::mouseClick(edit, Qt::LeftButton);
+        edit->clear();
         QTest::keyClicks(edit, text);
         EXPECT_EQ(edit->text(), text) << name;
     }
@@ -302,7 +305,7 @@ private:
     bool gaveUp_ = false;
     int filledPage_ = -1;
     QPointer<CLoginDlg> login_;
-    std::set<QWidget*> shot_;
+    QList<QPointer<QWidget>> shot_;
 };
 
 // The run's application object is made inside the entry point; a routine
