@@ -540,6 +540,10 @@ void UpdateTestServer::Serve(int socket)
                     body.resize(body.size() / 2);
                     close = true;
                     break;
+                case Fault::HugeLength:
+                    announced = body.size() + (std::size_t(1) << 30);
+                    close = true;
+                    break;
                 case Fault::StallBeforeBody:
                     stallAfterHead = true;
                     break;
