@@ -172,79 +172,11 @@ bool CTovarelBastynManagerApp::StartUp()
             return false;
         }
         Log(L"App.InitInstance - the device setup wizard succeeded");
-        const HRESULT marked = propertyBag_.SetBoolProperty(IS_FIRST_RUN, L"true");
-        if (FAILED(marked))
-            Log(L"App.InitInstance - SetStringProperty IS_FIRST_RUN returned: 0x%08X", Hex(marked));
-
-        std::wstring onlyConnected, offlineByAc;
-        propertyBag_.GetStringProperty(RUN_ONLY_IF_CONNECTED, onlyConnected);
-        Log(L"App.InitInstance -  RUN_ONLY_IF_CONNECTED = %s", onlyConnected);
-        const bool offlineRead =
-            SUCCEEDED(propertyBag_.GetStringProperty(OFFLINE_LOGIN_ENABLED_BY_AC, offlineByAc));
-        Log(L"App.InitInstance -  OFFLINE_LOGIN_ENABLED_BY_AC = %s", offlineByAc);
-        bool allowed = false;
-        if (FAILED(CheckAccessControl(&allowed)))
-            allowed = false;
-        const bool required = onlyConnected == L"true" && !(offlineByAc == L"true" && allowed);
-        if (offlineRead && required && !networkDisabled_)
-        {
-            const HRESULT stolen = remote.IsDeviceStolen();
-            if (StartupMustEnd())
-                return false;
-            if (FAILED(stolen))
-            {
-                Log(L"App.InitInstance - offline test returned: 0x%08X", Hex(stolen));
-                AppUtil::ShowMessageBox(
-                    nullptr, TranslateTextQ("Error"),
-                    TranslateTextQ(
-                        "The application cannot communicate with the TRMC Server and will now close."),
-                    true, AppUtil::MbOk, 3);
-                return false;
-            }
-        }
-        if (!networkDisabled_)
-        {
-            Log(L"App.InitInstance - updating server parameters returned: 0x%08X",
-                Hex(remote.SendUpdatesToServer()));
-            remote.GetPing();
-            if (StartupMustEnd())
-                return false;
-        }
+        if (!FinishFirstRunWithServer())
+            return false;
     }
-
-    if (!networkDisabled_ && remote.GetOssStatus() != OnlineSecurityServices::kDisabled &&
-        !remote.StartOSS(firstRun))
-    {
-        Log(L"App.InitInstance -  StartOSS failed, quiting");
+    if (!StartRemoteManagement(firstRun))
         return false;
-    }
-    if (!networkDisabled_ && remote.HasWorker() &&
-        remote.GetOssStatus() != OnlineSecurityServices::kDisabled && !offline_)
-    {
-        Log(L"App.InitInstance - sending hidden props to server returned: 0x%08X",
-            Hex(remote.SendAllSettingsToServer()));
-        const bool autoFlush = propertyBag_.IsAutoFlush();
-        propertyBag_.SetAutoFlush(false);
-        int count = 0;
-        if (SUCCEEDED(propertyBag_.GetIntProperty(OFFLINE_LOGINS_OK_COUNT, count)))
-        {
-            const HRESULT sent = remote.ReportLoginCount(1, 1, count);
-            Log(L"App.InitInstance - sending offline successful logins count to server returned: 0x%08X",
-                Hex(sent));
-            if (SUCCEEDED(sent))
-                propertyBag_.DeleteProperty(OFFLINE_LOGINS_OK_COUNT);
-        }
-        if (SUCCEEDED(propertyBag_.GetIntProperty(OFFLINE_LOGINS_FAILED_COUNT, count)))
-        {
-            const HRESULT sent = remote.ReportLoginCount(0, 1, count);
-            Log(L"App.InitInstance - sending offline failed logins count to server returned: 0x%08X",
-                Hex(sent));
-            if (SUCCEEDED(sent))
-                propertyBag_.DeleteProperty(OFFLINE_LOGINS_FAILED_COUNT);
-        }
-        if (autoFlush)
-            propertyBag_.SetAutoFlush(true);
-    }
 
     if (!RunLogin())
         return false;

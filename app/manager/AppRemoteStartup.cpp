@@ -7,6 +7,7 @@
 #include "AppUtil.h"
 #include "CMainFrame.h"
 #include "ErrorLogging.h"
+#include "StartupRemote.h"
 #include "device/PropertyIndex.h"
 #include "device/StoreResults.h"
 #include "remote/OnlineSecurityServices.h"
@@ -349,23 +350,29 @@ bool CTovarelBastynManagerApp::StartOSS(bool)
 
 bool CTovarelBastynManagerApp::FinishFirstRunWithServer()
 {
-    // After the setup wizard of a first run.
-    propertyBag_.SetStringProperty(IS_FIRST_RUN, L"true");
-    bool required = ReadsTrue(RUN_ONLY_IF_CONNECTED, L"CTovarelBastynManagerApp::InitInstance");
-    if (required)
+    // After the setup wizard of a first run: the first login formats the
+    // secure partition.
+    StartupRemote& remote = Remote();
+    const HRESULT marked = propertyBag_.SetBoolProperty(IS_FIRST_RUN, L"true");
+    if (FAILED(marked))
+        Log(L"App.InitInstance - SetStringProperty IS_FIRST_RUN returned: 0x%08X", Hex(marked));
+
+    std::wstring onlyConnected, waiver;
+    propertyBag_.GetStringProperty(RUN_ONLY_IF_CONNECTED, onlyConnected);
+    Log(L"App.InitInstance -  RUN_ONLY_IF_CONNECTED = %s", onlyConnected);
+    const bool waiverRead = SUCCEEDED(propertyBag_.GetStringProperty(OFFLINE_LOGIN_ENABLED_BY_AC, waiver));
+    Log(L"App.InitInstance -  OFFLINE_LOGIN_ENABLED_BY_AC = %s", waiver);
+    bool allowed = false;
+    if (FAILED(CheckAccessControl(&allowed)))
+        allowed = false;
+    const bool required = onlyConnected == L"true" && !(waiver == L"true" && allowed);
+    // With the network disabled there is no worker to ask, and no connection
+    // was required before the wizard either.
+    if (networkDisabled_)
+        return true;
+    if (waiverRead && required)
     {
-        std::wstring waiver;
-        if (FAILED(propertyBag_.GetStringProperty(OFFLINE_LOGIN_ENABLED_BY_AC, waiver)))
-            required = false;
-        else if (waiver == L"true")
-        {
-            bool allowed = true;
-            required = !(SUCCEEDED(CheckAccessControl(&allowed)) && allowed);
-        }
-    }
-    if (required)
-    {
-        const HRESULT stolen = IsDeviceStolen();
+        const HRESULT stolen = remote.IsDeviceStolen();
         if (StartupMustEnd())
             return false;
         if (FAILED(stolen))
@@ -376,26 +383,26 @@ bool CTovarelBastynManagerApp::FinishFirstRunWithServer()
             return false;
         }
     }
-    if (networkDisabled_ || !ossWorker_)
+    if (!remote.HasWorker())
         return true;
-    const HRESULT updated = ossWorker_->SendUpdatesToServer();
-    Log(L"App.InitInstance - updating server parameters returned: 0x%08X", Hex(updated));
-    ossWorker_->GetPing();
+    Log(L"App.InitInstance - updating server parameters returned: 0x%08X", Hex(remote.SendUpdatesToServer()));
+    remote.GetPing();
     return !StartupMustEnd();
 }
 
 bool CTovarelBastynManagerApp::StartRemoteManagement(bool firstRun)
 {
-    if (networkDisabled_ || !ossWorker_ || ossWorker_->GetOssStatus() == OnlineSecurityServices::kDisabled)
+    if (networkDisabled_)
         return true;
-    if (!StartOSS(firstRun))
+    StartupRemote& remote = Remote();
+    if (remote.GetOssStatus() != OnlineSecurityServices::kDisabled && !remote.StartOSS(firstRun))
     {
         Log(L"App.InitInstance -  StartOSS failed, quiting");
         return false;
     }
-    if (offline_)
+    if (!remote.HasWorker() || remote.GetOssStatus() == OnlineSecurityServices::kDisabled || offline_)
         return true;
-    const HRESULT sent = ossWorker_->SendAllSettingsToServer();
+    const HRESULT sent = remote.SendAllSettingsToServer();
     Log(L"App.InitInstance - sending hidden props to server returned: 0x%08X", Hex(sent));
 
     // Logins made while the server could not be told, each counter deleted
@@ -405,19 +412,19 @@ bool CTovarelBastynManagerApp::StartRemoteManagement(bool firstRun)
     const struct
     {
         int index;
-        bool success;
+        int success;
         const wchar_t* line;
     } counters[] = {
-        {OFFLINE_LOGIN_SUCCESS_COUNT, true,
+        {OFFLINE_LOGIN_SUCCESS_COUNT, 1,
          L"App.InitInstance - sending offline successful logins count to server returned: 0x%08X"},
-        {OFFLINE_LOGIN_FAILURE_COUNT, false,
+        {OFFLINE_LOGIN_FAILURE_COUNT, 0,
          L"App.InitInstance - sending offline failed logins count to server returned: 0x%08X"}};
     for (const auto& counter : counters)
     {
         int count = 0;
         if (FAILED(propertyBag_.GetIntProperty(counter.index, count)))
             continue;
-        const HRESULT reported = ossWorker_->ReportLoginCount(counter.success, true, count);
+        const HRESULT reported = remote.ReportLoginCount(counter.success, 1, count);
         Log(counter.line, Hex(reported));
         if (SUCCEEDED(reported))
             propertyBag_.DeleteProperty(counter.index);

@@ -495,29 +495,13 @@ TEST_F(ApplicationFilePushTest, TheApplicationEndingDuringAPushCutsItShort)
     server->SetPushedFile("hang.zip", archive({{"hang.txt", "h"}}));
     server->SetFault("hang.zip", UpdateTestServer::Fault::StallBeforeBody);
     app->SetDownloadStallSeconds(120);
-    QTimer ending;
-    QObject::connect(&ending, &QTimer::timeout,
-                     [&]
-                     {
-                         if (server->StalledCount() > 0)
-                         {
-                             ending.stop();
-                             QCoreApplication::exit(5);
-                         }
-                     });
-    ending.start(10);
-    HRESULT result = S_OK;
-    QElapsedTimer timer;
-    QTimer::singleShot(0, app.get(),
-                       [&]
-                       {
-                           timer.start();
-                           result = push("85", "hang.zip");
-                       });
 
-    EXPECT_EQ(app->exec(), 5);
-    EXPECT_EQ(result, kDownloadFailed);
-    EXPECT_LT(timer.elapsed(), 20000) << "cut, not waited out";
+    const EndedWork ended = EndTheApplicationDuring([&] { return server->StalledCount() > 0; },
+                                                    [&] { return push("85", "hang.zip"); });
+
+    EXPECT_EQ(ended.exitCode, 5);
+    EXPECT_EQ(ended.result, kDownloadFailed);
+    EXPECT_LT(ended.elapsedMs, 20000) << "cut, not waited out";
     EXPECT_FALSE(app->GetFilePushManager()->IsHandled("85"));
     EXPECT_TRUE(folderEntries(downloads()).isEmpty());
     server->ReleaseStalls();

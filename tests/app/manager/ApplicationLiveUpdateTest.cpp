@@ -288,29 +288,13 @@ TEST_F(ApplicationLiveUpdateTest, TheApplicationEndingDuringTheDownloadStartsNot
     server->SetUpdater(program.toStdString(), TrustedKey().Sign(program).toStdString());
     server->SetFault("/upgrade/TbmUpdater", UpdateTestServer::Fault::StallBeforeBody);
     app->SetDownloadStallSeconds(120);
-    QTimer ending;
-    QObject::connect(&ending, &QTimer::timeout,
-                     [&]
-                     {
-                         if (server->StalledCount() > 0)
-                         {
-                             ending.stop();
-                             QCoreApplication::exit(5);
-                         }
-                     });
-    ending.start(10);
-    HRESULT result = S_OK;
-    QElapsedTimer timer;
-    QTimer::singleShot(0, app.get(),
-                       [&]
-                       {
-                           timer.start();
-                           result = app->LiveUpdate("4", std::string());
-                       });
 
-    EXPECT_EQ(app->exec(), 5);
-    EXPECT_EQ(result, HtmlClient::kTransferFailed);
-    EXPECT_LT(timer.elapsed(), 20000) << "cut, not waited out";
+    const EndedWork ended = EndTheApplicationDuring([&] { return server->StalledCount() > 0; },
+                                                    [&] { return app->LiveUpdate("4", std::string()); });
+
+    EXPECT_EQ(ended.exitCode, 5);
+    EXPECT_EQ(ended.result, HtmlClient::kTransferFailed);
+    EXPECT_LT(ended.elapsedMs, 20000) << "cut, not waited out";
     EXPECT_EQ(state(), L"<not set>");
     EXPECT_TRUE(folderEntries(execFolder).isEmpty());
     server->ReleaseStalls();

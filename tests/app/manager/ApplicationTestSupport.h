@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,43 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
         QThread::yieldCurrentThread();
     }
     return true;
+}
+
+// What became of work the application's end cut short.
+struct EndedWork
+{
+    int exitCode = 0;
+    HRESULT result = S_OK;
+    qint64 elapsedMs = 0;
+};
+
+// Starts `work` from the application's event loop and ends the application
+// (exit code 5) as soon as `midway` holds, as a user quitting in the middle
+// of it would.
+template <typename Midway, typename Work> EndedWork EndTheApplicationDuring(Midway midway, Work work)
+{
+    EndedWork ended;
+    QTimer ending;
+    QObject::connect(&ending, &QTimer::timeout,
+                     [&]
+                     {
+                         if (midway())
+                         {
+                             ending.stop();
+                             QCoreApplication::exit(5);
+                         }
+                     });
+    ending.start(10);
+    QElapsedTimer timer;
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [&]
+                       {
+                           timer.start();
+                           ended.result = work();
+                       });
+    ended.exitCode = QCoreApplication::exec();
+    ended.elapsedMs = timer.elapsed();
+    return ended;
 }
 
 template <typename App = CTovarelBastynManagerApp> class ApplicationFixture : public ::testing::Test
