@@ -2,7 +2,8 @@
 //   <build>/bin/liveupdate_bench [rounds]
 // A 64 MiB updater and its signature from a loopback HTTPS server against curl
 // fetching the updater alone; the two take turns going first. Prints the
-// medians and fastest rounds, their ratio and the machine's load.
+// medians and fastest rounds, their ratio and the machine's load, and the
+// ratio against curl's transfer without its fixed start-up.
 #include "LiveUpdate.h"
 #include "UpdateTestServer.h"
 #include "remote/HtmlClient.h"
@@ -91,16 +92,16 @@ int main(int argc, char** argv)
         QFile::remove(temporary);
         return ms;
     };
-    auto runCurl = [&]() -> double
+    auto runCurl = [&](const std::string& address, qint64 size) -> double
     {
         QElapsedTimer timer;
         timer.start();
         const int code = QProcess::execute(QStringLiteral("curl"),
                                            {QStringLiteral("-s"), QStringLiteral("--cacert"),
                                             QString::fromStdString(certificates.CaFile()),
-                                            QStringLiteral("-o"), curlOut, QString::fromStdString(url)});
+                                            QStringLiteral("-o"), curlOut, QString::fromStdString(address)});
         const double ms = timer.nsecsElapsed() / 1e6;
-        if (code != 0 || QFileInfo(curlOut).size() != qint64(kSize))
+        if (code != 0 || QFileInfo(curlOut).size() != size)
         {
             std::fprintf(stderr, "curl failed: %d\n", code);
             std::exit(1);
@@ -109,19 +110,21 @@ int main(int argc, char** argv)
         return ms;
     };
 
-    std::vector<double> ours, curl;
+    std::vector<double> ours, curl, curlStart;
     for (int round = 0; round < rounds; ++round)
     {
         if (round % 2 == 0)
         {
             ours.push_back(runOurs());
-            curl.push_back(runCurl());
+            curl.push_back(runCurl(url, kSize));
         }
         else
         {
-            curl.push_back(runCurl());
+            curl.push_back(runCurl(url, kSize));
             ours.push_back(runOurs());
         }
+        // What curl spends beside the transfer: its start, the CA and the handshake.
+        curlStart.push_back(runCurl(url + ".sig", qint64(signature.size())));
     }
     const double a = median(ours), b = median(curl);
     std::printf("64 MiB updater download, %d rounds: median %.1f ms, fastest %.1f ms; curl with the same CA: "
@@ -130,5 +133,9 @@ int main(int argc, char** argv)
     std::printf(
         "ratio of the medians %.2f, of the fastest %.2f (goal at most 1.3); load %s before, %s after\n",
         a / b, fastest(ours) / fastest(curl), loadBefore.c_str(), load().c_str());
+    const double start = median(curlStart);
+    std::printf("curl for the 64-byte signature alone: median %.1f ms; against curl's transfer without it: "
+                "ratio %.2f\n",
+                start, a / (b - start));
     return 0;
 }
