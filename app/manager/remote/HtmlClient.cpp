@@ -604,6 +604,8 @@ CURLcode HtmlClient::Attempt(CURL* handle)
 CURLcode HtmlClient::CurlEasyPerformRequest(CURL* handle)
 {
     manager_ = nullptr;
+    // A limit an earlier request ran into says nothing about this one.
+    bodyLimitExceeded_ = false;
     const bool deviceProxy = LoadProxy(true);
     CURLcode code = CURLE_OK;
     auto logAttempt = [](const wchar_t* line, CURLcode result)

@@ -395,7 +395,10 @@ TEST_P(BodyLimitTest, ABodyPastTheLimitEndsTheTransferAndIsNotKept)
     reply.body = std::string(c.bodyBytes, 'b');
     reply.unannounced = c.unannounced;
     server->Script("/limited", reply);
-    HtmlClient client(L"", 20);
+    tbmtest::TlsTestServer::Reply small;
+    small.body = "<ok/>";
+    server->Script("/after", small);
+    HtmlClient client(Wide(server->Url("/after")), 20);
     client.SetBodyLimit(kBodyLimit);
     std::size_t kept = 0;
     bool passed = false;
@@ -433,6 +436,12 @@ TEST_P(BodyLimitTest, ABodyPastTheLimitEndsTheTransferAndIsNotKept)
     {
         EXPECT_EQ(kept, c.bodyBytes);
     }
+
+    // The client's next request is not held to an excess of the last one.
+    std::string type, body;
+    long status = 0;
+    EXPECT_EQ(client.Send(type, body, &status, "<Ping/>"), S_OK);
+    EXPECT_EQ(body, "<ok/>");
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, BodyLimitTest, ::testing::ValuesIn(kBodyLimitCases), tbmtest::CaseName());
