@@ -94,7 +94,14 @@ DeviceNotifications::Subscription SimDeviceNotifications::subscribe(DeviceChange
 {
     if (!sink || !context)
         return 0;
-    std::lock_guard<std::mutex> guard(mutex_);
+    // The process's host is the world it is in now. Only a test moves a
+    // process to another world, and subscribers left from the world before
+    // (a device library that stays loaded keeps its drive watcher) must not
+    // keep the dispatch on a journal nobody writes any more.
+    const std::string root = sim::root();
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (dispatcher_ && dispatcher_->root != root)
+        stopDispatcher(lock);
     auto entry = std::make_shared<Entry>();
     entry->id = next_++;
     entry->sink = sink;
@@ -104,7 +111,7 @@ DeviceNotifications::Subscription SimDeviceNotifications::subscribe(DeviceChange
         return entry->id;
 
     auto d = std::make_unique<Dispatcher>();
-    d->root = sim::root();
+    d->root = root;
     d->journal = sim::host::journalPath();
     // Broadcasts made after subscribe returns are heard; older ones are not.
     d->offset = sizeOf(d->journal);

@@ -213,6 +213,27 @@ TEST_F(NotificationsTest, AfterUnsubscribeNothingMoreArrives)
     EXPECT_EQ(gone.count(), 0u);
 }
 
+// A process that moves to another world (only tests do) hears that world,
+// even while a subscription made in the world before still stands.
+TEST_F(NotificationsTest, ASubscriptionLeftFromAnEarlierWorldDoesNotKeepTheNextOneDeaf)
+{
+    Recorder leftOver;
+    listen(leftOver);
+    tbmtest::SimWorld next;
+    ASSERT_TRUE(next.addDrive(tbmtest::testDrive("TB0000000002"), false));
+    Recorder fresh;
+    fresh.refuse = true;
+    const auto subscription = DeviceNotifications::instance().subscribe(&fresh, &context_);
+
+    ASSERT_TRUE(sim::host::plug("TB0000000002"));
+    ASSERT_TRUE(tbmtest::waitUntil([&] { return fresh.count() >= 1; }));
+    EXPECT_EQ(fresh.events(), (Events{{DeviceEvent::Arrival, bit('D') | bit('E')}}));
+    // The process is registered in the new world: its refusal holds the drive.
+    EXPECT_FALSE(sim::host::eject("TB0000000002"));
+    EXPECT_TRUE(sim::drive::status("TB0000000002")->plugged);
+    DeviceNotifications::instance().unsubscribe(subscription);
+}
+
 TEST_F(NotificationsTest, APlugInAnotherProcessIsHeardHere)
 {
     ASSERT_TRUE(world.addDrive(tbmtest::testDrive("TB0000000001"), false));

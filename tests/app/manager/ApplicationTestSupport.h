@@ -6,6 +6,7 @@
 
 #include "CTovarelBastynManagerApp.h"
 #include "DeviceDefaults.h"
+#include "ErrorLogging.h"
 #include "ManagerTestSupport.h"
 #include "SimWorld.h"
 #include "device/DeviceWrapper.h"
@@ -120,11 +121,16 @@ protected:
         folders->folders = {{platform::KnownFolder::Temp, work.path().toStdString()},
                             {platform::KnownFolder::RoamingAppData, work.path().toStdString()}};
         CMessageBoxDlg::ClearNextAnswers();
+        // The diagnostic log is the process's: one an earlier test switched
+        // on still has its file in that test's folder, gone by now. Each
+        // test's log starts afresh in its own folder.
+        ErrorLogging::Destroy();
     }
     void TearDown() override
     {
         destroyApp();
         CMessageBoxDlg::ClearNextAnswers();
+        ErrorLogging::Destroy();
     }
 
     App& makeApp(const QStringList& switches = {})
