@@ -63,6 +63,17 @@ public:
         return addDrive(settings, plug);
     }
 
+    // A plugged drive whose CD and secure partition come as the given
+    // letters, as on a host with nothing else plugged by default.
+    bool addDriveWithLetters(const std::string& serial, char cdLetter = 'D', char secureLetter = 'E')
+    {
+        sim::DriveSettings settings;
+        settings.serial = serial;
+        settings.cdLetter = cdLetter;
+        settings.secureLetter = secureLetter;
+        return addDrive(settings);
+    }
+
     // Starts the wire trace in a file of this world; answers its path.
     std::string startTrace()
     {

@@ -112,11 +112,7 @@ protected:
     {
         ApplicationFixture<StartUpApp>::SetUp();
         UsbAdapterLightPrivate::AddRef();
-        sim::DriveSettings settings;
-        settings.serial = kSerial;
-        settings.cdLetter = 'D';
-        settings.secureLetter = 'E';
-        ASSERT_TRUE(world.addDrive(settings));
+        ASSERT_TRUE(world.addDriveWithLetters(kSerial));
     }
     void TearDown() override
     {

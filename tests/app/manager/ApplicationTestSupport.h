@@ -158,11 +158,7 @@ protected:
     // library, with the application's settings store open on it.
     void openDrive(const char* serial = "TBAPPTEST001")
     {
-        sim::DriveSettings settings;
-        settings.serial = serial;
-        settings.cdLetter = 'D';
-        settings.secureLetter = 'E';
-        ASSERT_TRUE(world.addDrive(settings));
+        ASSERT_TRUE(world.addDriveWithLetters(serial));
         const std::wstring folder = QString::fromUtf8(TBM_BIN_DIR).toStdWString();
         ASSERT_TRUE(DeviceWrapper::Instance()->Initialize(folder.c_str(), nullptr));
         bound = true;

@@ -30,11 +30,7 @@ protected:
     {
         ASSERT_TRUE(work.isValid());
         PlainMessageBox::ClearNextAnswers();
-        sim::DriveSettings settings;
-        settings.serial = kSerial;
-        settings.cdLetter = 'D';
-        settings.secureLetter = 'E';
-        ASSERT_TRUE(world.addDrive(settings));
+        ASSERT_TRUE(world.addDriveWithLetters(kSerial));
         program = QString::fromStdString(sim::driveFolder(kSerial)) + "/cd/TBMH";
         ASSERT_TRUE(writeAll(program, "#!/bin/sh\nexit 0\n"));
 

@@ -50,11 +50,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     tbmtest::SimWorld world;
-    sim::DriveSettings settings;
-    settings.serial = "TBBENCH00001";
-    settings.cdLetter = 'D';
-    settings.secureLetter = 'E';
-    if (!world.addDrive(settings))
+    if (!world.addDriveWithLetters("TBBENCH00001"))
         return 1;
 
     CTovarelBastynManagerApp app(QStringLiteral("PartitionBench%1").arg(getpid()), argc, argv);

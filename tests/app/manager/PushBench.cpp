@@ -159,11 +159,7 @@ int main(int argc, char** argv)
     deployment.extraCaFile = certificates.CaFile();
     HtmlClient::SetDeployment(deployment);
 
-    sim::DriveSettings settings;
-    settings.serial = "TBPUSHBENCH1";
-    settings.cdLetter = 'D';
-    settings.secureLetter = 'E';
-    if (!world.addDrive(settings))
+    if (!world.addDriveWithLetters("TBPUSHBENCH1"))
         return 1;
     char name[] = "TBMH";
     char* arguments[] = {name, nullptr};

@@ -48,11 +48,7 @@ int main(int, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     tbmtest::SimWorld world;
-    sim::DriveSettings settings;
-    settings.serial = "TBBENCH00002";
-    settings.cdLetter = 'D';
-    settings.secureLetter = 'E';
-    if (!world.addDrive(settings))
+    if (!world.addDriveWithLetters("TBBENCH00002"))
         return 1;
     UsbAdapterLightPrivate::AddRef();
     const char* password = DeviceDefaults::kDefaultUserPassword;

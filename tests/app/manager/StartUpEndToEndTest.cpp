@@ -331,11 +331,7 @@ protected:
         // The program makes its drive watcher as it is loaded; here the
         // test's world has to exist first.
         UsbAdapterLightPrivate::AddRef();
-        sim::DriveSettings settings;
-        settings.serial = kSerial;
-        settings.cdLetter = 'D';
-        settings.secureLetter = 'E';
-        ASSERT_TRUE(world.addDrive(settings));
+        ASSERT_TRUE(world.addDriveWithLetters(kSerial));
         const QByteArray chosen = qgetenv("TBM_E2E_SHOTS");
         road.shots =
             chosen.isEmpty()
