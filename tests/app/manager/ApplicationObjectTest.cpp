@@ -9,6 +9,7 @@
 #include "device/PropertyIndex.h"
 #include "device/StoreResults.h"
 #include "ui/AppUtilMessageBox.h"
+#include "ui/GuiHandOver.h"
 
 #include "platform/Clock.h"
 #include "remote/IProxyManager.h"
@@ -121,6 +122,36 @@ TEST_F(ApplicationObjectTest, AnActionThatAsksToExitEndsTheEventLoopWithMinusOne
     EXPECT_EQ(app->exec(), -1);
     EXPECT_TRUE(app->IsClosing());
     EXPECT_EQ(app->GetExitCode(), -1);
+}
+
+// The end of one application's event loop closes the hand-overs of workers
+// to that application only: a later application object in the process, a
+// run of remote actions after it for one, is served again.
+TEST_F(ApplicationObjectTest, ALaterApplicationServesWorkHandedOverAfterAnEarlierOnesLoopEnded)
+{
+    const auto handOverFromAWorker = []
+    {
+        std::atomic<bool> done{false};
+        std::atomic<int> ran{-1};
+        std::thread worker([&] { ran = GuiHandOver::Run([&] { done = true; }) ? 1 : 0; });
+        const bool answered = waitUntil([&] { return ran >= 0; });
+        worker.join();
+        return answered && ran == 1 && done;
+    };
+    makeApp();
+    EXPECT_TRUE(handOverFromAWorker());
+    QTimer::singleShot(0, app.get(), [] { QCoreApplication::exit(0); });
+    app->exec();
+    EXPECT_TRUE(GuiHandOver::IsGuiClosing());
+    EXPECT_FALSE(handOverFromAWorker()) << "the ended loop serves nothing more";
+
+    destroyApp();
+    makeApp();
+    EXPECT_FALSE(GuiHandOver::IsGuiClosing());
+    EXPECT_TRUE(handOverFromAWorker());
+    QTimer::singleShot(0, app.get(), [] { QCoreApplication::exit(0); });
+    app->exec();
+    EXPECT_TRUE(GuiHandOver::IsGuiClosing()) << "the later application's end is watched too";
 }
 
 TEST_F(ApplicationObjectTest, PasswordBuffersReadAsZerosWhenTheRunEnds)
