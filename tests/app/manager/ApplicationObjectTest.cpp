@@ -4,6 +4,7 @@
 #include "ApplicationTestSupport.h"
 #include "CMainFrame.h"
 #include "CTBMApp.h"
+#include "AvUiHost.h"
 #include "antivirus/AvUiManager.h"
 #include "LanguageManager.h"
 #include "device/PropertyIndex.h"
@@ -17,7 +18,9 @@
 #include "AppUtil.h"
 #include "ErrorLogging.h"
 
+#include <QDir>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -107,6 +110,34 @@ TEST_F(ApplicationObjectTest, ClosingStopsTheAntivirusOfTheMainWindow)
     EXPECT_TRUE(app->IsClosing());
     EXPECT_FALSE(antivirus->IsStarted());
     delete frame;
+}
+
+// Before the drive is brought up its places are unknown: the antivirus of a
+// main window made then keeps nothing anywhere, least of all in a folder of
+// the current directory named after the undefined macro.
+TEST_F(ApplicationObjectTest, TheAntivirusWithoutTheDrivesPlacesWritesNothing)
+{
+    QTemporaryDir current;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+    makeApp();
+    EXPECT_EQ(AvUiHost::Get().GetMacro(L"TBL_DEVICE_SYSTEM_PATH"), L"");
+    EXPECT_EQ(AvUiHost::Get().GetMacro(L"TBL_DEVICE_DOCUMENT_LETTER"), L"");
+    auto* frame = new CMainFrame();
+    app->SetMainFrame(frame);
+    AvUiManager* antivirus = frame->GetAvUiManager();
+    antivirus->Initialize(app->GetPropertyBag(), false, frame->GetSysTray());
+    antivirus->Start();
+    app->SetClosing();
+    delete frame;
+    destroyApp();
+    QDir::setCurrent(previous);
+    EXPECT_EQ(QDir(current.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+
+    makeApp();
+    app->SetMacro(L"TBL_DEVICE_DOCUMENT_LETTER", L"E:");
+    EXPECT_EQ(AvUiHost::Get().GetMacro(L"TBL_DEVICE_DOCUMENT_LETTER"), L"E:");
 }
 
 TEST_F(ApplicationObjectTest, AnActionThatAsksToExitEndsTheEventLoopWithMinusOne)
