@@ -6,7 +6,6 @@
 #include "CTovarelBastynManagerApp.h"
 #include "ErrorLogging.h"
 #include "HostPath.h"
-#include "IProgressDlg.h"
 #include "Quor.h"
 #include "device/DeviceWrapper.h"
 #include "remote/HtmlClient.h"
@@ -17,9 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <sstream>
@@ -41,56 +38,6 @@ std::wstring Wide(const std::string& text)
 }
 
 std::atomic<int> g_port{443};
-
-// Ends a download that grows past the limit: the client reports its progress
-// here about once a second.
-class LimitSink : public IProgressDlg
-{
-public:
-    LimitSink(HtmlClient& client, const QString& file, std::uint64_t limit)
-        : client_(client), file_(file), limit_(limit)
-    {
-    }
-    bool exceeded = false;
-
-    void JobIoSetSteps(int) override
-    {
-        // The client reports often; the file's size is looked at a few times a second.
-        if (checked_.isValid() && checked_.elapsed() < 200)
-            return;
-        checked_.start();
-        if (QFileInfo(file_).size() > static_cast<qint64>(limit_))
-        {
-            exceeded = true;
-            client_.Abort();
-        }
-    }
-    void SetText(const wchar_t*) override {}
-    void SetSubText(const wchar_t*) override {}
-    void SetStatusText(const wchar_t*) override {}
-    void SetTitle(const wchar_t*) override {}
-    int Exec() override { return 0; }
-    bool Failed() override { return false; }
-    void SetCancelable(bool) override {}
-    bool IsCancelable() override { return false; }
-    bool IsCanceled() override { return false; }
-    void SetShowPartial(bool) override {}
-    bool IsShowPartial() override { return false; }
-    void JobIoBeginPartial(int) override {}
-    void JobIoEndPartial() override {}
-    void JobIoCompletedStepsPartial(int) override {}
-    void JobIoBegin(int) override {}
-    void JobIoEnd(long) override {}
-    void JobIoCompletedSteps(int) override {}
-    void ShowError(int, int, const FormatArgs&) override {}
-    void SetOwnerThread(Qt::HANDLE) override {}
-
-private:
-    HtmlClient& client_;
-    QString file_;
-    std::uint64_t limit_;
-    QElapsedTimer checked_;
-};
 
 std::string Trim(const std::string& text)
 {
@@ -216,10 +163,15 @@ bool LiveUpdate::VerifySignature(const std::string& data, const std::string& sig
 bool LiveUpdate::Track(HtmlClient* client)
 {
     std::lock_guard<std::mutex> guard(clientMutex_);
-    activeClient_ = client;
+    // An aborted check keeps no pointer: its callers return at once, and the
+    // client would be gone before a later Abort reached it.
     if (aborted_)
+    {
         client->Abort();
-    return !aborted_;
+        return false;
+    }
+    activeClient_ = client;
+    return true;
 }
 
 void LiveUpdate::Untrack()
@@ -329,24 +281,19 @@ HRESULT LiveUpdate::QueryUpdate(bool* available, std::string* version, std::stri
     return rc;
 }
 
-HRESULT LiveUpdate::Fetch(const std::string& url, const std::wstring& target, bool* tooLarge)
+HRESULT LiveUpdate::Fetch(HtmlClient& client, const std::string& url, const std::wstring& target,
+                          bool* tooLarge)
 {
-    HtmlClient client(std::wstring(), kStallSeconds);
-    LimitSink limit(client, quor::HostPath(target), kMaxDownloadBytes);
-    if (!Track(&client))
-        return E_ABORT;
+    client.SetBodyLimit(kMaxDownloadBytes);
     int timeout = kStallSeconds;
-    const HRESULT rc = client.DownloadFile(Wide(url), &timeout, target, &limit);
-    Untrack();
-    *tooLarge = limit.exceeded || QFileInfo(quor::HostPath(target)).size() > qint64(kMaxDownloadBytes);
+    const HRESULT rc = client.DownloadFile(Wide(url), &timeout, target, nullptr);
+    *tooLarge = client.BodyLimitExceeded();
     return *tooLarge ? E_FAIL : rc;
 }
 
-HRESULT LiveUpdate::FetchSignature(const std::string& url)
+HRESULT LiveUpdate::FetchSignature(HtmlClient& client, const std::string& url)
 {
-    HtmlClient client(std::wstring(), kStallSeconds);
-    if (!Track(&client))
-        return E_ABORT;
+    client.SetBodyLimit(kMaxSignatureBytes);
     curl_slist* headers = nullptr;
     const std::string token = HtmlClient::GetDownloadHeader();
     if (!token.empty())
@@ -355,12 +302,11 @@ HRESULT LiveUpdate::FetchSignature(const std::string& url)
     long status = 0;
     const CURLcode code = client.OperateCurl(url, headers, headerText, body, status, false);
     curl_slist_free_all(headers);
-    Untrack();
-    const HRESULT rc = HtmlClient::GetResultCode(code, status);
-    if (FAILED(rc) || body.size() > kMaxSignatureBytes)
+    const HRESULT rc = client.BodyLimitExceeded() ? E_FAIL : HtmlClient::GetResultCode(code, status);
+    if (FAILED(rc))
     {
         signature_.clear();
-        return FAILED(rc) ? rc : E_FAIL;
+        return rc;
     }
     signature_ = body;
     return S_OK;
@@ -370,13 +316,19 @@ HRESULT LiveUpdate::Download(const std::wstring& path)
 {
     const std::wstring temporary = TemporaryPath(path);
     const QString hostTemporary = quor::HostPath(temporary);
+    // One client for the updater and its signature: the signature comes over
+    // the updater's connection, without a second handshake.
+    HtmlClient client(std::wstring(), kStallSeconds);
+    client.KeepConnections();
+    if (!Track(&client))
+        return E_ABORT;
     bool tooLarge = false;
-    HRESULT rc = Fetch(downloadUrl_, temporary, &tooLarge);
+    HRESULT rc = Fetch(client, downloadUrl_, temporary, &tooLarge);
     if (FAILED(rc) && !tooLarge && !aborted_ && !host_.empty())
     {
         containerBase_ = "https://" + host_ + PortSuffix() + "/liveupdate/";
         downloadUrl_ = containerBase_ + file_;
-        rc = Fetch(downloadUrl_, temporary, &tooLarge);
+        rc = Fetch(client, downloadUrl_, temporary, &tooLarge);
     }
     if (tooLarge)
         Log(L"LiveUpdate::Download - the updater is larger than %d MiB: refused",
@@ -391,13 +343,14 @@ HRESULT LiveUpdate::Download(const std::wstring& path)
     }
     if (SUCCEEDED(rc))
     {
-        rc = FetchSignature(downloadUrl_ + ".sig");
+        rc = FetchSignature(client, downloadUrl_ + ".sig");
         if (FAILED(rc))
             Log(L"LiveUpdate::Download - no signature for the updater: 0x%08X",
                 static_cast<std::uint32_t>(rc));
         // A missing signature fails at the start, with the start's message.
         rc = S_OK;
     }
+    Untrack();
     if (FAILED(rc))
         QFile::remove(hostTemporary);
     return rc;

@@ -63,8 +63,8 @@ public:
     static bool VerifySignature(const std::string& data, const std::string& signature);
 
 private:
-    HRESULT Fetch(const std::string& url, const std::wstring& target, bool* tooLarge);
-    HRESULT FetchSignature(const std::string& url);
+    HRESULT Fetch(HtmlClient& client, const std::string& url, const std::wstring& target, bool* tooLarge);
+    HRESULT FetchSignature(HtmlClient& client, const std::string& url);
     bool Track(HtmlClient* client);
     void Untrack();
     static std::string PortSuffix();

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/evp.h>
 #include <poll.h>
 #include <signal.h>
@@ -284,6 +285,10 @@ void UpdateTestServer::AcceptLoop()
             ::close(socket);
             continue;
         }
+        // The head and a small body go out as two writes: without this the
+        // body waits for the client's delayed acknowledgement of the head.
+        const int noDelay = 1;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         openSockets_.push_back(socket);
         workers_.emplace_back([this, socket] { Serve(socket); });
     }
@@ -533,6 +538,10 @@ void UpdateTestServer::Serve(int socket)
                     break;
                 case Fault::DropInsideLength:
                     body.resize(body.size() / 2);
+                    close = true;
+                    break;
+                case Fault::HugeLength:
+                    announced = body.size() + (std::size_t(1) << 30);
                     close = true;
                     break;
                 case Fault::StallBeforeBody:

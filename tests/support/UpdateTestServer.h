@@ -49,6 +49,7 @@ public:
         EmptyReply,  // the connection closes without a reply
         ListStatus1, // the list's status line is "1"
         ListCut,     // the list lost its last line at a line end
+        HugeLength,  // a gibibyte more announced than sent, then the connection closes
     };
 
     enum class Storage

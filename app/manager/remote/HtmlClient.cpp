@@ -177,6 +177,17 @@ struct HtmlClient::Download
     curl_off_t lastReceived = -1;
     QElapsedTimer sinceLastByte;
     bool stalled = false;
+    CURL* handle = nullptr;
+    // Body bytes written by the current attempt.
+    std::uint64_t kept = 0;
+};
+
+// The body of a one-off GET, and where the limit is looked up.
+struct HtmlClient::Collect
+{
+    HtmlClient* client = nullptr;
+    CURL* handle = nullptr;
+    std::string* body = nullptr;
 };
 
 HtmlClient::CertificateRecord::~CertificateRecord()
@@ -225,6 +236,9 @@ HtmlClient::HtmlClient(const std::wstring& url, int timeoutSeconds) : timeout_(t
 HtmlClient::~HtmlClient()
 {
     CleanupCurlHandle();
+    // After every handle that used it is gone: closes the kept connections.
+    if (share_)
+        curl_share_cleanup(share_);
     std::fill(proxyCredentials_.begin(), proxyCredentials_.end(), '\0');
 }
 
@@ -578,6 +592,9 @@ CURLcode HtmlClient::Attempt(CURL* handle)
 {
     if (abort_)
         return CURLE_OPERATION_TIMEDOUT;
+    // Another way to the server brings the same body: no use fetching it again.
+    if (bodyLimitExceeded_)
+        return CURLE_WRITE_ERROR;
     const CURLcode code = curl_easy_perform(handle);
     // An abort during the transfer ends it through the progress callback;
     // callers see it as the time-out an abort always was.
@@ -587,6 +604,8 @@ CURLcode HtmlClient::Attempt(CURL* handle)
 CURLcode HtmlClient::CurlEasyPerformRequest(CURL* handle)
 {
     manager_ = nullptr;
+    // A limit an earlier request ran into says nothing about this one.
+    bodyLimitExceeded_ = false;
     const bool deviceProxy = LoadProxy(true);
     CURLcode code = CURLE_OK;
     auto logAttempt = [](const wchar_t* line, CURLcode result)
@@ -774,12 +793,45 @@ size_t HtmlClient::WriteToString(char* data, size_t size, size_t count, void* si
     return size * count;
 }
 
+size_t HtmlClient::WriteToBoundedString(char* data, size_t size, size_t count, void* collect)
+{
+    auto* c = static_cast<Collect*>(collect);
+    const size_t bytes = size * count;
+    if (!c->client->WithinBodyLimit(c->handle, c->body->size(), bytes))
+        return 0;
+    c->body->append(data, bytes);
+    return bytes;
+}
+
+bool HtmlClient::WithinBodyLimit(CURL* handle, std::uint64_t kept, std::size_t bytes)
+{
+    if (bodyLimit_ == 0)
+        return true;
+    curl_off_t announced = -1;
+    // An announced length over the limit is refused at its first bytes.
+    if (kept == 0 && curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced > 0 && static_cast<std::uint64_t>(announced) > bodyLimit_)
+        bodyLimitExceeded_ = true;
+    if (kept + bytes > bodyLimit_)
+        bodyLimitExceeded_ = true;
+    if (bodyLimitExceeded_)
+        ErrorLogging::Log(Log(), L"HtmlClient - the body is larger than %d bytes, transfer ended",
+                          static_cast<long long>(bodyLimit_));
+    return !bodyLimitExceeded_;
+}
+
 size_t HtmlClient::WriteToDevice(char* data, size_t size, size_t count, void* download)
 {
     auto* d = static_cast<Download*>(download);
-    const qint64 written = d->file->write(data, static_cast<qint64>(size * count));
+    const size_t bytes = size * count;
+    if (!d->client->WithinBodyLimit(d->handle, d->kept, bytes))
+        return 0;
+    const qint64 written = d->file->write(data, static_cast<qint64>(bytes));
     // A short write ends the transfer with a write error.
-    return written < 0 ? 0 : static_cast<size_t>(written);
+    if (written < 0)
+        return 0;
+    d->kept += static_cast<std::uint64_t>(written);
+    return static_cast<size_t>(written);
 }
 
 int HtmlClient::TransferProgress(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -796,6 +848,7 @@ int HtmlClient::DownloadStarts(void* download, char*, char*, int, int)
         return CURL_PREREQFUNC_OK;
     if (!d->file->seek(0) || !d->file->resize(0))
         return CURL_PREREQFUNC_ABORT;
+    d->kept = 0;
     d->lastReceived = -1;
     d->sinceLastByte.invalidate();
     d->stalled = false;
@@ -1069,7 +1122,11 @@ HRESULT HtmlClient::SendDownloadRequest(const std::string& url, int port, int ti
         return kTransferFailed;
     }
     curl_slist* headers = nullptr;
+    download.handle = handle;
+    bodyLimitExceeded_ = false;
     AddCommonOptions(handle);
+    if (share_)
+        curl_easy_setopt(handle, CURLOPT_SHARE, share_);
     CURLcode code = AddUrlOptions(handle, url, port, timeoutSeconds, 0);
     if (code == CURLE_OK)
     {
@@ -1162,6 +1219,17 @@ bool HtmlClient::PerformGet(const std::string& url, std::string& headerSink, std
     return GetResultCode(code, httpStatus) == S_OK;
 }
 
+void HtmlClient::KeepConnections()
+{
+    if (share_)
+        return;
+    share_ = curl_share_init();
+    if (!share_)
+        return;
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+}
+
 void HtmlClient::CleanupCurlHandle()
 {
     if (persistent_)
@@ -1182,7 +1250,10 @@ CURLcode HtmlClient::OperateCurl(const std::string& url, curl_slist* headerList,
         return CURLE_FAILED_INIT;
     }
     proxyInUse_ = false;
+    bodyLimitExceeded_ = false;
     AddCommonOptions(handle);
+    if (share_)
+        curl_easy_setopt(handle, CURLOPT_SHARE, share_);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     AddServerVerification(handle);
     curl_slist* headers = nullptr;
@@ -1192,9 +1263,12 @@ CURLcode HtmlClient::OperateCurl(const std::string& url, curl_slist* headerList,
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     if (headersOnly)
         curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HtmlClient::WriteToString);
+    Collect collect{this, handle, &bodySink};
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HtmlClient::WriteToBoundedString);
+    // Without a function of their own the headers would reach the body's.
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HtmlClient::WriteToString);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &headerSink);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &bodySink);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &collect);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(timeout_ > 0 ? timeout_ : kDefaultStallSeconds));

@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -83,6 +84,17 @@ public:
     // occurrence is written as a row of "*".
     void SetTraceSecrets(const std::vector<std::string>& secrets) { traceSecrets_ = secrets; }
 
+    // DownloadFile and OperateCurl end a body larger than this many bytes
+    // with a write error, and refuse an announced length over it before
+    // keeping a byte; 0, the default, sets no limit.
+    void SetBodyLimit(std::uint64_t bytes) { bodyLimit_ = bytes; }
+    // The last DownloadFile or OperateCurl ended at the body limit.
+    bool BodyLimitExceeded() const { return bodyLimitExceeded_; }
+    // From now on DownloadFile and OperateCurl leave their connections open
+    // for this client's next request to the same server, which then needs no
+    // new handshake; they close with the client. One thread at a time.
+    void KeepConnections();
+
     // Any thread: ends a running transfer within about a second and every
     // later request of this client at once (as a time-out); never undone.
     void Abort() { abort_ = true; }
@@ -126,6 +138,7 @@ protected:
 
 private:
     struct Download;
+    struct Collect;
 
     HRESULT PerformRequest(std::string& contentType, std::string& replyBody, long* httpStatus,
                            const std::string& body);
@@ -153,6 +166,10 @@ private:
 
     static size_t WriteReply(char* data, size_t size, size_t count, void* client);
     static size_t WriteToString(char* data, size_t size, size_t count, void* sink);
+    static size_t WriteToBoundedString(char* data, size_t size, size_t count, void* collect);
+    // Whether `bytes` more body bytes, `kept` already held, stay within the
+    // body limit; notes the excess when not.
+    bool WithinBodyLimit(CURL* handle, std::uint64_t kept, std::size_t bytes);
     static size_t WriteToDevice(char* data, size_t size, size_t count, void* download);
     static int TransferProgress(void* client, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t);
     static int DownloadStarts(void* download, char* remoteIp, char* localIp, int remotePort, int localPort);
@@ -181,6 +198,9 @@ private:
     std::atomic<bool> abort_{false};
     IProxyManager* manager_ = nullptr;
     CURL* persistent_ = nullptr;
+    CURLSH* share_ = nullptr;
+    std::uint64_t bodyLimit_ = 0;
+    bool bodyLimitExceeded_ = false;
     curl_slist* persistentHeaders_ = nullptr;
 
     // The reply of the POST in flight and its trace copy.

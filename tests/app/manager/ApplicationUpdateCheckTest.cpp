@@ -283,6 +283,54 @@ TEST_P(UpdateCheckSignatures, OnlyAVerifiedUpdaterStartsAndThenTheDriveIsFlushed
 INSTANTIATE_TEST_SUITE_P(Signatures, UpdateCheckSignatures, ::testing::ValuesIn(kSignatureCases),
                          tbmtest::CaseName());
 
+TEST_F(UpdateCheckTest, TheUpdaterAndItsSignatureComeOverOneConnection)
+{
+    answer("1\nversion=1.1.1.8\nfile=TBMHUpdater\nforceupdate=1\n");
+    offer(std::string(3 << 20, 'x'), "good");
+    LiveUpdate update;
+    bool available = false, force = false;
+    std::string version, message, error;
+    ASSERT_EQ(update.QueryUpdate(&available, &version, &message, &force, &error), S_OK);
+    const std::size_t connections = server->Peers().size();
+    ASSERT_EQ(update.Download(target()), S_OK);
+    EXPECT_EQ(requests("GET", "/liveupdate/TBMHUpdater.sig"), 1);
+    EXPECT_EQ(server->Peers().size() - connections, 1u) << "the signature needed a connection of its own";
+}
+
+struct OversizeCase
+{
+    const char* name;
+    UpdateTestServer::Fault fault;
+    int updaterGets; // a refused size is not fetched again from the management host
+};
+
+const OversizeCase kOversizeCases[] = {
+    {"AnnouncedPastTheCap", UpdateTestServer::Fault::HugeLength, 1},
+    {"CutShort", UpdateTestServer::Fault::DropInsideLength, 2},
+};
+
+class UpdateCheckOversize : public UpdateCheckTest, public ::testing::WithParamInterface<OversizeCase>
+{
+};
+
+TEST_P(UpdateCheckOversize, AnUpdaterPastTheCapIsRefusedAtOnceAndNotFetchedAgain)
+{
+    const OversizeCase& c = GetParam();
+    answer("1\nversion=1.1.1.8\nfile=TBMHUpdater\nforceupdate=1\n");
+    offer(updater(), "good");
+    server->SetFault("/liveupdate/TBMHUpdater", c.fault);
+    LiveUpdate update;
+    bool available = false, force = false;
+    std::string version, message, error;
+    ASSERT_EQ(update.QueryUpdate(&available, &version, &message, &force, &error), S_OK);
+    EXPECT_TRUE(FAILED(update.Download(target())));
+    EXPECT_EQ(requests("GET", "/liveupdate/TBMHUpdater"), c.updaterGets);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(LiveUpdate::TemporaryPath(target()))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UpdateCheckOversize, ::testing::ValuesIn(kOversizeCases),
+                         tbmtest::CaseName());
+
 TEST_F(UpdateCheckTest, LaterTwiceListsTheVersionOnceAndTheAutomaticCheckThenStaysSilent)
 {
     answer("1\nversion=1.1.1.8\nfile=TBMHUpdater\n");

@@ -5,6 +5,7 @@
 #include "HtmlClient.h"
 
 #include "CMessageBoxDlg.h"
+#include "CaseName.h"
 #include "IProgressDlg.h"
 #include "LogCapture.h"
 #include "TestCertificates.h"
@@ -14,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -358,6 +360,91 @@ const DownloadFault kDownloadFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, DownloadFaultTest, ::testing::ValuesIn(kDownloadFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+constexpr std::size_t kBodyLimit = 64 * 1024;
+
+struct BodyLimitCase
+{
+    const char* name;
+    std::size_t bodyBytes;
+    bool unannounced; // the body ends with the connection
+    bool toMemory;    // OperateCurl, else DownloadFile
+    bool passes;
+    std::size_t mostKept; // of the body, in the file or in memory
+};
+
+const BodyLimitCase kBodyLimitCases[] = {
+    {"AtTheLimitToFile", kBodyLimit, false, false, true, kBodyLimit},
+    {"AtTheLimitToMemory", kBodyLimit, false, true, true, kBodyLimit},
+    {"AnnouncedPastToFile", kBodyLimit + 1, false, false, false, 0},
+    {"AnnouncedPastToMemory", kBodyLimit + 1, false, true, false, 0},
+    {"UnannouncedPastToFile", 4 << 20, true, false, false, kBodyLimit},
+    {"UnannouncedPastToMemory", 4 << 20, true, true, false, kBodyLimit},
+    {"UnannouncedWithinToMemory", 1000, true, true, true, 1000},
+};
+
+class BodyLimitTest : public HttpTransportTest, public ::testing::WithParamInterface<BodyLimitCase>
+{
+};
+
+TEST_P(BodyLimitTest, ABodyPastTheLimitEndsTheTransferAndIsNotKept)
+{
+    const BodyLimitCase& c = GetParam();
+    tbmtest::TlsTestServer::Reply reply;
+    reply.contentType = "application/octet-stream";
+    reply.body = std::string(c.bodyBytes, 'b');
+    reply.unannounced = c.unannounced;
+    server->Script("/limited", reply);
+    tbmtest::TlsTestServer::Reply small;
+    small.body = "<ok/>";
+    server->Script("/after", small);
+    HtmlClient client(Wide(server->Url("/after")), 20);
+    client.SetBodyLimit(kBodyLimit);
+    std::size_t kept = 0;
+    bool passed = false;
+    if (c.toMemory)
+    {
+        std::string headers, body;
+        long status = 0;
+        const CURLcode code =
+            client.OperateCurl(server->Url("/limited"), nullptr, headers, body, status, false);
+        passed = HtmlClient::GetResultCode(code, status) == S_OK;
+        kept = body.size();
+        EXPECT_NE(headers.find("HTTP/1.1 200"), std::string::npos) << "headers go to their own sink";
+        if (passed)
+        {
+            EXPECT_EQ(body, reply.body);
+        }
+    }
+    else
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("limited"));
+        int timeout = 20;
+        passed = client.DownloadFile(Wide(server->Url("/limited")), &timeout, path.toStdWString(), nullptr) ==
+                 S_OK;
+        kept = static_cast<std::size_t>(QFileInfo(path).size());
+    }
+    EXPECT_EQ(passed, c.passes);
+    EXPECT_EQ(client.BodyLimitExceeded(), !c.passes);
+    if (!c.passes)
+    {
+        EXPECT_EQ(client.GetLastCurlCode(), CURLE_WRITE_ERROR);
+    }
+    EXPECT_LE(kept, c.mostKept);
+    if (c.passes)
+    {
+        EXPECT_EQ(kept, c.bodyBytes);
+    }
+
+    // The client's next request is not held to an excess of the last one.
+    std::string type, body;
+    long status = 0;
+    EXPECT_EQ(client.Send(type, body, &status, "<Ping/>"), S_OK);
+    EXPECT_EQ(body, "<ok/>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, BodyLimitTest, ::testing::ValuesIn(kBodyLimitCases), tbmtest::CaseName());
 
 TEST_F(HttpTransportTest, DownloadLargerThanTheFreeSpaceIsRefusedWithOneWarning)
 {

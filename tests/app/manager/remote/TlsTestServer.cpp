@@ -312,7 +312,8 @@ void TlsTestServer::Serve(int socket, std::string peer)
             if (!reply.contentType.empty())
                 head += "Content-Type: " + reply.contentType + "\r\n";
             head += reply.headers;
-            head += "Content-Length: " + std::to_string(reply.body.size() + reply.cutBytes) + "\r\n";
+            if (!reply.unannounced)
+                head += "Content-Length: " + std::to_string(reply.body.size() + reply.cutBytes) + "\r\n";
             head += "Connection: close\r\n\r\n";
             if (WriteAll(ssl, head))
             {

@@ -37,6 +37,8 @@ public:
         bool stall = false;
         // Close the connection without sending anything.
         bool drop = false;
+        // No length announced: the body ends where the connection does.
+        bool unannounced = false;
     };
 
     struct Request

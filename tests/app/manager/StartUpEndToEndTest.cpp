@@ -1,0 +1,622 @@
+// The whole run of the program as the launcher's copy makes it, one road per
+// process: the entry point on a fresh simulated drive with the copy's
+// arguments, the setup wizard and the login filled in through their own
+// edits and buttons, and the run ended from the tray, by a suspend of the
+// session or by a close request of another process. Every window met is
+// saved as a PNG, into TBM_E2E_SHOTS when that is set.
+#include "ApplicationTestSupport.h"
+#include "CLoginDlg.h"
+#include "CSetupPagePassword.h"
+#include "CSetupPageUserInfo.h"
+#include "CSetupWizzard.h"
+#include "CMainFrame.h"
+#include "LogFile.h"
+#include "ManagerMain.h"
+#include "SanitizerOptions.h"
+#include "SysTray.h"
+#include "device/PropertyIndex.h"
+#include "device/UsbAdapterLightPrivate.h"
+#include "ui/AppUtilMessageBox.h"
+#include "ui/CustomMessageBox.h"
+#include "ui/SplashScreen.h"
+
+#include "sim/Drive.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+
+using namespace tbmtest;
+
+constexpr const char* kSerial = "TBE2ESTART01";
+// Meets the password rules a new drive comes with.
+constexpr const char* kChosenPassword = "Bastyn-Road-2026";
+
+// One login attempt: what is typed, and whether the drive is to refuse it.
+struct Attempt
+{
+    QString password;
+    bool refused = false;
+};
+
+// What a run is to do and what it met. The hand below reads the one the
+// running test set.
+struct Road
+{
+    QString shots;
+    std::vector<Attempt> attempts;
+    // Called once the start-up handed over to the event loop; it ends the run.
+    std::function<void(CMainFrame&)> atTray;
+    // Called when the login dialog shows again after a refused attempt.
+    std::function<void(CLoginDlg&)> afterRefusal;
+
+    // Saves a window as the next picture of the road.
+    void shoot(QWidget* widget, const QString& name)
+    {
+        const QString file =
+            QStringLiteral("%1/%2-%3.png").arg(shots).arg(++pictures, 2, 10, QLatin1Char('0')).arg(name);
+        EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
+    }
+
+    int pictures = 0;
+    QStringList wizardTitles;
+    int loginShowings = 0;
+    bool trayReached = false;
+    std::wstring closedGracefullyAtTray;
+    QStringList unexpectedBoxes;
+    QStringList answeredBoxes;
+};
+
+Road* g_road = nullptr;
+
+QString fileNamePart(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    for (QChar& c : text)
+        if (!c.isLetterOrNumber())
+            c = QLatin1Char('-');
+    return text;
+}
+
+// The person in front of the screen: on a timer of the run's own, it saves
+// each window that shows, answers the setup wizard and the login dialog as
+// they come, and once the tray is there does what the road asks. Made when
+// the run's application object is (it is the application's child), so it
+// serves every modal loop of the start-up.
+class Hand : public QObject
+{
+public:
+    explicit Hand(Road& road) : QObject(QCoreApplication::instance()), road_(road)
+    {
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+        timer_.start();
+        running_.start();
+    }
+
+private:
+    // Longer than the bring-up's own waits for a drive: a road still running
+    // then has stopped where nobody answers.
+    static constexpr qint64 kRoadLimitMs = 200000;
+
+    void poll()
+    {
+        if (running_.elapsed() > kRoadLimitMs)
+            return giveUp();
+        shootNewWindows();
+        // A window this hand opened runs its own loop; this one waits for it.
+        if (acting_)
+            return;
+        acting_ = true;
+        act();
+        acting_ = false;
+    }
+
+    void act()
+    {
+        takeAnsweredBoxes();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+        {
+            if (!widget->isVisible())
+                continue;
+            if (auto* box = qobject_cast<CustomMessageBox*>(widget))
+                return closeUnexpected(box);
+            if (auto* wizard = qobject_cast<CSetupWizzard*>(widget))
+                return stepWizard(*wizard);
+            if (auto* login = qobject_cast<CLoginDlg*>(widget))
+                return logIn(*login);
+        }
+        if (login_ && !login_->isVisible())
+            login_.clear();
+        CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance();
+        CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+        // The start-up hides the splash screen as its last step, then runs the loop.
+        if (frame && !road_.trayReached && !SplashScreen::Instance()->IsShown() &&
+            !QApplication::activeModalWidget())
+        {
+            road_.trayReached = true;
+            takeAnsweredBoxes();
+            // A run holds the drive as not closed properly until it locks it.
+            app->GetPropertyBag()->GetStringProperty(PRIVATE_CLOSED_GRACEFULL, road_.closedGracefullyAtTray);
+            road_.atTray(*frame);
+        }
+    }
+
+    // Fails with what is on the screen, then ends every loop the run starts.
+    void giveUp()
+    {
+        if (!gaveUp_)
+        {
+            gaveUp_ = true;
+            QStringList visible;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->isVisible())
+                    visible << QString::fromLatin1(widget->metaObject()->className());
+            ADD_FAILURE() << "the road did not end; on the screen: "
+                          << visible.join(QStringLiteral(", ")).toStdString();
+        }
+        QCoreApplication::exit(1);
+    }
+
+    void takeAnsweredBoxes()
+    {
+        for (const MessageBoxRequest& request : CMessageBoxDlg::TakeAnsweredRequests())
+            road_.answeredBoxes << request.text;
+    }
+
+    // A box no answer was set for would wait for a person forever.
+    void closeUnexpected(CustomMessageBox* box)
+    {
+        QStringList texts{box->windowTitle()};
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        road_.unexpectedBoxes << texts.join(QLatin1Char('|'));
+        box->reject();
+    }
+
+    void stepWizard(CSetupWizzard& wizard)
+    {
+        if (road_.wizardTitles.isEmpty())
+            road_.wizardTitles = wizard.TaskTitles();
+        const int page = wizard.CurrentPage();
+        if (page != filledPage_)
+        {
+            filledPage_ = page;
+            fillPage(wizard.Page(page));
+            road_.shoot(&wizard,
+                        QStringLiteral("wizard-%1").arg(fileNamePart(wizard.TaskTitles().value(page))));
+            return;
+        }
+        // Pages that save report when they are done; Next is pressed then.
+        auto* next = wizard.findChild<QPushButton*>(QStringLiteral("nextPushButton"));
+        if (next && next->isEnabled())
+            next->click();
+    }
+
+    void fillPage(QWidget* page)
+    {
+        if (qobject_cast<CSetupPageUserInfo*>(page))
+        {
+            type(page, "m_edtName", QStringLiteral("Drive of Ana Ruiz"));
+            type(page, "m_edtEmail", QStringLiteral("ana.ruiz@example.org"));
+            CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+            clickIn(page, "m_btApply");
+        }
+        else if (qobject_cast<CSetupPagePassword*>(page))
+        {
+            type(page, "m_edtPassword", QString::fromLatin1(kChosenPassword));
+            type(page, "m_edtConfirmPassword", QString::fromLatin1(kChosenPassword));
+            auto* apply = page->findChild<QPushButton*>(QStringLiteral("m_btnApply"));
+            EXPECT_TRUE(apply && apply->isEnabled()) << "the password does not meet the drive's rules";
+            clickIn(page, "m_btnApply");
+        }
+    }
+
+    void logIn(CLoginDlg& dialog)
+    {
+        if (login_ == &dialog)
+            return;
+        login_ = &dialog;
+        const int showing = road_.loginShowings++;
+        if (showing > 0 && road_.afterRefusal)
+            road_.afterRefusal(dialog);
+        if (showing >= int(road_.attempts.size()))
+        {
+            ADD_FAILURE() << "the login dialog showed once more than the road has attempts";
+            dialog.reject();
+            return;
+        }
+        const Attempt& attempt = road_.attempts[std::size_t(showing)];
+        type(&dialog, "m_edtPassword", attempt.password);
+        road_.shoot(&dialog, QStringLiteral("login-%1").arg(attempt.refused ? "wrong" : "right"));
+        if (attempt.refused)
+            CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+        clickIn(&dialog, "m_btnLogin");
+    }
+
+    // Each showing of a window once; a window shown again is met again.
+    void shootNewWindows()
+    {
+        shot_.removeAll(nullptr);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+        {
+            if (!widget->isVisible())
+            {
+                shot_.removeAll(widget);
+                continue;
+            }
+            if (shot_.contains(widget))
+                continue;
+            shot_ << widget;
+            road_.shoot(widget, widget->objectName().isEmpty()
+                                    ? QString::fromLatin1(widget->metaObject()->className())
+                                    : widget->objectName());
+        }
+    }
+
+    static QLineEdit* editIn(QWidget* parent, const char* name)
+    {
+        auto* edit = parent->findChild<QLineEdit*>(QString::fromLatin1(name));
+        EXPECT_NE(edit, nullptr) << name;
+        return edit;
+    }
+    // As a person types: a click into the edit, what it held gone, then the keys.
+    static void type(QWidget* parent, const char* name, const QString& text)
+    {
+        QLineEdit* edit = editIn(parent, name);
+        if (!edit)
+            return;
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+        EXPECT_EQ(edit->text(), text) << name;
+    }
+    static void clickIn(QWidget* parent, const char* name)
+    {
+        auto* button = parent->findChild<QPushButton*>(QString::fromLatin1(name));
+        EXPECT_NE(button, nullptr) << name;
+        if (button)
+            button->click();
+    }
+
+    Road& road_;
+    QTimer timer_;
+    QElapsedTimer running_;
+    bool acting_ = false;
+    bool gaveUp_ = false;
+    int filledPage_ = -1;
+    QPointer<CLoginDlg> login_;
+    QList<QPointer<QWidget>> shot_;
+};
+
+// The run's application object is made inside the entry point; a routine
+// the toolkit calls as it is made puts the hand beside it.
+void attachHand()
+{
+    if (g_road)
+        new Hand(*g_road);
+}
+
+class StartUpEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static const bool registered = (qAddPreRoutine(&attachHand), true);
+        (void)registered;
+        ASSERT_TRUE(work.isValid());
+        // Logs go to the test's folders, never the user's.
+        folders->folders = {{platform::KnownFolder::Temp, work.path().toStdString()},
+                            {platform::KnownFolder::RoamingAppData, work.path().toStdString()}};
+        CMessageBoxDlg::ClearNextAnswers();
+        // The program makes its drive watcher as it is loaded; here the
+        // test's world has to exist first.
+        UsbAdapterLightPrivate::AddRef();
+        sim::DriveSettings settings;
+        settings.serial = kSerial;
+        settings.cdLetter = 'D';
+        settings.secureLetter = 'E';
+        ASSERT_TRUE(world.addDrive(settings));
+        const QByteArray chosen = qgetenv("TBM_E2E_SHOTS");
+        road.shots =
+            chosen.isEmpty()
+                ? work.filePath(QStringLiteral("shots"))
+                : QString::fromLocal8Bit(chosen) + QLatin1Char('/') +
+                      QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_TRUE(QDir().mkpath(road.shots));
+        g_road = &road;
+    }
+    void TearDown() override
+    {
+        g_road = nullptr;
+        CMessageBoxDlg::ClearNextAnswers();
+        while (UsbAdapterLightPrivate::Release() > 0)
+        {
+        }
+    }
+
+    // The drive's settings before the run, written through a store of the test's own.
+    void store(const std::function<void(PropertyBagHddV2&)>& write)
+    {
+        bind();
+        {
+            PropertyBagHddV2 bag;
+            ASSERT_EQ(bag.Init(DeviceWrapper::Instance(), nullptr), S_OK);
+            // No server is asked: remote management, live update and the
+            // antivirus's signatures stay off the network.
+            ASSERT_EQ(bag.SetStringProperty(NETWORK_DISABLED, L"true"), S_OK);
+            // The antivirus has its own road.
+            ASSERT_EQ(bag.SetStringProperty(ANTIVIRUS_STATUS, L"false"), S_OK);
+            write(bag);
+        }
+        DeviceWrapper::Instance()->Unload();
+    }
+    // What the drive's store holds after the run: "<not set>" or -1 when nothing.
+    std::wstring storedText(int index)
+    {
+        std::wstring value;
+        readStore(
+            [&](PropertyBagHddV2& bag)
+            {
+                if (FAILED(bag.GetStringProperty(index, value)))
+                    value = L"<not set>";
+            });
+        return value;
+    }
+    int storedInt(int index)
+    {
+        int value = -1;
+        readStore(
+            [&](PropertyBagHddV2& bag)
+            {
+                if (FAILED(bag.GetIntProperty(index, value)))
+                    value = -1;
+            });
+        return value;
+    }
+    void readStore(const std::function<void(PropertyBagHddV2&)>& read)
+    {
+        bind();
+        {
+            PropertyBagHddV2 bag;
+            EXPECT_EQ(bag.Init(DeviceWrapper::Instance(), nullptr), S_OK);
+            read(bag);
+        }
+        DeviceWrapper::Instance()->Unload();
+    }
+    static void bind()
+    {
+        const std::wstring folder = QString::fromUtf8(TBM_BIN_DIR).toStdWString();
+        ASSERT_TRUE(DeviceWrapper::Instance()->Initialize(folder.c_str(), nullptr));
+    }
+
+    // The entry point with the arguments the launcher hands the copy it
+    // starts from the drive's temporary folder ("-log" passed on when asked).
+    int run(bool logging = false)
+    {
+        const QString cdProgram =
+            QString::fromStdString(sim::driveFolder(kSerial)) + QStringLiteral("/cd/TBMH");
+        QStringList copyArguments{work.filePath(QStringLiteral("Tovarel/TBMH/driveD/TBMH")),
+                                  QStringLiteral("-l=\"D:\"")};
+        if (logging)
+            copyArguments << QStringLiteral("-log");
+        copyArguments << QStringLiteral("-m=") + cdProgram.toLower();
+        Arguments arguments(copyArguments);
+        const int exitCode = ManagerMain(arguments.argc(), arguments.argv());
+        for (const MessageBoxRequest& request : CMessageBoxDlg::TakeAnsweredRequests())
+            road.answeredBoxes << request.text;
+        EXPECT_TRUE(road.unexpectedBoxes.isEmpty())
+            << road.unexpectedBoxes.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_FALSE(QDir(road.shots).entryList({QStringLiteral("*.png")}).isEmpty());
+        return exitCode;
+    }
+
+    // Every diagnostic log of the run, deciphered.
+    QByteArray logs() const
+    {
+        QByteArray all;
+        QDirIterator found(work.path(), {QStringLiteral("TBM*.enc.log")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (found.hasNext())
+        {
+            QFile file(found.next());
+            if (file.open(QIODevice::ReadOnly))
+                all += DecipherLog(file.readAll());
+        }
+        return all;
+    }
+    // A text as the log may hold it: in UTF-8 or in UTF-16LE.
+    static bool holds(const QByteArray& log, const QString& text)
+    {
+        const QByteArray wide(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return log.contains(text.toUtf8()) || log.contains(wide);
+    }
+
+    bool unlocked() const { return sim::drive::status(kSerial)->unlocked; }
+
+    // A program of this world started beside the run, waited for.
+    int runChild(const QString& program, const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString suppressions = work.filePath(QStringLiteral("qt-leaks.supp"));
+        writeAll(suppressions, tbmtest::QtLeakSuppressions());
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
+        environment.insert(QStringLiteral("TMPDIR"), work.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(program, arguments);
+        EXPECT_TRUE(child.waitForFinished(60000)) << program.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        return child.exitCode();
+    }
+
+    // A drive an earlier run set up: the user's own password, closed properly.
+    void returningUser()
+    {
+        bind();
+        const std::string factory = DeviceDefaults::kDefaultUserPassword;
+        const std::string chosen = kChosenPassword;
+        DWStatusPtr in = DeviceWrapper::Instance()->Login(factory.data(), int(factory.size()));
+        ASSERT_TRUE(in && in->IsOk());
+        DWStatusPtr changed = DeviceWrapper::Instance()->ChangePassword(factory.data(), int(factory.size()),
+                                                                        chosen.data(), int(chosen.size()));
+        ASSERT_TRUE(changed && changed->IsOk());
+        DeviceWrapper::Instance()->Logout(0);
+        DeviceWrapper::Instance()->Unload();
+        store(
+            [](PropertyBagHddV2& bag)
+            {
+                ASSERT_EQ(bag.SetEnumText(IS_PASS_SET, L"USER_PASS"), S_OK);
+                ASSERT_EQ(bag.SetStringProperty(PRIVATE_CLOSED_GRACEFULL, L"true"), S_OK);
+            });
+        ASSERT_FALSE(unlocked());
+        ASSERT_FALSE(sim::drive::status(kSerial)->userIsFactory);
+    }
+
+    SimWorld world;
+    QTemporaryDir work;
+    ScopedService<platform::KnownFolders, TestKnownFolders> folders{std::make_shared<TestKnownFolders>()};
+    Road road;
+};
+
+TEST_F(StartUpEndToEndTest, ANewDriveIsSetUpLoggedIntoFormattedAndUnmountedFromTheTray)
+{
+    store([](PropertyBagHddV2&) {});
+    // What the factory left on the partition goes with the first-use format.
+    const QString secure = QString::fromStdString(sim::driveFolder(kSerial)) + QStringLiteral("/secure");
+    ASSERT_TRUE(writeAll(secure + QStringLiteral("/left-by-the-factory.txt"), "not formatted yet\n"));
+    ASSERT_EQ(sim::drive::secureLabel(kSerial), std::optional<std::string>(""));
+
+    road.attempts = {{QString::fromLatin1(kChosenPassword)}};
+    road.atTray = [this, secure](CMainFrame& frame)
+    {
+        EXPECT_TRUE(unlocked());
+        EXPECT_TRUE(frame.GetSysTray()->IsShown());
+        EXPECT_FALSE(QFile::exists(secure + QStringLiteral("/left-by-the-factory.txt")));
+        // No notification area here: the stand-in window's button opens the menu.
+        QWidget* standIn = frame.GetSysTray()->StandInWindow();
+        ASSERT_NE(standIn, nullptr);
+        auto* button = standIn->findChild<QToolButton*>(QStringLiteral("TrayStandInButton"));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QMenu* menu = frame.GetTrayMenu();
+        ASSERT_TRUE(menu->isVisible());
+        QAction* unmount = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("&Unmount Tovarel Bastyn HDD"))
+                unmount = action;
+        ASSERT_NE(unmount, nullptr);
+        EXPECT_EQ(unmount, menu->actions().last());
+        road.shoot(menu, QStringLiteral("tray-menu"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(unmount).center());
+    };
+
+    EXPECT_EQ(run(), -1);
+
+    EXPECT_EQ(road.wizardTitles, (QStringList{QStringLiteral("1. Start"), QStringLiteral("2. Contact Info"),
+                                              QStringLiteral("3. Password"), QStringLiteral("4. Finish")}));
+    EXPECT_EQ(road.loginShowings, 1);
+    EXPECT_TRUE(road.trayReached);
+    EXPECT_EQ(road.answeredBoxes, QStringList{QStringLiteral("Data was successfully saved")});
+    const auto status = sim::drive::status(kSerial);
+    EXPECT_FALSE(status->unlocked);
+    EXPECT_TRUE(status->userSet);
+    EXPECT_FALSE(status->userIsFactory);
+    EXPECT_EQ(road.closedGracefullyAtTray, L"false");
+    EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true");
+    EXPECT_EQ(storedText(IS_FIRST_RUN), L"<not set>") << "the format is for the first login only";
+    EXPECT_EQ(storedText(DEVICE_ADMINISTRATOR), L"Drive of Ana Ruiz");
+    // The format emptied the partition and labelled it; the run made its own folder there since.
+    const QStringList left = QDir(secure).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    EXPECT_FALSE(left.contains(QStringLiteral("left-by-the-factory.txt")));
+    EXPECT_EQ(sim::drive::secureLabel(kSerial), std::optional<std::string>("SecureUSB"));
+}
+
+TEST_F(StartUpEndToEndTest, AReturningUserIsRefusedOnceThenLogsInAndASuspendLocksTheDrive)
+{
+    returningUser();
+    road.attempts = {{QStringLiteral("Bastyn-Road-2025"), true}, {QString::fromLatin1(kChosenPassword)}};
+    road.afterRefusal = [this](CLoginDlg& dialog)
+    {
+        EXPECT_FALSE(unlocked());
+        EXPECT_TRUE(
+            road.answeredBoxes.contains(QStringLiteral("Your password does not match. Please try again.")))
+            << road.answeredBoxes.join(QStringLiteral(" / ")).toStdString();
+        // The refusal is counted on the drive before the next attempt.
+        EXPECT_EQ(dialog.GetPasswordRetries(), 1);
+        int counted = -1;
+        CTovarelBastynManagerApp::Instance()->GetPropertyBag()->GetIntProperty(PASSWORD_RETRIES_COUNT,
+                                                                               counted);
+        EXPECT_EQ(counted, 1);
+    };
+    road.atTray = [this](CMainFrame& frame)
+    {
+        EXPECT_TRUE(unlocked());
+        EXPECT_TRUE(frame.GetSysTray()->IsShown());
+        EXPECT_EQ(runChild(QStringLiteral(TBM_SIM_TOOL), {QStringLiteral("suspend")}), 0);
+    };
+
+    EXPECT_EQ(run(true), -1);
+
+    EXPECT_EQ(road.answeredBoxes,
+              QStringList{QStringLiteral("Your password does not match. Please try again.")});
+    EXPECT_TRUE(road.wizardTitles.isEmpty());
+    EXPECT_EQ(road.loginShowings, 2);
+    EXPECT_TRUE(road.trayReached);
+    EXPECT_FALSE(unlocked());
+    EXPECT_EQ(road.closedGracefullyAtTray, L"false");
+    EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true");
+    EXPECT_EQ(storedInt(PASSWORD_RETRIES_COUNT), 0) << "the login that succeeded starts the count over";
+    // Without a network both attempts wait to be reported.
+    EXPECT_EQ(storedInt(OFFLINE_LOGINS_FAILED_COUNT), 1);
+    EXPECT_EQ(storedInt(OFFLINE_LOGINS_OK_COUNT), 1);
+    // The run logged, and neither password reached its log.
+    const QByteArray log = logs();
+    EXPECT_TRUE(holds(log, QStringLiteral("TovarelBastynManager.InitInstance - started")));
+    for (const Attempt& attempt : road.attempts)
+        EXPECT_FALSE(holds(log, attempt.password)) << attempt.password.toStdString();
+}
+
+TEST_F(StartUpEndToEndTest, ACloseRequestOfAnotherProcessLocksTheDriveAndEndsTheRun)
+{
+    returningUser();
+    road.attempts = {{QString::fromLatin1(kChosenPassword)}};
+    road.atTray = [this](CMainFrame&)
+    {
+        EXPECT_TRUE(unlocked());
+        // The program itself, as a person starts it to close the running one.
+        EXPECT_EQ(runChild(QStringLiteral(TBM_MANAGER_PROGRAM), {QStringLiteral("-u")}), 255);
+    };
+
+    EXPECT_EQ(run(), -1);
+
+    EXPECT_TRUE(road.answeredBoxes.isEmpty()) << road.answeredBoxes.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(road.loginShowings, 1);
+    EXPECT_TRUE(road.trayReached);
+    EXPECT_FALSE(unlocked());
+    EXPECT_EQ(road.closedGracefullyAtTray, L"false");
+    EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true");
+}
+
+} // namespace
