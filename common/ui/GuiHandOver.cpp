@@ -4,9 +4,9 @@
 #include "WaitEvent.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -33,12 +33,18 @@ struct Item
     ItemState state = ItemState::Pending;
 };
 
+// The closing state belongs to the application object it was set under: a
+// later application object in the process serves hand-overs again, and its
+// own exit is watched in turn. The pointers go null with their application,
+// so one made at a freed one's address is never taken for it.
 struct Queue
 {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::shared_ptr<Item>> pending;
-    std::atomic<bool> closing{false};
+    bool closing = false;
+    QPointer<QCoreApplication> closingApplication;
+    QPointer<QCoreApplication> watchedApplication;
 };
 
 Queue& queue()
@@ -47,16 +53,28 @@ Queue& queue()
     return q;
 }
 
+// With the queue's mutex held.
+bool closingLocked(const Queue& q)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QCoreApplication::closingDown())
+        return true;
+    return q.closing && q.closingApplication.data() == app;
+}
+
 void watchApplicationExit()
 {
-    static std::once_flag once;
-    std::call_once(once,
-                   []
-                   {
-                       if (QCoreApplication* app = QCoreApplication::instance())
-                           QObject::connect(app, &QCoreApplication::aboutToQuit,
-                                            [] { GuiHandOver::SetGuiClosing(true); });
-                   });
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return;
+    Queue& q = queue();
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        if (q.watchedApplication.data() == app)
+            return;
+        q.watchedApplication = app;
+    }
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { GuiHandOver::SetGuiClosing(true); });
 }
 } // namespace
 
@@ -72,13 +90,16 @@ void GuiHandOver::SetGuiClosing(bool closing)
     {
         std::lock_guard<std::mutex> lock(q.mutex);
         q.closing = closing;
+        q.closingApplication = closing ? QCoreApplication::instance() : nullptr;
     }
     q.changed.notify_all();
 }
 
 bool GuiHandOver::IsGuiClosing()
 {
-    return queue().closing || QCoreApplication::instance() == nullptr || QCoreApplication::closingDown();
+    Queue& q = queue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    return closingLocked(q);
 }
 
 bool GuiHandOver::Run(const std::function<void()>& work, WaitEvent* stopEvent)
@@ -110,7 +131,7 @@ bool GuiHandOver::Run(const std::function<void()>& work, WaitEvent* stopEvent)
         if (item->state == ItemState::Done)
             return true;
         // Work the GUI thread has begun is always waited for: it is running and will end.
-        if (item->state == ItemState::Pending && (IsGuiClosing() || (stopEvent && stopEvent->Wait(0))))
+        if (item->state == ItemState::Pending && (closingLocked(q) || (stopEvent && stopEvent->Wait(0))))
         {
             item->state = ItemState::Abandoned;
             for (auto it = q.pending.begin(); it != q.pending.end(); ++it)

@@ -4,11 +4,13 @@
 #include "ApplicationTestSupport.h"
 #include "CMainFrame.h"
 #include "CTBMApp.h"
+#include "AvUiHost.h"
 #include "antivirus/AvUiManager.h"
 #include "LanguageManager.h"
 #include "device/PropertyIndex.h"
 #include "device/StoreResults.h"
 #include "ui/AppUtilMessageBox.h"
+#include "ui/GuiHandOver.h"
 
 #include "platform/Clock.h"
 #include "remote/IProxyManager.h"
@@ -16,7 +18,9 @@
 #include "AppUtil.h"
 #include "ErrorLogging.h"
 
+#include <QDir>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -108,6 +112,34 @@ TEST_F(ApplicationObjectTest, ClosingStopsTheAntivirusOfTheMainWindow)
     delete frame;
 }
 
+// Before the drive is brought up its places are unknown: the antivirus of a
+// main window made then keeps nothing anywhere, least of all in a folder of
+// the current directory named after the undefined macro.
+TEST_F(ApplicationObjectTest, TheAntivirusWithoutTheDrivesPlacesWritesNothing)
+{
+    QTemporaryDir current;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+    makeApp();
+    EXPECT_EQ(AvUiHost::Get().GetMacro(L"TBL_DEVICE_SYSTEM_PATH"), L"");
+    EXPECT_EQ(AvUiHost::Get().GetMacro(L"TBL_DEVICE_DOCUMENT_LETTER"), L"");
+    auto* frame = new CMainFrame();
+    app->SetMainFrame(frame);
+    AvUiManager* antivirus = frame->GetAvUiManager();
+    antivirus->Initialize(app->GetPropertyBag(), false, frame->GetSysTray());
+    antivirus->Start();
+    app->SetClosing();
+    delete frame;
+    destroyApp();
+    QDir::setCurrent(previous);
+    EXPECT_EQ(QDir(current.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+
+    makeApp();
+    app->SetMacro(L"TBL_DEVICE_DOCUMENT_LETTER", L"E:");
+    EXPECT_EQ(AvUiHost::Get().GetMacro(L"TBL_DEVICE_DOCUMENT_LETTER"), L"E:");
+}
+
 TEST_F(ApplicationObjectTest, AnActionThatAsksToExitEndsTheEventLoopWithMinusOne)
 {
     makeApp();
@@ -121,6 +153,36 @@ TEST_F(ApplicationObjectTest, AnActionThatAsksToExitEndsTheEventLoopWithMinusOne
     EXPECT_EQ(app->exec(), -1);
     EXPECT_TRUE(app->IsClosing());
     EXPECT_EQ(app->GetExitCode(), -1);
+}
+
+// The end of one application's event loop closes the hand-overs of workers
+// to that application only: a later application object in the process, a
+// run of remote actions after it for one, is served again.
+TEST_F(ApplicationObjectTest, ALaterApplicationServesWorkHandedOverAfterAnEarlierOnesLoopEnded)
+{
+    const auto handOverFromAWorker = []
+    {
+        std::atomic<bool> done{false};
+        std::atomic<int> ran{-1};
+        std::thread worker([&] { ran = GuiHandOver::Run([&] { done = true; }) ? 1 : 0; });
+        const bool answered = waitUntil([&] { return ran >= 0; });
+        worker.join();
+        return answered && ran == 1 && done;
+    };
+    makeApp();
+    EXPECT_TRUE(handOverFromAWorker());
+    QTimer::singleShot(0, app.get(), [] { QCoreApplication::exit(0); });
+    app->exec();
+    EXPECT_TRUE(GuiHandOver::IsGuiClosing());
+    EXPECT_FALSE(handOverFromAWorker()) << "the ended loop serves nothing more";
+
+    destroyApp();
+    makeApp();
+    EXPECT_FALSE(GuiHandOver::IsGuiClosing());
+    EXPECT_TRUE(handOverFromAWorker());
+    QTimer::singleShot(0, app.get(), [] { QCoreApplication::exit(0); });
+    app->exec();
+    EXPECT_TRUE(GuiHandOver::IsGuiClosing()) << "the later application's end is watched too";
 }
 
 TEST_F(ApplicationObjectTest, PasswordBuffersReadAsZerosWhenTheRunEnds)

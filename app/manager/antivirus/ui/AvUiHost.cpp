@@ -25,8 +25,11 @@ CTovarelBastynManagerApp* App()
 
 std::wstring AvUiHost::GetMacro(const std::wstring& name)
 {
+    // The windows use the macros as places on the drive. One the application
+    // has not defined (no drive brought up yet) is no place at all; its
+    // "<undefined ...>" text would name a folder in the current directory.
     CTovarelBastynManagerApp* app = App();
-    return app ? app->GetMacro(name) : std::wstring();
+    return app && app->IsMacroDefined(name) ? app->GetMacro(name) : std::wstring();
 }
 
 bool AvUiHost::IsClosing()

@@ -15,6 +15,7 @@ class AvUiHost
 public:
     virtual ~AvUiHost() = default;
 
+    // Empty for a macro the application has not defined.
     virtual std::wstring GetMacro(const std::wstring& name);
     virtual bool IsClosing();
     // A balloon when the main window exists, else a message box that does not block.
