@@ -40,6 +40,9 @@ std::string WStringToString(const std::wstring& text, const std::locale& locale 
 // Never throw; empty on a conversion failure.
 std::string WStringToUtf8(const std::wstring& text);
 std::wstring Utf8ToWString(const std::string& bytes);
+// Through the locale; text the locale cannot convert as UTF-8. Never throw.
+std::wstring StringToWStringOrUtf8(const std::string& text);
+std::string WStringToStringOrUtf8(const std::wstring& text);
 // `out` holds 2 * count + 1 characters.
 void BytesToHex(const void* bytes, std::size_t count, char* out);
 // Decodes the five XML entity references, each exactly once.

@@ -153,6 +153,30 @@ std::wstring Utf8ToWString(const std::string& bytes)
     return text.toStdWString();
 }
 
+std::wstring StringToWStringOrUtf8(const std::string& text)
+{
+    try
+    {
+        return StringToWString(text);
+    }
+    catch (const std::exception&)
+    {
+        return Utf8ToWString(text);
+    }
+}
+
+std::string WStringToStringOrUtf8(const std::wstring& text)
+{
+    try
+    {
+        return WStringToString(text);
+    }
+    catch (const std::exception&)
+    {
+        return WStringToUtf8(text);
+    }
+}
+
 void BytesToHex(const void* bytes, std::size_t count, char* out)
 {
     static const char kDigits[] = "0123456789abcdef";

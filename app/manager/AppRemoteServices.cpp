@@ -48,18 +48,6 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 // exchange that reached the server.
 std::atomic<bool> g_firstPing{true};
 
-std::wstring Widen(const std::string& text)
-{
-    try
-    {
-        return quor::StringToWString(text);
-    }
-    catch (const std::exception&)
-    {
-        return quor::Utf8ToWString(text);
-    }
-}
-
 // A setting list as the log shows it: name(, a line per pair, ).
 std::wstring FormatSettingsList(const wchar_t* name, const SettingList& list)
 {
@@ -138,7 +126,7 @@ bool CTovarelBastynManagerApp::GetUpdatesServerUrl(std::wstring& url)
     const HRESULT read = propertyBag_.GetStringProperty(UPDATES_URL, url);
     Log(L"CTovarelBastynManagerApp::GetUpdatesServerUrl PropertyBag.App::UPDATES_URL = %s", url);
     if (FAILED(read) || url.empty())
-        url = Widen(AvUpdater::kBuiltInUpdatesHost) + L":443";
+        url = quor::StringToWStringOrUtf8(AvUpdater::kBuiltInUpdatesHost) + L":443";
     return SUCCEEDED(read);
 }
 
@@ -259,14 +247,16 @@ bool CTovarelBastynManagerApp::EnrollDeviceToCloud(const QString& accountId)
     // is 443 unless the deployment names one.
     std::wstring base;
     int port = 443;
-    HtmlClient::ParseUrl(L"https://" + Widen(HtmlClient::GetDeployment().managementHost), base, port, 443);
+    HtmlClient::ParseUrl(L"https://" +
+                             quor::StringToWStringOrUtf8(HtmlClient::GetDeployment().managementHost),
+                         base, port, 443);
     // Every text from outside travels percent-encoded: a "/" in the account
     // id must not become a path step.
     const std::string path =
         std::string(reenrolment ? "app.php/device/reenroll/" : "app.php/device/enroll/") +
         UrlEncode(accountId.toUtf8().toStdString()) + "/" + ids + "/" + UrlEncode(serial ? serial : "") +
         "/" + UrlEncode(vendor ? vendor : "") + "/" + UrlEncode(product ? product : "") + "/TBMHClient";
-    const std::wstring url = base + L"/" + Widen(path);
+    const std::wstring url = base + L"/" + quor::StringToWStringOrUtf8(path);
     Log(L"CTovarelBastynManagerApp::EnrollDeviceToCloud - %s", url);
 
     HtmlClient client(url, port, 450);
@@ -322,7 +312,7 @@ bool CTovarelBastynManagerApp::EnrollDeviceToCloud(const QString& accountId)
 void CTovarelBastynManagerApp::GetTrmcServerUrl(std::wstring& url)
 {
     if (FAILED(propertyBag_.GetStringProperty(TRMC_URL, url)) || url.empty())
-        url = Widen(HtmlClient::GetDeployment().managementHost) + L":443";
+        url = quor::StringToWStringOrUtf8(HtmlClient::GetDeployment().managementHost) + L":443";
 }
 
 void CTovarelBastynManagerApp::LoadProxySettingsFromDevice()
@@ -568,7 +558,7 @@ HRESULT CTovarelBastynManagerApp::OSS_OnRefreshAllDeviceProps(SettingList& allSe
     {
         const PropertyReport::Entry& entry = PropertyReport::Table()[i];
         const char* name = PropertyIndexTable::Name(entry.index);
-        names.push_back(Widen(name ? name : ""));
+        names.push_back(quor::StringToWStringOrUtf8(name ? name : ""));
     }
     for (std::size_t i = 0; i < PropertyReport::Count(); ++i)
     {
@@ -585,7 +575,7 @@ HRESULT CTovarelBastynManagerApp::OSS_OnRefreshAllDeviceProps(SettingList& allSe
         if (SUCCEEDED(listRead) && !text.empty())
         {
             const char* name = PropertyIndexTable::Name(index);
-            allSettings.emplace_back(Widen(name ? name : ""), text);
+            allSettings.emplace_back(quor::StringToWStringOrUtf8(name ? name : ""), text);
         }
     }
     if (listRead == E_PROP_NOT_SET)

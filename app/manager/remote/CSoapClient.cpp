@@ -29,18 +29,6 @@ void StarUntilTag(std::string& text, std::size_t from)
         text[i] = '*';
 }
 
-std::wstring Widen(const std::string& text)
-{
-    try
-    {
-        return quor::StringToWString(text);
-    }
-    catch (const std::exception&)
-    {
-        return quor::Utf8ToWString(text);
-    }
-}
-
 // The deepest nesting of elements in the text, stopping once it passes `limit`.
 int NestingDepth(const std::string& text, int limit)
 {
@@ -209,7 +197,8 @@ void CSoap2Settings::Map(std::vector<SoapElement*>& results, std::map<std::wstri
         if (key.empty() || value.empty())
             continue;
         // Text the conversion cannot carry is no key or value either.
-        std::wstring wideKey = Widen(key), wideValue = Widen(value);
+        std::wstring wideKey = quor::StringToWStringOrUtf8(key),
+                     wideValue = quor::StringToWStringOrUtf8(value);
         if (!wideKey.empty() && !wideValue.empty())
             map.emplace(std::move(wideKey), std::move(wideValue));
     }

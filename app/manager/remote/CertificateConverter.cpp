@@ -253,29 +253,6 @@ bool WriteNewFile(const std::string& path, const std::string& data)
     return true;
 }
 
-std::string Narrow(const std::wstring& text)
-{
-    try
-    {
-        return quor::WStringToString(text);
-    }
-    catch (const std::exception&)
-    {
-        return quor::WStringToUtf8(text);
-    }
-}
-
-std::wstring Wide(const std::string& text)
-{
-    try
-    {
-        return quor::StringToWString(text);
-    }
-    catch (const std::exception&)
-    {
-        return quor::Utf8ToWString(text);
-    }
-}
 } // namespace
 
 CertificateConverter::CertificateConverter() = default;
@@ -390,7 +367,7 @@ int CertificateConverter::ConvertP12ToPem(const std::wstring& p12Path, const std
 {
     if (!initialised_)
         Init();
-    const std::string input = Narrow(p12Path);
+    const std::string input = quor::WStringToStringOrUtf8(p12Path);
     const std::string output = PemPathFor(input);
 
     std::string data;
@@ -405,15 +382,15 @@ int CertificateConverter::ConvertP12ToPem(const std::wstring& p12Path, const std
         if (::rename(input.c_str(), output.c_str()) != 0)
             return 1;
         ::chmod(output.c_str(), 0600);
-        pemPath = Wide(output);
+        pemPath = quor::StringToWStringOrUtf8(output);
         return 0;
     }
 
     std::string pem;
     std::string report;
-    int result = ConvertBytes(data, Narrow(password), pem, &report);
+    int result = ConvertBytes(data, quor::WStringToStringOrUtf8(password), pem, &report);
     diagnostics_ += report;
-    pemPath = Wide(output);
+    pemPath = quor::StringToWStringOrUtf8(output);
     if (result == 0 && !WriteNewFile(output, pem))
     {
         diagnostics_ += "cannot write " + output + "\n";

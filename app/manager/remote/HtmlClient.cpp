@@ -90,18 +90,6 @@ bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix)
     return true;
 }
 
-std::string Narrow(const std::wstring& text)
-{
-    try
-    {
-        return quor::WStringToString(text);
-    }
-    catch (const std::exception&)
-    {
-        return quor::WStringToUtf8(text);
-    }
-}
-
 std::wstring Widen(const std::string& text)
 {
     return quor::Utf8ToWString(text);
@@ -328,8 +316,8 @@ bool HtmlClient::InitCertData(const std::wstring& pemPath, const std::wstring& p
     if (!pemPath.empty())
     {
         certificate_ = std::make_unique<CertificateRecord>();
-        certificate_->pemPath = Narrow(pemPath);
-        certificate_->passPhrase = Narrow(passPhrase);
+        certificate_->pemPath = quor::WStringToStringOrUtf8(pemPath);
+        certificate_->passPhrase = quor::WStringToStringOrUtf8(passPhrase);
         lastCurlCode_ = 0;
     }
     return true;
@@ -973,7 +961,7 @@ HRESULT HtmlClient::PerformRequest(std::string& contentType, std::string& replyB
     };
 
     AddCommonOptions(handle);
-    const std::string url = Narrow(serverUrl_);
+    const std::string url = quor::WStringToStringOrUtf8(serverUrl_);
     CURLcode code = AddUrlOptions(handle, url, port_, timeout_, timeout_);
     if (code == CURLE_OK)
         code = AddPostOptions(handle, body);
@@ -1103,8 +1091,8 @@ HRESULT HtmlClient::DownloadFile(const std::wstring& url, int* timeoutSeconds, c
     download.limit = space.availableBytes == ~0ull ? -1 : static_cast<curl_off_t>(space.availableBytes);
     download.stallMs =
         1000L * (timeoutSeconds && *timeoutSeconds > 0 ? *timeoutSeconds : kDefaultStallSeconds);
-    const HRESULT result =
-        SendDownloadRequest(Narrow(address), port, timeoutSeconds ? *timeoutSeconds : 0, download);
+    const HRESULT result = SendDownloadRequest(quor::WStringToStringOrUtf8(address), port,
+                                               timeoutSeconds ? *timeoutSeconds : 0, download);
     file.close();
     return result;
 }

@@ -44,30 +44,6 @@ std::uint32_t Hex(HRESULT code)
     return static_cast<std::uint32_t>(code);
 }
 
-std::wstring Widen(const std::string& text)
-{
-    try
-    {
-        return quor::StringToWString(text);
-    }
-    catch (const std::exception&)
-    {
-        return quor::Utf8ToWString(text);
-    }
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    try
-    {
-        return quor::WStringToString(text);
-    }
-    catch (const std::exception&)
-    {
-        return quor::WStringToUtf8(text);
-    }
-}
-
 QString Translate(const char* text)
 {
     return QCoreApplication::translate("MTEXT", text);
@@ -362,7 +338,7 @@ void OnlineSecurityServices::RemoveCertificateFiles()
     }
     if (p12.empty())
         return;
-    const std::string path = Narrow(p12);
+    const std::string path = quor::WStringToStringOrUtf8(p12);
     ::unlink(path.c_str());
     ::unlink(CertificateConverter::PemPathFor(path).c_str());
 }
@@ -676,7 +652,7 @@ HRESULT OnlineSecurityServices::ProcessAction(PingAction* action)
         return E_FAIL;
     }
     const int id = action->GetActionId();
-    const std::wstring uniqueId = Widen(action->GetParam(1));
+    const std::wstring uniqueId = quor::StringToWStringOrUtf8(action->GetParam(1));
     LogLine(L"OnlineSecurityServices.ProcessActions - processing action: %d, ID: %ws, message: %hs", id,
             uniqueId, action->GetParam(2));
 
@@ -935,9 +911,9 @@ HRESULT OnlineSecurityServices::Register(int& registrationValue)
     std::snprintf(vid, sizeof vid, "%04X", device ? device->GetVendorId() : 0);
     std::snprintf(pid, sizeof pid, "%04X", device ? device->GetProductId() : 0);
     const char* serialText = device ? device->GetSerial() : nullptr;
-    const std::wstring serial = Widen(serialText ? serialText : "");
-    const std::wstring vendorId = Widen(vid);
-    const std::wstring productId = Widen(pid);
+    const std::wstring serial = quor::StringToWStringOrUtf8(serialText ? serialText : "");
+    const std::wstring vendorId = quor::StringToWStringOrUtf8(vid);
+    const std::wstring productId = quor::StringToWStringOrUtf8(pid);
     LogLine(L"OnlineSecurityServices.Register - trying to register device: %s,%s,%s with the server",
             vendorId, productId, serial);
 
@@ -960,7 +936,8 @@ HRESULT OnlineSecurityServices::Register(int& registrationValue)
         LogLine(L"OnlineSecurityServices.Register - device registered successfully registration code is: 1");
         std::string bytes;
         // The whole certificate is judged before anything is stored.
-        if (!DecodeCertificate(Narrow(certificate), OssCertificateStore::kMaxCertificate, bytes))
+        if (!DecodeCertificate(quor::WStringToStringOrUtf8(certificate), OssCertificateStore::kMaxCertificate,
+                               bytes))
         {
             LogLine(
                 L"OnlineSecurityServices.Register - the certificate is no Base64 text of at most %d bytes",
@@ -1030,7 +1007,9 @@ HRESULT OnlineSecurityServices::AssureCertificate(std::wstring& path)
         {
             const std::string bytes(reinterpret_cast<const char*>(buffer.data()),
                                     std::min<std::size_t>(size, buffer.size()));
-            result = CertificateConverter::WritePrivateFile(Narrow(path), bytes) ? S_OK : E_FAIL;
+            result = CertificateConverter::WritePrivateFile(quor::WStringToStringOrUtf8(path), bytes)
+                         ? S_OK
+                         : E_FAIL;
             LogLine(L"OnlineSecurityServices.AssureCertificate - BufToFile #1, hr = 0x%08X", Hex(result));
         }
     }
