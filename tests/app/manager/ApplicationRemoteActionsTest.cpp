@@ -10,8 +10,7 @@
 #include "CaseName.h"
 #include "DeviceDefaults.h"
 #include "LogFile.h"
-#include "ManagementServer.h"
-#include "TestCertificates.h"
+#include "ManagedDriveFixture.h"
 #include "device/PropertyBagHddV2.h"
 #include "device/PropertyIndex.h"
 #include "platform/HostIdentity.h"
@@ -43,31 +42,6 @@ using Kind = PropertyReport::Kind;
 
 constexpr const char* kSerial = "TBAPPTEST001";
 
-const tbmtest::TestCertificates& Certs()
-{
-    static const tbmtest::TestCertificates certificates;
-    return certificates;
-}
-
-class FakeHostIdentity : public platform::HostIdentity
-{
-public:
-    std::vector<platform::NetworkAdapter> adapters() override
-    {
-        return {{"eth0", false, "AA:BB:CC:DD:EE:01", {"10.1.2.3"}}};
-    }
-    bool computerName(platform::ComputerNameType, std::string& out) override
-    {
-        out = "TESTHOST";
-        return true;
-    }
-    platform::JoinState joinState(std::string& name) override
-    {
-        name = "WORKGROUP";
-        return platform::JoinState::Workgroup;
-    }
-};
-
 Action ServerAction(int id, const std::string& uniqueId, const std::string& message,
                     const Strings& parameters)
 {
@@ -79,59 +53,21 @@ Action ServerAction(int id, const std::string& uniqueId, const std::string& mess
     return action;
 }
 
-class RemoteActionsTest : public ApplicationFixture<>
+class RemoteActionsTest : public tbmtest::ManagedDriveFixture<>
 {
 protected:
-    void SetUp() override
-    {
-        ApplicationFixture::SetUp();
-        // Each test's log starts afresh in its own folder.
-        ErrorLogging::Destroy();
-        saved = HtmlClient::GetDeployment();
-        server = std::make_unique<tbmtest::ManagementServer>(Certs().ServerCert(), Certs().ServerKey(),
-                                                             Certs().CaFile(), Certs().CaKey());
-        HtmlClient::Deployment deployment = saved;
-        deployment.extraCaFile = Certs().CaFile();
-        deployment.managementHost = server->Address();
-        HtmlClient::SetDeployment(deployment);
-        OnlineSecurityServices::ResetCertificateRecovery();
-        CTovarelBastynManagerApp::ResetAfterPingHook();
-    }
-
-    void TearDown() override
-    {
-        if (app && app->GetOnlineSecurityServices())
-            app->GetOnlineSecurityServices()->Stop();
-        destroyApp();
-        server.reset();
-        HtmlClient::SetDeployment(saved);
-        ApplicationFixture::TearDown();
-    }
-
     // The application on a plugged drive, registered with the test server,
     // the drive's secure letter known as the device bring-up leaves it.
     void Start(const QStringList& switches = {})
     {
-        makeApp(switches);
-        openDrive(kSerial);
-        std::vector<std::string> names;
-        DeviceWrapper::Instance()->GetDeviceNames(names);
-        DWStatusPtr selected = DeviceWrapper::Instance()->SetActiveDevice('D');
-        ASSERT_TRUE(selected && selected->IsOk());
+        Prepare(switches);
+        if (HasFatalFailure())
+            return;
         app->SetMacro(L"TBL_DEVICE_DOCUMENT_LETTER", L"E:");
-        ASSERT_EQ(Bag().SetStringProperty(TRMC_URL, QString::fromStdString(server->Address()).toStdWString()),
-                  S_OK);
-        ASSERT_EQ(Bag().SetStringProperty(OSS_ENABLED, L"true"), S_OK);
-        ASSERT_EQ(Bag().SetStringProperty(OSS_SOURCE, L"USER"), S_OK);
-        const std::string bytes = server->Issue(kSerial, "2468");
-        ASSERT_EQ(Bag().SetProperty(OSS_CERT, static_cast<std::uint32_t>(bytes.size()), bytes.data()), S_OK);
-        ASSERT_EQ(Bag().SetStringProperty(OSS_CERT_PASS, L"2468"), S_OK);
         ASSERT_EQ(Bag().SetStringProperty(MP_IS_ENABLED, L"true"), S_OK);
         ASSERT_TRUE(app->CreateOssWorker());
     }
 
-    PropertyBagHddV2& Bag() { return *app->GetPropertyBag(); }
-    OnlineSecurityServices& Worker() { return *app->GetOnlineSecurityServices(); }
     DeviceWrapper& Device() { return *DeviceWrapper::Instance(); }
 
     static bool Ok(const DWStatusPtr& status) { return status && status->IsOk(); }
@@ -203,23 +139,11 @@ protected:
         return QString::fromUtf8(plain);
     }
 
-    static QStringList BoxTexts()
-    {
-        QStringList texts;
-        for (const MessageBoxRequest& box : CMessageBoxDlg::TakeAnsweredRequests())
-            texts << box.text;
-        return texts;
-    }
-
     static void Answer(int boxes)
     {
         for (int i = 0; i < boxes; ++i)
             CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
     }
-
-    HtmlClient::Deployment saved;
-    std::unique_ptr<tbmtest::ManagementServer> server;
-    ScopedService<platform::HostIdentity, FakeHostIdentity> host{std::make_shared<FakeHostIdentity>()};
 };
 
 // ---- Passwords ----

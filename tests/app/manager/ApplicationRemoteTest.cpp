@@ -11,10 +11,9 @@
 #include "remote/PropertyReport.h"
 #include "CConfigurationPageOnlineServices.h"
 #include "CaseName.h"
-#include "ManagementServer.h"
+#include "ManagedDriveFixture.h"
 #include "NewProgressDlg.h"
 #include "StepsGenerator.h"
-#include "TestCertificates.h"
 #include "WizardServices.h"
 #include "WorkerThread.h"
 #include "device/PropertyBagHddV2.h"
@@ -44,12 +43,6 @@ using Fault = tbmtest::ManagementServer::Fault;
 using FaultKind = tbmtest::ManagementServer::FaultKind;
 using Strings = std::vector<std::string>;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-const tbmtest::TestCertificates& Certs()
-{
-    static const tbmtest::TestCertificates certificates;
-    return certificates;
-}
 
 class FakeHostIdentity : public platform::HostIdentity
 {
@@ -98,7 +91,7 @@ private:
     }
 };
 
-class ApplicationRemoteTest : public ApplicationFixture<RecordingApp>
+class ApplicationRemoteTest : public tbmtest::ManagedDriveFixture<RecordingApp>
 {
 protected:
     // The drive as the manager selects it at start.
@@ -110,33 +103,6 @@ protected:
         DWStatusPtr selected = DeviceWrapper::Instance()->SetActiveDevice('D');
         ASSERT_TRUE(selected && selected->IsOk());
     }
-
-    void SetUp() override
-    {
-        ApplicationFixture::SetUp();
-        saved = HtmlClient::GetDeployment();
-        server = std::make_unique<tbmtest::ManagementServer>(Certs().ServerCert(), Certs().ServerKey(),
-                                                             Certs().CaFile(), Certs().CaKey());
-        HtmlClient::Deployment deployment = saved;
-        deployment.extraCaFile = Certs().CaFile();
-        deployment.managementHost = server->Address();
-        HtmlClient::SetDeployment(deployment);
-        OnlineSecurityServices::ResetCertificateRecovery();
-        CTovarelBastynManagerApp::ResetAfterPingHook();
-    }
-
-    void TearDown() override
-    {
-        if (app && app->GetOnlineSecurityServices())
-            app->GetOnlineSecurityServices()->Stop();
-        destroyApp();
-        server.reset();
-        HtmlClient::SetDeployment(saved);
-        ApplicationFixture::TearDown();
-    }
-
-    PropertyBagHddV2& Bag() { return *app->GetPropertyBag(); }
-    OnlineSecurityServices& Worker() { return *app->GetOnlineSecurityServices(); }
 
     // The application on a plugged drive with remote management switched on
     // for the test server; with `registered` a certificate is stored.
@@ -173,8 +139,7 @@ protected:
         return changed;
     }
 
-    HtmlClient::Deployment saved;
-    std::unique_ptr<tbmtest::ManagementServer> server;
+    // Over the fixture's host: tests change the adapters.
     ScopedService<platform::HostIdentity, FakeHostIdentity> host{std::make_shared<FakeHostIdentity>()};
 };
 

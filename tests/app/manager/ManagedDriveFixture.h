@@ -83,9 +83,9 @@ protected:
     // The application on the plugged drive as the start-up selects it, with
     // remote management switched on for the test server and a certificate
     // of the server stored; no worker yet.
-    void Prepare()
+    void Prepare(const QStringList& switches = {})
     {
-        this->makeApp();
+        this->makeApp(switches);
         this->openDrive("TBAPPTEST001");
         std::vector<std::string> names;
         DeviceWrapper::Instance()->GetDeviceNames(names);

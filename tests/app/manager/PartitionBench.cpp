@@ -6,6 +6,7 @@
 //   QT_QPA_PLATFORM=offscreen <build>/bin/partition_bench
 #include "CTovarelBastynManagerApp.h"
 #include "DeviceDefaults.h"
+#include "BenchRounds.h"
 #include "SimWorld.h"
 #include "device/DeviceWrapper.h"
 
@@ -22,28 +23,7 @@
 
 namespace
 {
-
 constexpr int kRounds = 10;
-
-// The median of kRounds runs, in milliseconds.
-double Median(const std::function<bool()>& round)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRounds; ++i)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        if (!round())
-        {
-            std::fprintf(stderr, "a round failed\n");
-            std::exit(1);
-        }
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,14 +43,16 @@ int main(int argc, char** argv)
     const char* password = DeviceDefaults::kDefaultUserPassword;
     app.GetLoginPassword().Set(password, std::strlen(password));
 
-    const double direct = Median(
-        [&]
-        {
-            DWStatusPtr in = device->Login(password, int(std::strlen(password)));
-            DWStatusPtr out = device->Logout(0);
-            return in && in->IsOk() && out && out->IsOk();
-        });
-    const double job = Median(
+    const double direct = tbmtest::MedianMs(kRounds,
+                                            [&]
+                                            {
+                                                DWStatusPtr in =
+                                                    device->Login(password, int(std::strlen(password)));
+                                                DWStatusPtr out = device->Logout(0);
+                                                return in && in->IsOk() && out && out->IsOk();
+                                            });
+    const double job = tbmtest::MedianMs(
+        kRounds,
         [&]
         {
             return app.ChangePartitions(CTovarelBastynManagerApp::CP_LOGIN, nullptr) == S_OK &&
@@ -78,12 +60,13 @@ int main(int argc, char** argv)
         });
     // The job's body alone (unlock; flush, lock, eject, mark): what the
     // session adds, without the worker and the dialog.
-    const double body = Median(
-        [&]
-        {
-            return app.DoChangePartitions(CTovarelBastynManagerApp::CP_LOGIN) == S_OK &&
-                   app.DoChangePartitions(CTovarelBastynManagerApp::CP_LOGOUT) == S_OK;
-        });
+    const double body =
+        tbmtest::MedianMs(kRounds,
+                          [&]
+                          {
+                              return app.DoChangePartitions(CTovarelBastynManagerApp::CP_LOGIN) == S_OK &&
+                                     app.DoChangePartitions(CTovarelBastynManagerApp::CP_LOGOUT) == S_OK;
+                          });
     std::printf(
         "unlock and lock, median of %d: library %.1f ms, ChangePartitions %.1f ms, ratio %.2f (goal 1.5)\n",
         kRounds, direct, job, job / direct);

@@ -7,7 +7,7 @@
 #include "AntivirusDlg.h"
 #include "AntivirusTab.h"
 #include "AppUtilMessageBox.h"
-#include "AvUiHost.h"
+#include "AvUiTestHost.h"
 #include "AvUiManager.h"
 #include "AvTestDatabase.h"
 #include "AvUpdater.h"
@@ -52,29 +52,6 @@ namespace
 auto* const g_log = ::testing::AddGlobalTestEnvironment(new tbmtest::LogCapture);
 
 const char* const kSerial = "AVUIMGR001";
-
-class TestHost : public AvUiHost
-{
-public:
-    std::wstring GetMacro(const std::wstring& name) override
-    {
-        const auto found = macros.find(name);
-        return found == macros.end() ? std::wstring() : found->second;
-    }
-    bool IsClosing() override { return false; }
-    bool IsAntivirusDialogRequested() override { return dialogRequested; }
-    void ShowNotification(const std::wstring& title, const std::wstring& text, int, int) override
-    {
-        notices << QString::fromStdWString(title) + QLatin1Char('|') + QString::fromStdWString(text);
-    }
-    LanguageManager* Languages() override { return nullptr; }
-    PropertyBagHddV2* PropertyBag() override { return bag; }
-
-    std::map<std::wstring, std::wstring> macros;
-    bool dialogRequested = false;
-    QStringList notices;
-    PropertyBagHddV2* bag = nullptr;
-};
 
 // The tray icon's balloons as the platform would get them.
 class RecordingTray : public SysTray

@@ -5,7 +5,7 @@
 #include "AntivirusTab.h"
 #include "AppUtilMessageBox.h"
 #include "AvFeatureContext.h"
-#include "AvUiHost.h"
+#include "AvUiTestHost.h"
 #include "AvUiManager.h"
 #include "CAntivirusScanInfoDlg.h"
 #include "CMessageBoxDlg.h"
@@ -44,29 +44,6 @@
 
 namespace
 {
-class TestHost : public AvUiHost
-{
-public:
-    std::wstring GetMacro(const std::wstring& name) override
-    {
-        const auto found = macros.find(name);
-        return found == macros.end() ? std::wstring() : found->second;
-    }
-    bool IsClosing() override { return closing; }
-    bool IsAntivirusDialogRequested() override { return dialogRequested; }
-    void ShowNotification(const std::wstring& title, const std::wstring& text, int, int) override
-    {
-        notices << QString::fromStdWString(title) + QLatin1Char('|') + QString::fromStdWString(text);
-    }
-    LanguageManager* Languages() override { return nullptr; }
-    PropertyBagHddV2* PropertyBag() override { return bag; }
-
-    std::map<std::wstring, std::wstring> macros;
-    bool closing = false;
-    bool dialogRequested = false;
-    QStringList notices;
-    PropertyBagHddV2* bag = nullptr;
-};
 
 class AvUiTest : public ::testing::Test
 {
