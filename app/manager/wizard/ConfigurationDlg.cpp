@@ -11,8 +11,6 @@
 #include "WideScreen.h"
 #include "WizardPage.h"
 #include "WizardServices.h"
-#include "device/PropertyBagHddV2.h"
-#include "device/PropertyIndex.h"
 #include "ui_ConfigurationDlg.h"
 
 #include <QCloseEvent>
@@ -79,17 +77,10 @@ void ConfigurationDlg::CreatePages()
             WizardPage::Mt("&Password Settings"));
     if (!m_showOtherPages)
         return;
-    CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance();
     if (CloudPageAllowed())
         AddPage(new CConfigurationPageOnlineServices(m_ui->tabWidget),
                 WizardPage::Mt("&TRMC Cloud Settings"));
-    if (!app)
-        return;
-    std::wstring enabled;
-    std::wstring source;
-    const bool enabledRead = SUCCEEDED(app->GetPropertyBag()->GetStringProperty(OSS_ENABLED, enabled));
-    app->GetPropertyBag()->GetStringProperty(OSS_SOURCE, source);
-    if (enabledRead && enabled == L"false" && source == L"USER")
+    if (WizardServices::Instance().IsOssSwitchedOffByUser())
         AddPage(new ConfigurationPageUserInfo(m_ui->tabWidget), WizardPage::Mt("Contact Info"));
 }
 
@@ -98,7 +89,7 @@ bool ConfigurationDlg::CloudPageAllowed()
     WizardServices& services = WizardServices::Instance();
     CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance();
     return !services.IsOssInCorporateMode() && !(app && app->IsNetworkDisabled()) &&
-           !services.HasTrmcMasterPassword() && !services.IssOssSetFromTLX();
+           !services.HasMasterPassword() && !services.IssOssSetFromTLX();
 }
 
 bool ConfigurationDlg::IsOkEnabled() const

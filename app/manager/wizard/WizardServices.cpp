@@ -1,6 +1,8 @@
 #include "WizardServices.h"
 
 #include "CTovarelBastynManagerApp.h"
+#include "device/PropertyBagHddV2.h"
+#include "device/PropertyIndex.h"
 #include "remote/OnlineSecurityServices.h"
 
 #include <mutex>
@@ -91,18 +93,42 @@ bool WizardServices::IssOssSetFromTLX()
     return app && app->IssOssSetFromTLX();
 }
 
-bool WizardServices::HasTrmcMasterPassword()
+bool WizardServices::IsOssSwitchedOffByUser()
+{
+    CTovarelBastynManagerApp* app = App();
+    if (!app)
+        return false;
+    std::wstring enabled;
+    std::wstring source;
+    const bool enabledRead = SUCCEEDED(app->GetPropertyBag()->GetStringProperty(OSS_ENABLED, enabled));
+    app->GetPropertyBag()->GetStringProperty(OSS_SOURCE, source);
+    return enabledRead && enabled == L"false" && source == L"USER";
+}
+
+namespace
+{
+// A failed answer counts as no master password.
+bool MasterPassword(std::wstring& source)
 {
     CTovarelBastynManagerApp* app = App();
     if (!app)
         return false;
     bool has = false;
     int type = 0;
+    return SUCCEEDED(app->HasMasterPassword(&has, &type, &source)) && has;
+}
+} // namespace
+
+bool WizardServices::HasMasterPassword()
+{
     std::wstring source;
-    // A failed answer counts as no master password.
-    if (FAILED(app->HasMasterPassword(&has, &type, &source)))
-        return false;
-    return has && source == L"TRMC";
+    return MasterPassword(source);
+}
+
+bool WizardServices::HasTrmcMasterPassword()
+{
+    std::wstring source;
+    return MasterPassword(source) && source == L"TRMC";
 }
 
 namespace

@@ -38,6 +38,11 @@ public:
     // Returns once the worker has ended.
     virtual void StopOSS();
     virtual bool IssOssSetFromTLX();
+    // The user switched remote management off (OSS_ENABLED read as "false",
+    // OSS_SOURCE "USER"): the configuration then offers the contact values.
+    virtual bool IsOssSwitchedOffByUser();
+    // The drive has a master password, whoever set it.
+    virtual bool HasMasterPassword();
     // The drive has a master password that the management server set.
     virtual bool HasTrmcMasterPassword();
 

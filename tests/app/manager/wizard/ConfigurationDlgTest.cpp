@@ -36,6 +36,15 @@ protected:
         else
             bag().DeleteProperty(OSS_SOURCE);
     }
+    // The stored password type and who set the master password (null: not stored).
+    void setMaster(const wchar_t* type, const wchar_t* source)
+    {
+        ASSERT_EQ(bag().SetStringProperty(IS_PASS_SET, type), S_OK);
+        if (source)
+            ASSERT_EQ(bag().SetStringProperty(MP_SOURCE, source), S_OK);
+        else
+            bag().DeleteProperty(MP_SOURCE);
+    }
     std::unique_ptr<ConfigurationDlg> makeDialog(bool normal, bool others)
     {
         auto dialog = std::make_unique<ConfigurationDlg>(normal, others, nullptr);
@@ -104,7 +113,10 @@ TEST_F(ConfigurationDlgTest, TheContactTabNeedsRemoteManagementSwitchedOffByTheU
         SCOPED_TRACE(c.name);
         setCloud(c.enabled, c.source);
         fake->corporate = c.corporate;
-        fake->trmcMaster = c.master;
+        if (c.master)
+            setMaster(L"MASTER_AND_USER", L"TRMC");
+        else
+            setMaster(L"USER_PASS", L"NONE");
         fake->tlx = c.tlx;
         auto dialog = makeDialog(true, c.others);
         EXPECT_EQ(dialog->TabTitles(), c.tabs);
@@ -114,6 +126,36 @@ TEST_F(ConfigurationDlgTest, TheContactTabNeedsRemoteManagementSwitchedOffByTheU
         // Re-translating titles each tab by its own page.
         dialog->Retranslate();
         EXPECT_EQ(dialog->TabTitles(), c.tabs);
+    }
+}
+
+TEST_F(ConfigurationDlgTest, AnyMasterPasswordHidesTheCloudTabWhoeverSetIt)
+{
+    makeAppWithDrive();
+    setCloud(L"true", L"USER");
+    const struct
+    {
+        const char* name;
+        const wchar_t* type;
+        const wchar_t* source; // null: not stored
+        bool cloudTab;
+    } cases[] = {
+        {"source never stored", L"MASTER_AND_DEFAULT", nullptr, false},
+        {"empty source", L"MASTER_AND_USER", L"", false},
+        {"local administrator tool", L"MASTER_AND_USER", L"TLX", false},
+        {"management server", L"MASTER_AND_USER", L"TRMC", false},
+        {"the user's own", L"MASTER_AND_USER", L"USER", true},
+        {"none", L"MASTER_AND_USER", L"NONE", true},
+        {"user password only", L"USER_PASS", L"TLX", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        setMaster(c.type, c.source);
+        auto dialog = makeDialog(true, true);
+        EXPECT_EQ(dialog->TabTitles().contains(QStringLiteral("&TRMC Cloud Settings")), c.cloudTab);
+        dialog->Retranslate();
+        EXPECT_EQ(dialog->TabTitles().contains(QStringLiteral("&TRMC Cloud Settings")), c.cloudTab);
     }
 }
 
