@@ -134,8 +134,8 @@ bool CTovarelBastynManagerApp::SetClosedGracefully(bool value)
     const HRESULT rc = propertyBag_.SetBoolProperty(PRIVATE_CLOSED_GRACEFULL, value ? L"true" : L"false");
     if (FAILED(rc))
     {
-        AppUtil::ShowMessageBox(nullptr, L"Error", GetErrorText(rc).c_str(), !suppressPopups_, AppUtil::MbOk,
-                                3);
+        AppUtil::ShowMessageBox(nullptr, TranslateTextQ("Error"), QString::fromStdWString(GetErrorText(rc)),
+                                !suppressPopups_, AppUtil::MbOk, 3);
         return false;
     }
     propertyBag_.DeleteProperty(UPGRADE_VERSIONS_LIST);
@@ -167,7 +167,8 @@ int CTovarelBastynManagerApp::IsFirstRun(bool* firstRun)
         ErrorLogging::Log(ErrorLogging::GetInstance(),
                           L"App.InitInstance - GetStoredPasswordType returnd an error: 0x%08X, quiting",
                           static_cast<std::uint32_t>(rc));
-        AppUtil::ShowMessageBox(nullptr, L"Error", GetErrorText(rc).c_str(), true, AppUtil::MbOk, 3);
+        AppUtil::ShowMessageBox(nullptr, TranslateTextQ("Error"), QString::fromStdWString(GetErrorText(rc)),
+                                true, AppUtil::MbOk, 3);
         return 0;
     }
     // No user password yet.

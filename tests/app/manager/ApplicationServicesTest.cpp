@@ -100,10 +100,7 @@ TEST_F(ApplicationServicesTest, TheLanguageSwitchesAtOnceAndIsStoredOnlyWhenAske
 {
     makeApp();
     openDrive();
-    const char* const codes[] = {"en", "de", "fr", "es"};
-    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
-        app->GetLanguageManager()->SetLanguageFile(
-            slot, (QString::fromUtf8(TBM_BIN_DIR) + "/TBMH_" + codes[slot]).toStdWString());
+    useBuiltTranslations();
     ASSERT_TRUE(app->GetLanguageManager()->SetLanguage(LanguageManager::kEnglish));
 
     EXPECT_EQ(app->ChangeLanguage(LanguageManager::kFrench, true), S_OK);
@@ -166,6 +163,49 @@ TEST_F(ApplicationServicesTest, AClosedStateThatCannotBeStoredIsShown)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].title, "Error");
     EXPECT_EQ(boxes[0].icon, 3);
+}
+
+TEST_F(ApplicationServicesTest, ErrorBoxesAreTitledInTheUsersLanguage)
+{
+    // Without a drive both the closed state and the password type fail.
+    const struct
+    {
+        const char* name;
+        std::function<void(CTovarelBastynManagerApp&)> fail;
+    } roads[] = {
+        {"closed state", [](CTovarelBastynManagerApp& a) { a.SetClosedGracefully(true); }},
+        {"password type",
+         [](CTovarelBastynManagerApp& a)
+         {
+             bool firstRun = false;
+             a.IsFirstRun(&firstRun);
+         }},
+    };
+    const struct
+    {
+        int slot;
+        const char* title;
+    } languages[] = {
+        {LanguageManager::kEnglish, "Error"},
+        {LanguageManager::kGerman, "Fehler"},
+        {LanguageManager::kFrench, "Erreur"},
+        {LanguageManager::kSpanish, "Error"},
+    };
+    makeApp();
+    useBuiltTranslations();
+    for (const auto& language : languages)
+    {
+        ASSERT_TRUE(app->GetLanguageManager()->SetLanguage(language.slot));
+        for (const auto& road : roads)
+        {
+            SCOPED_TRACE(std::string(road.name) + " in " + LanguageManager::LocaleName(language.slot));
+            CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+            road.fail(*app);
+            const QList<MessageBoxRequest> boxes = CMessageBoxDlg::TakeAnsweredRequests();
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_EQ(boxes[0].title.toStdString(), language.title);
+        }
+    }
 }
 
 TEST_F(ApplicationServicesTest, OnlyExactlyTrueSuppressesTheImproperDisconnectWarning)

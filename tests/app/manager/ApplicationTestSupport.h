@@ -7,6 +7,7 @@
 #include "CTovarelBastynManagerApp.h"
 #include "DeviceDefaults.h"
 #include "ErrorLogging.h"
+#include "LanguageManager.h"
 #include "ManagerTestSupport.h"
 #include "SimWorld.h"
 #include "device/DeviceWrapper.h"
@@ -163,6 +164,15 @@ protected:
         ASSERT_TRUE(DeviceWrapper::Instance()->Initialize(folder.c_str(), nullptr));
         bound = true;
         ASSERT_EQ(app->GetPropertyBag()->Init(DeviceWrapper::Instance(), nullptr), S_OK);
+    }
+
+    // The language manager loads the four compiled translations beside the tests.
+    void useBuiltTranslations()
+    {
+        const char* const codes[] = {"en", "de", "fr", "es"};
+        for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
+            app->GetLanguageManager()->SetLanguageFile(
+                slot, (QString::fromUtf8(TBM_BIN_DIR) + "/TBMH_" + codes[slot]).toStdWString());
     }
 
     // Unlocks the drive with the factory user password: the secure partition mounts.

@@ -460,10 +460,7 @@ TEST_F(SetupWizzardTest, TheLanguageComboListsTheInstalledGroupsAndSwitches)
          2},
         {"none", {}, 0, {}, -1},
     };
-    const char* const codes[] = {"en", "de", "fr", "es"};
-    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
-        app->GetLanguageManager()->SetLanguageFile(
-            slot, (QString::fromUtf8(TBM_BIN_DIR) + "/TBMH_" + codes[slot]).toStdWString());
+    useBuiltTranslations();
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
