@@ -188,14 +188,8 @@ void CSetupPageUserInfo::OnBnClickedApply()
     const int unfit = ContactInfo::FirstValueNotFitting(values);
     if (unfit >= 0)
     {
-        QString label = Mt(ContactInfo::LabelOf(unfit));
-        if (label.endsWith(QLatin1Char(':')))
-            label.chop(1);
-        AppUtil::ShowMessageBox(
-            Wizard(), Mt("Error"),
-            Mt("The %1 field is too long or holds characters that cannot be stored on the device.")
-                .arg(label),
-            true, AppUtil::MbOk, 3);
+        AppUtil::ShowMessageBox(Wizard(), Mt("Error"), ContactInfo::NotFittingMessage(unfit), true,
+                                AppUtil::MbOk, 3);
         return;
     }
     CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance();

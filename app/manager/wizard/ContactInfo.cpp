@@ -6,6 +6,8 @@
 #include "device/PropertyIndex.h"
 #include "device/SlotTable.h"
 
+#include <QCoreApplication>
+
 namespace ContactInfo
 {
 namespace
@@ -46,6 +48,18 @@ const char* PropertyName(int field)
 const char* LabelOf(int field)
 {
     return kFields[field].label;
+}
+
+QString NotFittingMessage(int field)
+{
+    // The label without its colon, and without the blank that some languages
+    // put before it ("Commentaires :"), so the sentence reads evenly.
+    QString label = QCoreApplication::translate("MTEXT", LabelOf(field)).trimmed();
+    if (label.endsWith(QLatin1Char(':')))
+        label.chop(1);
+    return QCoreApplication::translate(
+               "MTEXT", "The %1 field is too long or holds characters that cannot be stored on the device.")
+        .arg(label.trimmed());
 }
 
 int SlotCapacity(int field)

@@ -30,6 +30,8 @@ int PropertyOf(int field);
 const char* PropertyName(int field);
 // The label the edit pages show for it, untranslated.
 const char* LabelOf(int field);
+// The translated refusal of a value that FirstValueNotFitting names.
+QString NotFittingMessage(int field);
 // Characters the edit fields accept, and the part of the comments stored.
 constexpr int kFieldLength = 249;
 

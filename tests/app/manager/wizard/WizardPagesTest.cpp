@@ -219,6 +219,41 @@ TEST_F(ContactPageTest, AValueTheDriveCannotHoldIsRefusedAndNothingIsWritten)
     }
 }
 
+TEST_F(ContactPageTest, TheRefusalNamesTheFieldWithoutItsColonInEveryLanguage)
+{
+    useBuiltTranslations();
+    ConfigurationPageUserInfo configuration(nullptr);
+    configuration.show();
+    show();
+    const struct
+    {
+        int slot;
+        const char* opening; // the message up to the field's name and the word after it
+    } cases[] = {
+        {LanguageManager::kEnglish, "The Comments field is"},
+        {LanguageManager::kGerman, "Das Feld Kommentare ist"},
+        // The French label reads "Commentaires :", with a blank before the colon.
+        {LanguageManager::kFrench, "Le champ Commentaires est"},
+        {LanguageManager::kSpanish, "El campo Comentarios es"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(LanguageManager::LocaleName(c.slot));
+        ASSERT_TRUE(app->GetLanguageManager()->SetLanguage(c.slot));
+        for (QWidget* form : {static_cast<QWidget*>(page.get()), static_cast<QWidget*>(&configuration)})
+        {
+            // A character the drive's store cannot keep.
+            form->findChild<QPlainTextEdit*>(QStringLiteral("m_edtComments"))
+                ->setPlainText(QString::fromUtf8("\xe5\xad\x97"));
+            CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+            form->findChild<QPushButton*>(QStringLiteral("m_btApply"))->click();
+            const auto texts = answeredTexts();
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0].rfind(c.opening, 0), 0u) << texts[0];
+        }
+    }
+}
+
 TEST_F(ContactPageTest, EditsSurviveLeavingThePageAndCancelRestoresTheStoredValues)
 {
     ASSERT_EQ(bag().SetStringProperty(DEVICE_ADMINISTRATOR, L"Stored"), S_OK);
