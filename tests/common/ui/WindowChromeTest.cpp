@@ -1,14 +1,18 @@
 // The title bar's drag and close rules, the wide-screen sizes, the squeezed
-// label and the splash screen's progress line.
+// label, the splash screen's progress line and the style sheets' pictures.
 #include "CaseName.h"
 #include "UiTestSupport.h"
 
 #include "KSqueezedTextLabel.h"
 #include "NewProgressDlg.h"
 #include "TTitleBar.h"
+#include "UiResources.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -287,3 +291,30 @@ TEST_F(SplashScreenTest, AClickHidesItAndStartUpCanShowItAgain)
     EXPECT_TRUE(splash->IsShown());
     delete splash;
 }
+
+namespace
+{
+// A picture a style sheet names but the resources lack leaves its widget
+// empty without a word from the toolkit.
+TEST(StyleSheetResourcesTest, EveryPictureAStyleSheetNamesIsInTheResources)
+{
+    UiResources::Init();
+    const QRegularExpression url(QStringLiteral("url\\(\\s*([^)\\s]+)\\s*\\)"));
+    QDirIterator sheets(QStringLiteral(":/qss"), {QStringLiteral("*.qss")});
+    int seen = 0;
+    while (sheets.hasNext())
+    {
+        const QString sheet = sheets.next();
+        QFile file(sheet);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << sheet.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = url.globalMatch(text); match.hasNext();)
+        {
+            const QString picture = match.next().captured(1);
+            ++seen;
+            EXPECT_TRUE(QFile::exists(picture)) << sheet.toStdString() << " names " << picture.toStdString();
+        }
+    }
+    EXPECT_GT(seen, 0) << "no style sheet was read";
+}
+} // namespace
