@@ -11,6 +11,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace
 {
@@ -73,6 +76,9 @@ CAntivirusScanInfoDlg::CAntivirusScanInfoDlg(QWidget* parentTab)
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setShowGrid(false);
+    // Long paths give way in their middle, where the folders are, so the
+    // states at the right stay in the window.
+    table->setTextElideMode(Qt::ElideMiddle);
     // The table keeps its order itself: the view's own sorting would sort
     // every row again for each one added.
     const bool sorting = table->isSortingEnabled();
@@ -148,6 +154,8 @@ void CAntivirusScanInfoDlg::AddRow(const QString& file, const QString& threat, c
     QTableWidget* table = m_ui->tblScanInfo;
     QTableWidgetItem* cells[4] = {new QTableWidgetItem(file), new QTableWidgetItem(threat),
                                   new ScanStateItem(initialState), new ScanStateItem(finalState)};
+    // The whole path of a file whose cell shows it shortened.
+    cells[0]->setToolTip(file);
     const int column = table->horizontalHeader()->sortIndicatorSection();
     const int row = SortedRowFor(*cells[column >= 0 && column < 4 ? column : 0]);
     table->insertRow(row);
@@ -171,8 +179,24 @@ void CAntivirusScanInfoDlg::FitAndScroll()
     m_fitPending = false;
     QTableWidget* table = m_ui->tblScanInfo;
     table->resizeColumnsToContents();
+    FitFileColumn();
     if (m_lastAdded)
         table->scrollToItem(m_lastAdded);
+}
+
+void CAntivirusScanInfoDlg::FitFileColumn()
+{
+    QTableWidget* table = m_ui->tblScanInfo;
+    QHeaderView* header = table->horizontalHeader();
+    // The room the columns have once the row numbers and a vertical scroll
+    // bar took theirs, so that rows added later cannot push the last column out.
+    int room = table->contentsRect().width() - table->verticalScrollBar()->sizeHint().width();
+    if (!table->verticalHeader()->isHidden())
+        room -= table->verticalHeader()->sizeHint().width();
+    for (int column = 1; column < header->count(); ++column)
+        room -= header->sectionSize(column);
+    if (header->sectionSize(0) > room)
+        header->resizeSection(0, std::max(room, header->minimumSectionSize()));
 }
 
 void CAntivirusScanInfoDlg::showEvent(QShowEvent* event)
@@ -194,7 +218,9 @@ void CAntivirusScanInfoDlg::OnBnClickedOk()
 
 void CAntivirusScanInfoDlg::Retranslate()
 {
-    m_titleBar->SetCaption(tr("Scan Log"));
+    // The listener runs before the form's own language-change event arrives:
+    // the caption comes from the translator, in the form's context.
+    m_titleBar->SetCaption(QCoreApplication::translate("AntivirusScanInfoDlg", "Scan Log"));
 }
 
 void CAntivirusScanInfoDlg::changeEvent(QEvent* event)

@@ -59,6 +59,8 @@ private slots:
 private:
     int SortedRowFor(const QTableWidgetItem& item) const;
     void ScheduleFit();
+    // Narrows the file column so the state columns stay in the window.
+    void FitFileColumn();
 
     std::unique_ptr<Ui::AntivirusScanInfoDlg> m_ui;
     TTitleBar* m_titleBar = nullptr;

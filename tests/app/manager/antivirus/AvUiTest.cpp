@@ -10,6 +10,7 @@
 #include "CAntivirusScanInfoDlg.h"
 #include "CMessageBoxDlg.h"
 #include "EventsFromAv.h"
+#include "LanguageManager.h"
 #include "PropertyBagHddV2.h"
 #include "StoreTestSupport.h"
 #include "SysTray.h"
@@ -762,6 +763,43 @@ TEST_F(AvUiTest, RowsGoWhereTheOrderWantsThemAndClearEmpties)
     viewer.Clear();
     viewer.AddRow(QStringLiteral("only"), QStringLiteral("[CLEAN]"), QStringLiteral("clean"), QString());
     EXPECT_EQ(files(), QStringList{"only"});
+}
+
+TEST_F(AvUiTest, TheFinalStateStaysInsideTheWindowInEveryLanguage)
+{
+    LanguageManager languages;
+    const char* const files[] = {"TBMH_en", "TBMH_de", "TBMH_fr", "TBMH_es"};
+    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
+        languages.SetLanguageFile(slot,
+                                  (QStringLiteral(TBM_TRANSLATIONS_DIR "/") + files[slot]).toStdWString());
+    const QString deep = QStringLiteral("E:\\") +
+                         QStringLiteral("Projects\\Quarterly reports\\").repeated(6) +
+                         QStringLiteral("summary.docx");
+    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
+    {
+        SCOPED_TRACE(LanguageManager::LocaleName(slot));
+        ASSERT_TRUE(languages.SetLanguage(slot));
+        QWidget tab;
+        CAntivirusScanInfoDlg viewer(&tab);
+        // Enough rows for a vertical scroll bar, and one path far wider than the window.
+        for (int row = 0; row < 40; ++row)
+            viewer.AddRow(row == 0 ? deep : QStringLiteral("E:\\f%1.txt").arg(row),
+                          QStringLiteral("[EICAR-Test-File]"), QStringLiteral("archive repack failed"),
+                          QStringLiteral("password protected"));
+        viewer.show();
+        QApplication::processEvents();
+        QTableWidget* table = viewer.Table();
+        const QHeaderView* header = table->horizontalHeader();
+        EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3), table->viewport()->width());
+        // The states are still whole; the path gives way and is there in full as its tip.
+        const QFontMetrics metrics(table->font());
+        EXPECT_GT(header->sectionSize(2), metrics.horizontalAdvance(QStringLiteral("archive repack failed")));
+        EXPECT_GT(header->sectionSize(3), metrics.horizontalAdvance(QStringLiteral("password protected")));
+        const QList<QTableWidgetItem*> found = table->findItems(deep, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0]->toolTip(), deep);
+        viewer.hide();
+    }
 }
 
 // ---- UI manager --------------------------------------------------------
