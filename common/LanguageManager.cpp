@@ -5,6 +5,7 @@
 #include "IMultilangSupport.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QReadLocker>
 #include <QTranslator>
 #include <QWriteLocker>
@@ -20,14 +21,27 @@ struct LocaleNames
 {
     const char* windowsName; // the name the drive tools always set
     const char* hostName;    // the same language where the host does not know that name
+    const char* toolkitFile; // the toolkit's own texts: standard buttons, file choosers
 };
 
 const LocaleNames kLocales[LanguageManager::kLanguageCount] = {
-    {"english", "en_US.UTF-8"},
-    {"german", "de_DE.UTF-8"},
-    {"french", "fr_FR.UTF-8"},
-    {"spanish", "es_ES.UTF-8"},
+    {"english", "en_US.UTF-8", "qtbase_en"},
+    {"german", "de_DE.UTF-8", "qtbase_de"},
+    {"french", "fr_FR.UTF-8", "qtbase_fr"},
+    {"spanish", "es_ES.UTF-8", "qtbase_es"},
 };
+
+// The toolkit's translations of its own texts from the host's toolkit
+// installation. Without them the standard buttons stay in English, which is
+// no reason to refuse a language.
+std::unique_ptr<QTranslator> LoadToolkitTexts(int slot)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QString::fromLatin1(kLocales[slot].toolkitFile),
+                          QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    return translator;
+}
 } // namespace
 
 LanguageManager::LanguageManager(QCoreApplication* application)
@@ -41,8 +55,13 @@ LanguageManager::~LanguageManager()
 {
     QWriteLocker guard(&lock_);
     if (application_)
+    {
         application_->removeTranslator(translator_.get());
+        if (toolkit_)
+            application_->removeTranslator(toolkit_.get());
+    }
     translator_.reset();
+    toolkit_.reset();
 }
 
 void LanguageManager::SetLanguageFile(int slot, const std::wstring& path)
@@ -59,6 +78,8 @@ bool LanguageManager::SetLanguage(int slot)
     if (files_[slot].empty() || !fresh->load(quor::HostPath(files_[slot])))
         return false;
 
+    std::unique_ptr<QTranslator> toolkit = LoadToolkitTexts(slot);
+
     std::unique_ptr<QTranslator> old;
     {
         QWriteLocker guard(&lock_);
@@ -69,9 +90,14 @@ bool LanguageManager::SetLanguage(int slot)
     // Installing sends the language-change event that designer forms re-translate on.
     if (application_)
     {
+        if (toolkit)
+            application_->installTranslator(toolkit.get());
+        if (toolkit_)
+            application_->removeTranslator(toolkit_.get());
         application_->installTranslator(translator_.get());
         application_->removeTranslator(old.get());
     }
+    toolkit_ = std::move(toolkit);
     old.reset();
 
     if (!std::setlocale(LC_ALL, kLocales[slot].windowsName))

@@ -60,5 +60,7 @@ private:
     // sees a translator being loaded.
     mutable QReadWriteLock lock_;
     std::unique_ptr<QTranslator> translator_;
+    // The toolkit's texts in the current language; GUI thread only.
+    std::unique_ptr<QTranslator> toolkit_;
     std::atomic<int> current_{-1}; // read by workers choosing the system-message language
 };

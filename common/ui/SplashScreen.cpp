@@ -4,6 +4,7 @@
 #include "UiResources.h"
 #include "WideScreen.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
 
@@ -127,6 +128,10 @@ void SplashScreen::drawContents(QPainter* painter)
                           .arg(VersionMinor)
                           .arg(VersionRevision)
                           .arg(VersionBuild));
-    painter->drawText(area, Qt::AlignHCenter | Qt::AlignBottom,
-                      QStringLiteral("Tovarel Bastyn hardware-encrypted storage"));
+    painter->drawText(area, Qt::AlignHCenter | Qt::AlignBottom, Tagline());
+}
+
+QString SplashScreen::Tagline()
+{
+    return QCoreApplication::translate("MTEXT", "Tovarel Bastyn hardware-encrypted storage");
 }

@@ -33,6 +33,8 @@ public:
     void SetText(const QString& text);
     QString Text() const;
     QWidget* GetWidget() override { return this; }
+    // The line under the picture, in the language of the moment it is drawn.
+    static QString Tagline();
 
 signals:
     void SetText_SI();

@@ -873,6 +873,10 @@ Bei Kennwörtern wird die Groß-/Kleinschreibung beachtet. Bitte stellen Sie sic
         <source>Keyboard</source>
         <translation>Tastatur</translation>
     </message>
+    <message>
+        <source>Tovarel Bastyn hardware-encrypted storage</source>
+        <translation>Tovarel Bastyn – hardwareverschlüsselter Speicher</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

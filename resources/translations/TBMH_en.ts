@@ -873,6 +873,10 @@ Passwords are case sensitive, please make sure Caps Lock is off and try again.</
         <source>Keyboard</source>
         <translation>Keyboard</translation>
     </message>
+    <message>
+        <source>Tovarel Bastyn hardware-encrypted storage</source>
+        <translation>Tovarel Bastyn hardware-encrypted storage</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

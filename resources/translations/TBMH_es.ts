@@ -873,6 +873,10 @@ Las contraseñas distinguen entre mayúsculas y minúsculas; asegúrese de que B
         <source>Keyboard</source>
         <translation>Teclado</translation>
     </message>
+    <message>
+        <source>Tovarel Bastyn hardware-encrypted storage</source>
+        <translation>Tovarel Bastyn – almacenamiento cifrado por hardware</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

@@ -873,6 +873,10 @@ Les mots de passe respectent la casse ; vérifiez que la touche Verr. Maj est d�
         <source>Keyboard</source>
         <translation>Clavier</translation>
     </message>
+    <message>
+        <source>Tovarel Bastyn hardware-encrypted storage</source>
+        <translation>Tovarel Bastyn – stockage chiffré par le matériel</translation>
+    </message>
 </context>
 <context>
     <name>NewProgressDlg</name>

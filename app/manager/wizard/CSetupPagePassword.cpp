@@ -69,7 +69,6 @@ CSetupPagePassword::CSetupPagePassword(QWidget* parent) : WizardPage(parent), m_
     if (WideScreen::IsWide())
         m_ui->bottomSpacer->changeSize(20, 40);
     ApplyLook(QStringLiteral("SetupPagePassword"));
-    m_ui->m_keyboardButton->setText(Mt("Keyboard"));
 
     if (CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance())
         m_policy.Load(*app->GetPropertyBag(), L"CSetupPagePassword");
@@ -108,6 +107,7 @@ void CSetupPagePassword::Retranslate()
     m_ui->m_lblPassword->setText(Mt("Password:"));
     m_ui->m_lblConfirmPassword->setText(Mt("Confirm Password:"));
     m_ui->m_btnApply->setText(Mt("&Apply"));
+    m_ui->m_keyboardButton->setText(Mt("Keyboard"));
     m_ui->m_gbxPasswordInfo->setTitle(Mt("Password Info"));
     m_ui->m_lblPwdMatch->setText(Mt("Passwords match"));
     m_ui->m_lblMinCharacters->setText(

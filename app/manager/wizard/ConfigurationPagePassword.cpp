@@ -60,7 +60,6 @@ ConfigurationPagePassword::ConfigurationPagePassword(QWidget* parent, bool askOl
     m_ui->setupUi(this);
     ClassicStyle::Apply(m_ui->m_btnApply);
     ApplyLook(QStringLiteral("ConfigurationPagePassword"));
-    m_ui->m_keyboardButton->setText(Mt("Keyboard"));
     m_ui->m_lblOldPassword->setVisible(askOld);
     m_ui->m_edtOldPassword->setVisible(askOld);
     if (CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance())
@@ -102,6 +101,7 @@ void ConfigurationPagePassword::Retranslate()
     m_ui->m_lblNewPassword->setText(Mt("New Password:"));
     m_ui->m_lblConfirmNewPassword->setText(Mt("Confirm New Password:"));
     m_ui->m_btnApply->setText(Mt("&Apply"));
+    m_ui->m_keyboardButton->setText(Mt("Keyboard"));
     m_ui->m_gbxPasswordInfo->setTitle(Mt("Password Info"));
     m_ui->m_lblPwdMatch->setText(Mt("Passwords match"));
     const struct

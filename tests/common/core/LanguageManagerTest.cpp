@@ -112,6 +112,39 @@ TEST_F(LanguageManagerTest, MissingFileKeepsTheOldLanguage)
     manager.UnregisterListener(&listener);
 }
 
+TEST_F(LanguageManagerTest, TheToolkitsOwnTextsFollowTheLanguage)
+{
+    // Standard buttons and file choosers take these from the toolkit.
+    const struct
+    {
+        int slot;
+        const char* yes;
+        const char* retry;
+        const char* lookIn;
+    } cases[] = {
+        {LanguageManager::kGerman, "&Ja", "Wiederholen", "Suchen in:"},
+        {LanguageManager::kFrench, "&Oui",
+         "R\xc3\xa9"
+         "essayer",
+         "Voir dans :"},
+        {LanguageManager::kSpanish, "&S\xc3\xad", "Reintentar", "Ver en:"},
+        {LanguageManager::kEnglish, "&Yes", "Retry", "Look in:"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(LanguageManager::LocaleName(c.slot));
+        ASSERT_TRUE(manager.SetLanguage(c.slot));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString::fromUtf8(c.yes));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Retry"), QString::fromUtf8(c.retry));
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8(c.lookIn));
+    }
+    // A switch that fails keeps the toolkit's texts with the program's.
+    ASSERT_TRUE(manager.SetLanguage(LanguageManager::kGerman));
+    manager.SetLanguageFile(LanguageManager::kFrench, file("TBMH_none"));
+    EXPECT_FALSE(manager.SetLanguage(LanguageManager::kFrench));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Ja"));
+}
+
 TEST_F(LanguageManagerTest, SetsTheMatchingCLocaleWhereTheHostHasIt)
 {
     ASSERT_TRUE(manager.SetLanguage(LanguageManager::kFrench));
