@@ -1,15 +1,21 @@
 // The engine library over libclamav: one compiled engine shared by every
 // instance, one report per scanned file, and the answer carried out on the
-// file the library opened itself.
+// file the library opened itself. A hit inside a zip removes only the member
+// that holds it; other archives are never rewritten and stay whole.
 #include "ThreatScanner.h"
 #include "WideText.h"
 
 #include <clamav.h>
+#include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +45,8 @@ std::atomic<ThreatScannerEventCallback> g_eventCallback{nullptr};
 std::atomic<void*> g_eventContext{nullptr};
 
 constexpr long kTmpfsMagic = 0x01021994;
+// Rewrites of one archive in one scan, one infected member each.
+constexpr int kMaxMemberRemovals = 64;
 
 void ForwardMessage(enum cl_msg severity, const char* fullmsg, const char*, void*)
 {
@@ -186,6 +194,182 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
     return true;
 }
 
+// One member of an open zip, read whole.
+bool ReadMember(zip_t* archive, zip_uint64_t index, std::string& bytes)
+{
+    zip_stat_t st;
+    if (zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return false;
+    zip_file_t* member = zip_fopen_index(archive, index, 0);
+    if (!member)
+        return false;
+    bytes.resize(st.size);
+    const zip_int64_t read = zip_fread(member, bytes.data(), st.size);
+    zip_fclose(member);
+    return read >= 0 && static_cast<zip_uint64_t>(read) == st.size;
+}
+
+// The archive's bytes once its changes are written, from a kept buffer source.
+bool CloseIntoBytes(zip_t* archive, zip_source_t* buffer, std::string& bytes)
+{
+    if (zip_close(archive) != 0)
+    {
+        zip_discard(archive);
+        return false;
+    }
+    bytes.clear();
+    if (zip_source_open(buffer) != 0)
+        return false;
+    char chunk[65536];
+    zip_int64_t n;
+    while ((n = zip_source_read(buffer, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, static_cast<size_t>(n));
+    zip_source_close(buffer);
+    return n == 0;
+}
+
+// Whether these bytes, scanned alone, hold a threat: a member is removed
+// only when it is infected itself, whatever layer the engine named.
+using InfectedTest = std::function<bool(const std::string& bytes, const std::string& name)>;
+
+size_t RemoveMember(zip_t* archive, const std::vector<std::string>& chain, size_t at, bool& emptied,
+                    const InfectedTest& infected, std::vector<std::string>& names);
+
+// RemoveMember for the member at `index`, which `chain[at]` may name.
+size_t RemoveMemberAt(zip_t* archive, zip_int64_t index, const std::vector<std::string>& chain, size_t at,
+                      bool& emptied, const InfectedTest& infected, std::vector<std::string>& names)
+{
+    emptied = false;
+    const char* entry = zip_get_name(archive, static_cast<zip_uint64_t>(index), 0);
+    if (!entry)
+        return 0;
+    names[at] = entry;
+    const auto whole = [&]() -> size_t
+    {
+        std::string member;
+        if (!ReadMember(archive, static_cast<zip_uint64_t>(index), member) || !infected(member, chain[at]))
+            return 0;
+        if (zip_get_num_entries(archive, 0) <= 1)
+        {
+            emptied = true;
+            return at + 1;
+        }
+        return zip_delete(archive, static_cast<zip_uint64_t>(index)) == 0 ? at + 1 : 0;
+    };
+    if (at + 1 == chain.size())
+        return whole();
+    std::string bytes;
+    if (!ReadMember(archive, static_cast<zip_uint64_t>(index), bytes))
+        return whole();
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* inner = buffer ? zip_open_from_source(buffer, 0, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!inner)
+    {
+        if (buffer)
+            zip_source_free(buffer);
+        return whole();
+    }
+    zip_source_keep(buffer);
+    bool innerEmptied = false;
+    const size_t removed = RemoveMember(inner, chain, at + 1, innerEmptied, infected, names);
+    std::string rewritten;
+    if (removed == 0 || innerEmptied)
+    {
+        zip_discard(inner);
+        zip_source_free(buffer);
+        return whole();
+    }
+    const bool closed = CloseIntoBytes(inner, buffer, rewritten);
+    zip_source_free(buffer);
+    if (!closed)
+        return whole();
+    void* copy = ::malloc(rewritten.empty() ? 1 : rewritten.size());
+    if (!copy)
+        return 0;
+    std::copy(rewritten.begin(), rewritten.end(), static_cast<char*>(copy));
+    zip_source_t* source = zip_source_buffer(archive, copy, rewritten.size(), 1);
+    if (!source)
+    {
+        ::free(copy);
+        return 0;
+    }
+    if (zip_file_replace(archive, static_cast<zip_uint64_t>(index), source, 0) != 0)
+    {
+        zip_source_free(source);
+        return 0;
+    }
+    return removed;
+}
+
+// Removes from `archive` the member that `chain` leads to, a member of a
+// member where that member is a zip too, and returns how many names of the
+// chain the removed member took (0: nothing removed); `names` receives the
+// members' names as the archives hold them. Where the inner format cannot be
+// rewritten, or the inner zip would be left empty, the member of this archive
+// that holds the hit goes whole. `emptied`: that member is this archive's
+// only one; nothing is changed then and the caller decides.
+size_t RemoveMember(zip_t* archive, const std::vector<std::string>& chain, size_t at, bool& emptied,
+                    const InfectedTest& infected, std::vector<std::string>& names)
+{
+    emptied = false;
+    const zip_int64_t exact = zip_name_locate(archive, chain[at].c_str(), 0);
+    if (exact >= 0)
+        return RemoveMemberAt(archive, exact, chain, at, emptied, infected, names);
+    // The engine names a member in a folder of the archive by its last part.
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+    {
+        const char* entry = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        const char* slash = entry ? std::strrchr(entry, '/') : nullptr;
+        if (!slash || chain[at] != slash + 1)
+            continue;
+        if (const size_t removed = RemoveMemberAt(archive, i, chain, at, emptied, infected, names))
+            return removed;
+    }
+    return 0;
+}
+
+enum class MemberRemoval
+{
+    Removed,   // the archive was rewritten without it
+    WholeFile, // it was the archive's only member
+    NotRewritten,
+};
+
+// Rewrites the zip at `file` (still the file that was scanned, `scanned`)
+// without the member `chain` names; `depth` tells how much of the chain went.
+MemberRemoval RemoveArchiveMember(const std::string& file, const struct stat& scanned,
+                                  const std::vector<std::string>& chain, const InfectedTest& infected,
+                                  std::vector<std::string>& names, size_t& depth)
+{
+    struct stat now;
+    if (::lstat(file.c_str(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != scanned.st_dev ||
+        now.st_ino != scanned.st_ino)
+        return MemberRemoval::NotRewritten;
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_CHECKCONS, &error);
+    if (!archive)
+        return MemberRemoval::NotRewritten;
+    bool emptied = false;
+    names.assign(chain.size(), std::string());
+    depth = RemoveMember(archive, chain, 0, emptied, infected, names);
+    if (depth == 0 || emptied)
+    {
+        zip_discard(archive);
+        return depth == 0 ? MemberRemoval::NotRewritten : MemberRemoval::WholeFile;
+    }
+    // libzip writes a new file beside it and renames it over the old one.
+    if (zip_close(archive) != 0)
+    {
+        zip_discard(archive);
+        return MemberRemoval::NotRewritten;
+    }
+    return MemberRemoval::Removed;
+}
+
 } // namespace
 
 THREATSCANNER_API ThreatScannerResult ThreatScanner_InitializeEx(const wchar_t* databaseFolder,
@@ -312,115 +496,173 @@ THREATSCANNER_API ThreatScannerResult ThreatScanner_ScanObject(ThreatScannerHand
             *out = 0;
 
     const std::string file = avengine::ToUtf8(path);
-    // Never follow a link, never wait on a FIFO or a device.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return (errno == EACCES || errno == EPERM || errno == ELOOP || errno == EISDIR || errno == ENXIO)
-                   ? TS_E_FILE_NOT_ACCESSIBLE
-                   : TS_E_FILE_OPEN;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    {
-        ::close(fd);
-        return TS_E_FILE_NOT_ACCESSIBLE;
-    }
-
-    cl_scan_options options{};
-    options.general = CL_SCAN_GENERAL_HEURISTICS;
-    options.parse = ~0u;
-    // Never the exceeds-limit alert: real-time scanning deletes what alerts.
-    options.heuristic = CL_SCAN_HEURISTIC_ENCRYPTED_ARCHIVE;
-    handle->layers.clear();
-    handle->layerFds.clear();
-    handle->hitLayers.clear();
-    handle->hit = false;
-    const char* virusName = nullptr;
-    unsigned long scanned = 0;
-    const cl_error_t scanResult = cl_scandesc_callback(fd, file.c_str(), &virusName, &scanned,
-                                                       handle->engine->engine, &options, handle);
-    ::close(fd);
-
-    if (handle->stop.load())
-        return TS_S_SCAN_STOPPED;
-    if (scanResult == CL_EMEM)
-        return TS_E_OUT_OF_MEMORY;
-    if (scanResult != CL_CLEAN && scanResult != CL_VIRUS)
-        return TS_E_SCAN_FAILED;
-
-    ThreatScannerReport report{};
-    report.file = path;
-    std::wstring part, subPart, name;
-    if (scanResult == CL_CLEAN)
-        report.status = TS_STATUS_CLEAN;
-    else
-    {
-        name = avengine::FromUtf8(virusName ? virusName : "");
-        report.threatName = virusName ? name.c_str() : nullptr;
-        report.threatType = TS_THREAT_VIRUS;
-        if (StartsWith(virusName, "Heuristics.Encrypted"))
-            report.status = TS_STATUS_PASSWORD_PROTECTED;
-        else if (StartsWith(virusName, "Heuristics."))
-            report.status = TS_STATUS_SUSPICIOUS;
-        else
-            report.status = TS_STATUS_INFECTED;
-        if (handle->hitLayers.size() > 1)
-        {
-            part = avengine::FromUtf8(handle->hitLayers[1].c_str());
-            report.part = part.c_str();
-        }
-        if (handle->hitLayers.size() > 2)
-        {
-            subPart = avengine::FromUtf8(handle->hitLayers.back().c_str());
-            report.subPart = subPart.c_str();
-        }
-    }
-
-    std::uint32_t answer = 0;
-    if (handle->callback)
-        handle->callback(&report, &answer, handle->context);
-    if (scanResult == CL_CLEAN)
-        return answer == TS_ANSWER_ABORT ? TS_S_SCAN_STOPPED : TS_OK;
-
-    // One answer per object; what the engine did with it is one more report.
     ThreatScannerResult result = TS_OK;
-    std::uint32_t ignored = 0;
-    switch (answer)
+    // A zip rewritten without one infected member is scanned again for the
+    // next one; the engine stops at the first hit of a file.
+    for (int pass = 0; pass < kMaxMemberRemovals; ++pass)
     {
-    case TS_ANSWER_ABORT:
-        return TS_S_SCAN_STOPPED;
-    case TS_ANSWER_RENAME:
-    {
-        const std::wstring renamed = std::wstring(path) + L".vir";
-        if (RenameNoReplace(file, avengine::ToUtf8(renamed.c_str())))
+        // Never follow a link, never wait on a FIFO or a device.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0 && pass > 0)
+            return result;
+        if (fd < 0)
+            return (errno == EACCES || errno == EPERM || errno == ELOOP || errno == EISDIR || errno == ENXIO)
+                       ? TS_E_FILE_NOT_ACCESSIBLE
+                       : TS_E_FILE_OPEN;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         {
-            ThreatScannerReport moved = report;
-            moved.file = renamed.c_str();
-            moved.part = nullptr;
-            moved.subPart = nullptr;
-            moved.status = TS_STATUS_MOVED;
-            if (handle->callback)
-                handle->callback(&moved, &ignored, handle->context);
+            ::close(fd);
+            return TS_E_FILE_NOT_ACCESSIBLE;
         }
+
+        cl_scan_options options{};
+        options.general = CL_SCAN_GENERAL_HEURISTICS;
+        options.parse = ~0u;
+        // Never the exceeds-limit alert: real-time scanning deletes what alerts.
+        options.heuristic = CL_SCAN_HEURISTIC_ENCRYPTED_ARCHIVE;
+        handle->layers.clear();
+        handle->layerFds.clear();
+        handle->hitLayers.clear();
+        handle->hit = false;
+        const char* virusName = nullptr;
+        unsigned long scanned = 0;
+        const cl_error_t scanResult = cl_scandesc_callback(fd, file.c_str(), &virusName, &scanned,
+                                                           handle->engine->engine, &options, handle);
+        ::close(fd);
+
+        if (handle->stop.load())
+            return TS_S_SCAN_STOPPED;
+        if (scanResult == CL_EMEM)
+            return TS_E_OUT_OF_MEMORY;
+        if (scanResult != CL_CLEAN && scanResult != CL_VIRUS)
+            return TS_E_SCAN_FAILED;
+        // The rewritten archive holds nothing more: its members were reported.
+        if (pass > 0 && scanResult == CL_CLEAN)
+            return result;
+
+        ThreatScannerReport report{};
+        report.file = path;
+        std::wstring part, subPart, name;
+        if (scanResult == CL_CLEAN)
+            report.status = TS_STATUS_CLEAN;
         else
         {
-            report.status = TS_STATUS_MOVE_AFTER_REBOOT;
-            if (handle->callback)
-                handle->callback(&report, &ignored, handle->context);
+            name = avengine::FromUtf8(virusName ? virusName : "");
+            report.threatName = virusName ? name.c_str() : nullptr;
+            report.threatType = TS_THREAT_VIRUS;
+            if (StartsWith(virusName, "Heuristics.Encrypted"))
+                report.status = TS_STATUS_PASSWORD_PROTECTED;
+            else if (StartsWith(virusName, "Heuristics."))
+                report.status = TS_STATUS_SUSPICIOUS;
+            else
+                report.status = TS_STATUS_INFECTED;
+            if (handle->hitLayers.size() > 1)
+            {
+                part = avengine::FromUtf8(handle->hitLayers[1].c_str());
+                report.part = part.c_str();
+            }
+            if (handle->hitLayers.size() > 2)
+            {
+                subPart = avengine::FromUtf8(handle->hitLayers.back().c_str());
+                report.subPart = subPart.c_str();
+            }
         }
-        break;
-    }
-    case TS_ANSWER_DISINFECT:
-        // Nothing here can clean a file: as promised for files that cannot be
-        // cleaned, it is deleted, and the cleaning counts as failed.
-        result = TS_E_DISINFECTION_FAILED;
-        [[fallthrough]];
-    case TS_ANSWER_DELETE:
-        report.status = ::unlink(file.c_str()) == 0 ? TS_STATUS_DELETED : TS_STATUS_DELETE_AFTER_REBOOT;
+
+        std::uint32_t answer = 0;
         if (handle->callback)
-            handle->callback(&report, &ignored, handle->context);
-        break;
-    default:
-        break;
+            handle->callback(&report, &answer, handle->context);
+        if (scanResult == CL_CLEAN)
+            return answer == TS_ANSWER_ABORT ? TS_S_SCAN_STOPPED : TS_OK;
+
+        // One answer per object; what the engine did with it is one more report.
+        std::uint32_t ignored = 0;
+        const auto tell = [&](const ThreatScannerReport& done)
+        {
+            if (handle->callback)
+                handle->callback(&done, &ignored, handle->context);
+        };
+        switch (answer)
+        {
+        case TS_ANSWER_ABORT:
+            return TS_S_SCAN_STOPPED;
+        case TS_ANSWER_RENAME:
+        {
+            const std::wstring renamed = std::wstring(path) + L".vir";
+            if (RenameNoReplace(file, avengine::ToUtf8(renamed.c_str())))
+            {
+                ThreatScannerReport moved = report;
+                moved.file = renamed.c_str();
+                moved.part = nullptr;
+                moved.subPart = nullptr;
+                moved.status = TS_STATUS_MOVED;
+                tell(moved);
+            }
+            else
+            {
+                report.status = TS_STATUS_MOVE_AFTER_REBOOT;
+                tell(report);
+            }
+            return result;
+        }
+        case TS_ANSWER_DISINFECT:
+            // Nothing here can clean a file: as promised for files that cannot
+            // be cleaned, it is deleted, and the cleaning counts as failed.
+            result = TS_E_DISINFECTION_FAILED;
+            [[fallthrough]];
+        case TS_ANSWER_DELETE:
+        {
+            // Members the engine named, outermost first; unnamed layers (a
+            // decoded stream, say) are part of the member around them.
+            std::vector<std::string> chain;
+            for (size_t i = 1; i < handle->hitLayers.size(); ++i)
+                if (!handle->hitLayers[i].empty())
+                    chain.push_back(handle->hitLayers[i]);
+            const InfectedTest infected = [&](const std::string& bytes, const std::string& name)
+            {
+                cl_fmap_t* map = cl_fmap_open_memory(bytes.data(), bytes.size());
+                if (!map)
+                    return false;
+                const char* found = nullptr;
+                unsigned long memberScanned = 0;
+                // No context: the layer callbacks leave this scan alone.
+                const cl_error_t alone = cl_scanmap_callback(map, name.c_str(), &found, &memberScanned,
+                                                             handle->engine->engine, &options, nullptr);
+                cl_fmap_close(map);
+                return alone == CL_VIRUS;
+            };
+            size_t depth = 0;
+            std::vector<std::string> names;
+            const MemberRemoval removal = chain.empty()
+                                              ? MemberRemoval::WholeFile
+                                              : RemoveArchiveMember(file, st, chain, infected, names, depth);
+            if (removal == MemberRemoval::NotRewritten)
+            {
+                // The clean members stay: the archive is kept as it is.
+                report.status = TS_STATUS_REPACK_FAILED;
+                tell(report);
+                return result;
+            }
+            if (removal == MemberRemoval::WholeFile)
+            {
+                report.part = nullptr;
+                report.subPart = nullptr;
+                report.status =
+                    ::unlink(file.c_str()) == 0 ? TS_STATUS_DELETED : TS_STATUS_DELETE_AFTER_REBOOT;
+                tell(report);
+                return result;
+            }
+            const std::wstring removedPart = avengine::FromUtf8(names[0].c_str());
+            const std::wstring removedSubPart = avengine::FromUtf8(names[depth - 1].c_str());
+            report.part = removedPart.c_str();
+            report.subPart = depth > 1 ? removedSubPart.c_str() : nullptr;
+            report.status = TS_STATUS_DELETED;
+            tell(report);
+            continue;
+        }
+        default:
+            return result;
+        }
     }
     return result;
 }

@@ -224,6 +224,159 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     tbmtest::CaseName());
 
+// An infected member is removed from a zip and the clean ones stay; the
+// archive goes whole only when nothing else is in it, and an archive that
+// cannot be rewritten is kept as it is.
+struct ArchiveCase
+{
+    std::string name;
+    std::function<QByteArray()> contents;
+    std::uint32_t answer;
+    ThreatScannerResult result;
+    // status, then the object's members as "part" or "part=>subPart"
+    std::vector<std::pair<std::uint32_t, std::string>> reports;
+    std::vector<std::string> left; // the members kept; empty: the file is gone
+    bool unchanged;
+};
+
+void PrintTo(const ArchiveCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ClamScannerArchiveTest : public ClamScannerTest, public ::testing::WithParamInterface<ArchiveCase>
+{
+};
+
+TEST_P(ClamScannerArchiveTest, RemovesOnlyWhatIsInfected)
+{
+    const ArchiveCase& row = GetParam();
+    avtest::WriteSignatures(db);
+    ASSERT_EQ(Init(db), TS_OK);
+    const QString path = files + "/archive.bin";
+    const QByteArray original = row.contents();
+    ASSERT_TRUE(avtest::WriteFile(path, original));
+    Listener listener;
+    listener.answer = row.answer;
+    EXPECT_EQ(Scan(path, listener), row.result);
+    std::vector<std::pair<std::uint32_t, std::string>> reports;
+    for (const Seen& seen : listener.reports)
+    {
+        std::wstring object = seen.part;
+        if (!seen.subPart.empty())
+            object += L"=>" + seen.subPart;
+        reports.emplace_back(seen.status, QString::fromStdWString(object).toStdString());
+        EXPECT_EQ(seen.file, path.toStdWString());
+    }
+    EXPECT_EQ(reports, row.reports);
+    if (row.left.empty())
+    {
+        EXPECT_FALSE(QFile::exists(path));
+        return;
+    }
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray bytes = kept.readAll();
+    if (row.unchanged)
+    {
+        EXPECT_EQ(bytes, original);
+        return;
+    }
+    EXPECT_EQ(avtest::ZipListing(bytes), row.left);
+}
+
+QByteArray ZipWithClean()
+{
+    return avtest::MakeZip({{"readme.txt", "plain words"}, {"eicar.com", avtest::TestVirus()}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, ClamScannerArchiveTest,
+    ::testing::Values(
+        ArchiveCase{"DeleteKeepsTheCleanMember",
+                    ZipWithClean,
+                    TS_ANSWER_DELETE,
+                    TS_OK,
+                    {{TS_STATUS_INFECTED, "eicar.com"}, {TS_STATUS_DELETED, "eicar.com"}},
+                    {"readme.txt"},
+                    false},
+        ArchiveCase{"DisinfectKeepsTheCleanMember",
+                    ZipWithClean,
+                    TS_ANSWER_DISINFECT,
+                    TS_E_DISINFECTION_FAILED,
+                    {{TS_STATUS_INFECTED, "eicar.com"}, {TS_STATUS_DELETED, "eicar.com"}},
+                    {"readme.txt"},
+                    false},
+        ArchiveCase{"EveryInfectedMember",
+                    []
+                    {
+                        return avtest::MakeZip({{"a.com", avtest::TestVirus()},
+                                                {"b.txt", "clean"},
+                                                {"dir/c.txt", avtest::kHashedBody}});
+                    },
+                    TS_ANSWER_DELETE,
+                    TS_OK,
+                    {{TS_STATUS_INFECTED, "a.com"},
+                     {TS_STATUS_DELETED, "a.com"},
+                     // the engine names a member by its last part; the
+                     // removal by its whole name
+                     {TS_STATUS_INFECTED, "c.txt"},
+                     {TS_STATUS_DELETED, "dir/c.txt"}},
+                    {"b.txt"},
+                    false},
+        ArchiveCase{"MemberOfANestedZip",
+                    []
+                    {
+                        return avtest::MakeZip(
+                            {{"notes.txt", "outer"},
+                             {"inner.zip",
+                              avtest::MakeZip({{"keep.txt", "inner"}, {"deep.com", avtest::TestVirus()}})}});
+                    },
+                    TS_ANSWER_DELETE,
+                    TS_OK,
+                    {{TS_STATUS_INFECTED, "inner.zip=>deep.com"}, {TS_STATUS_DELETED, "inner.zip=>deep.com"}},
+                    {"inner.zip/keep.txt", "notes.txt"},
+                    false},
+        ArchiveCase{"NestedZipLeftEmptyGoesWhole",
+                    []
+                    {
+                        return avtest::MakeZip(
+                            {{"notes.txt", "outer"},
+                             {"inner.zip", avtest::MakeZip({{"deep.com", avtest::TestVirus()}})}});
+                    },
+                    TS_ANSWER_DELETE,
+                    TS_OK,
+                    {{TS_STATUS_INFECTED, "inner.zip=>deep.com"}, {TS_STATUS_DELETED, "inner.zip"}},
+                    {"notes.txt"},
+                    false},
+        ArchiveCase{"OnlyMemberDeletesTheArchive",
+                    [] {
+                        return avtest::MakeZip({{"eicar.com", avtest::TestVirus()}});
+                    },
+                    TS_ANSWER_DELETE,
+                    TS_OK,
+                    {{TS_STATUS_INFECTED, "eicar.com"}, {TS_STATUS_DELETED, ""}},
+                    {},
+                    false},
+        ArchiveCase{
+            "TarIsKept",
+            [] {
+                return avtest::MakeTar({{"readme.txt", "plain words"}, {"eicar.com", avtest::TestVirus()}});
+            },
+            TS_ANSWER_DELETE,
+            TS_OK,
+            {{TS_STATUS_INFECTED, "eicar.com"}, {TS_STATUS_REPACK_FAILED, "eicar.com"}},
+            {"kept"},
+            true},
+        ArchiveCase{"ContinueChangesNothing",
+                    ZipWithClean,
+                    TS_ANSWER_CONTINUE,
+                    TS_OK,
+                    {{TS_STATUS_INFECTED, "eicar.com"}},
+                    {"kept"},
+                    true}),
+    tbmtest::CaseName());
+
 TEST_F(ClamScannerTest, RefusesWhatIsNotARegularFileWithoutBlocking)
 {
     avtest::WriteSignatures(db);
