@@ -67,14 +67,15 @@ void TakeOver(PasswordBuffer& target, PasswordBuffer* block)
 
 } // namespace
 
-HRESULT CTovarelBastynManagerApp::RunPasswordChange(const std::function<HRESULT()>& change)
+HRESULT CTovarelBastynManagerApp::RunPasswordChange(const std::function<HRESULT()>& change,
+                                                    bool keepsLockState)
 {
     partitionSession_->BeginDriveChange();
     const HRESULT result = change();
-    // A change the drive carried out leaves it locked or unlocked as it
-    // found it, whether or not the host has mounted the partition again
-    // yet; after a failure only what the host shows is known.
-    partitionSession_->EndDriveChange(SUCCEEDED(result) || IsSecurePartitionMounted());
+    // The host may not have mounted the partition again yet when the drive
+    // unlocked at the change's end; only a change that failed, or one that
+    // may end in another state, is judged by what the host shows.
+    partitionSession_->EndDriveChange((keepsLockState && SUCCEEDED(result)) || IsSecurePartitionMounted());
     return result;
 }
 
@@ -100,7 +101,7 @@ HRESULT CTovarelBastynManagerApp::SaveSecurityParameters(QWidget* parent, bool i
     };
     // The first passwords are set before any login and leave the drive
     // locked: the session holds nothing then.
-    return initialSetup ? save() : RunPasswordChange(save);
+    return initialSetup ? save() : RunPasswordChange(save, true);
 }
 
 HRESULT CTovarelBastynManagerApp::DoSaveSecurityParameters(bool initialSetup)

@@ -94,7 +94,9 @@ HRESULT CTovarelBastynManagerApp::RunPasswordDeviceCall(const std::function<HRES
                     Log(L"CTovarelBastynManagerApp::RunPasswordDeviceCall - the drive did not lock again");
             }
             return result;
-        });
+        },
+        // Setting the administrator password anew locks the drive.
+        false);
 }
 
 HRESULT CTovarelBastynManagerApp::OSS_OnDeviceChangeUserPassword(PingAction* action)

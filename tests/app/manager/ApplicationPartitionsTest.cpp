@@ -201,7 +201,8 @@ struct PasswordChangeCase
     bool heldBefore;    // the session unlocked the partition before the change
     bool unlockedAfter; // the drive is unlocked when the change ends
     HRESULT result;
-    int state; // the session's, after the change
+    bool keepsLockState; // the change, when it succeeds, leaves the drive as it found it
+    int state;           // the session's, after the change
 };
 
 class PasswordChangeSessionTest : public ApplicationPartitionsTest,
@@ -236,7 +237,8 @@ TEST_P(PasswordChangeSessionTest, TheSessionFollowsTheDriveAcrossTheChange)
                 EXPECT_TRUE(again && again->IsOk());
             }
             return c.result;
-        });
+        },
+        c.keepsLockState);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(session().GetState(), c.state);
     ASSERT_EQ(driveUnlocked(), c.unlockedAfter);
@@ -257,13 +259,16 @@ TEST_P(PasswordChangeSessionTest, TheSessionFollowsTheDriveAcrossTheChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, PasswordChangeSessionTest,
-                         ::testing::Values(PasswordChangeCase{"HeldAndUnlockedAgain", true, true, S_OK,
+                         ::testing::Values(PasswordChangeCase{"HeldAndUnlockedAgain", true, true, S_OK, true,
                                                               SecurePartitionSession::Unlocked},
                                            // A change the drive refused half-way, the host showing the lock.
-                                           PasswordChangeCase{"HeldAndLeftLocked", true, false, E_FAIL,
+                                           PasswordChangeCase{"HeldAndLeftLocked", true, false, E_FAIL, true,
                                                               SecurePartitionSession::Locked},
+                                           // An administrator password set anew ends with the drive locked.
+                                           PasswordChangeCase{"HeldAndLockedByTheChange", true, false, S_OK,
+                                                              false, SecurePartitionSession::Locked},
                                            PasswordChangeCase{"NotHeldIsNotTakenOver", false, true, S_OK,
-                                                              SecurePartitionSession::Locked}),
+                                                              true, SecurePartitionSession::Locked}),
                          CaseName());
 
 // A device whose unlock waits until the test lets it go.
