@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -682,6 +683,9 @@ enum class Ending
     LogOff,
     IdleLimit,
     ServerActionExit,
+    // The tray's entry, the drive refusing the first lock: the user is asked
+    // whether to force it, and says yes.
+    TrayUnmountLockRefused,
 };
 
 struct EndingCase
@@ -696,9 +700,13 @@ std::vector<EndingCase> endingCases()
     const std::pair<const char*, Change> changes[] = {{"AfterLogin", Change::AfterLogin},
                                                       {"FromTray", Change::FromTray}};
     const std::pair<const char*, Ending> endings[] = {
-        {"TrayUnmount", Ending::TrayUnmount}, {"CloseRequest", Ending::CloseRequest},
-        {"Suspend", Ending::Suspend},         {"LogOff", Ending::LogOff},
-        {"IdleLimit", Ending::IdleLimit},     {"ServerActionExit", Ending::ServerActionExit},
+        {"TrayUnmount", Ending::TrayUnmount},
+        {"CloseRequest", Ending::CloseRequest},
+        {"Suspend", Ending::Suspend},
+        {"LogOff", Ending::LogOff},
+        {"IdleLimit", Ending::IdleLimit},
+        {"ServerActionExit", Ending::ServerActionExit},
+        {"TrayUnmountLockRefused", Ending::TrayUnmountLockRefused},
     };
     std::vector<EndingCase> cases;
     for (const auto& change : changes)
@@ -716,6 +724,11 @@ protected:
     {
         switch (ending)
         {
+        case Ending::TrayUnmountLockRefused:
+            // The next command the drive gets is the lock.
+            ASSERT_TRUE(sim::drive::setFaults(kSerial, "refuse=1"));
+            CMessageBoxDlg::SetNextAnswer(AppUtil::MbYes);
+            [[fallthrough]];
         case Ending::TrayUnmount:
             for (QAction* action : frame.GetTrayMenu()->actions())
                 if (action->text() == QStringLiteral("&Unmount Tovarel Bastyn HDD"))
@@ -821,6 +834,11 @@ TEST_P(PasswordChangeEndingTest, LeavesTheDriveLocked)
     EXPECT_TRUE(takes(QString::fromLatin1(kRenewedPassword)));
     EXPECT_FALSE(takes(QString::fromLatin1(kChosenPassword)));
     EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true");
+    const bool asked = std::any_of(road.answeredBoxes.begin(), road.answeredBoxes.end(),
+                                   [](const QString& text)
+                                   { return text.startsWith(QStringLiteral("Failed to deny access")); });
+    EXPECT_EQ(asked, c.ending == Ending::TrayUnmountLockRefused)
+        << road.answeredBoxes.join(QStringLiteral(" / ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, PasswordChangeEndingTest, ::testing::ValuesIn(endingCases()), CaseName());
