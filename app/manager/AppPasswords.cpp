@@ -67,23 +67,41 @@ void TakeOver(PasswordBuffer& target, PasswordBuffer* block)
 
 } // namespace
 
+HRESULT CTovarelBastynManagerApp::RunPasswordChange(const std::function<HRESULT()>& change,
+                                                    bool keepsLockState)
+{
+    partitionSession_->BeginDriveChange();
+    const HRESULT result = change();
+    // The host may not have mounted the partition again yet when the drive
+    // unlocked at the change's end; only a change that failed, or one that
+    // may end in another state, is judged by what the host shows.
+    partitionSession_->EndDriveChange((keepsLockState && SUCCEEDED(result)) || IsSecurePartitionMounted());
+    return result;
+}
+
 HRESULT CTovarelBastynManagerApp::SaveSecurityParameters(QWidget* parent, bool initialSetup)
 {
-    StepsGenerator generator(100);
-    NewProgressDlg dialog(languageManager_, parent);
-    dialog.SetTitle(TranslateTextQ("Tovarel Bastyn HDD Manager"));
-    dialog.SetText(TranslateTextQ("Saving security parameters..."));
-    generator.SetEstimatedSteps(100);
-    SaveJob job{this, initialSetup};
-    WorkerThread* counter =
-        generator.Run(&SaveJobProc, &job, &dialog, QStringLiteral("_DoSaveSecurityParameters_thread"));
-    dialog.Exec();
-    if (counter)
+    const auto save = [this, parent, initialSetup]
     {
-        GuiHandOver::WaitForThread(counter);
-        delete counter;
-    }
-    return dialog.GetResult();
+        StepsGenerator generator(100);
+        NewProgressDlg dialog(languageManager_, parent);
+        dialog.SetTitle(TranslateTextQ("Tovarel Bastyn HDD Manager"));
+        dialog.SetText(TranslateTextQ("Saving security parameters..."));
+        generator.SetEstimatedSteps(100);
+        SaveJob job{this, initialSetup};
+        WorkerThread* counter =
+            generator.Run(&SaveJobProc, &job, &dialog, QStringLiteral("_DoSaveSecurityParameters_thread"));
+        dialog.Exec();
+        if (counter)
+        {
+            GuiHandOver::WaitForThread(counter);
+            delete counter;
+        }
+        return dialog.GetResult();
+    };
+    // The first passwords are set before any login and leave the drive
+    // locked: the session holds nothing then.
+    return initialSetup ? save() : RunPasswordChange(save, true);
 }
 
 HRESULT CTovarelBastynManagerApp::DoSaveSecurityParameters(bool initialSetup)

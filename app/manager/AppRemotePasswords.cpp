@@ -80,18 +80,23 @@ bool CTovarelBastynManagerApp::FollowDriveOnRemoval(DEVICEHANDLE hDeviceHandle)
 HRESULT CTovarelBastynManagerApp::RunPasswordDeviceCall(const std::function<HRESULT()>& call)
 {
     const bool wasUnlocked = IsSecurePartitionMounted();
-    const HRESULT result = call();
-    if (!wasUnlocked && IsSecurePartitionMounted())
-    {
-        // Changing the administrator password unlocks a locked drive.
-        bool locked = DWResult(DeviceWrapper::Instance()->Logout(0).release()).Succeeded();
-        if (!locked)
-            locked = DWResult(DeviceWrapper::Instance()->ForceLogout().release()).Succeeded();
-        if (!locked)
-            Log(L"CTovarelBastynManagerApp::RunPasswordDeviceCall - the drive did not lock again");
-    }
-    partitionSession_->FollowDrive(IsSecurePartitionMounted());
-    return result;
+    return RunPasswordChange(
+        [&]
+        {
+            const HRESULT result = call();
+            if (!wasUnlocked && IsSecurePartitionMounted())
+            {
+                // Changing the administrator password unlocks a locked drive.
+                bool locked = DWResult(DeviceWrapper::Instance()->Logout(0).release()).Succeeded();
+                if (!locked)
+                    locked = DWResult(DeviceWrapper::Instance()->ForceLogout().release()).Succeeded();
+                if (!locked)
+                    Log(L"CTovarelBastynManagerApp::RunPasswordDeviceCall - the drive did not lock again");
+            }
+            return result;
+        },
+        // Setting the administrator password anew locks the drive.
+        false);
 }
 
 HRESULT CTovarelBastynManagerApp::OSS_OnDeviceChangeUserPassword(PingAction* action)

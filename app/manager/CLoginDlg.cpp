@@ -140,6 +140,16 @@ CLoginDlg::CLoginDlg(QWidget* parent, PropertyBagHddV2* settings)
     if (m_settings && SUCCEEDED(m_settings->GetIntProperty(PASSWORD_MAX_RETRIES, value)) && value >= 0 &&
         value <= kHighestMaxRetries)
         m_maxPasswordRetries = value;
+    if (m_maxPasswordRetries < 1)
+    {
+        // With no attempt allowed the counter would stand at its maximum
+        // before anything was typed, and the exceed action (an erase, say)
+        // would run as the dialog opens: the action only ever follows a
+        // refused attempt.
+        Log(L"CLoginDlg::CLoginDlg - a PASSWORD_MAX_RETRIES of %d allows no attempt: 1 is used",
+            m_maxPasswordRetries);
+        m_maxPasswordRetries = 1;
+    }
     m_minPasswordLength = kDefaultMinLength;
     if (m_settings && SUCCEEDED(m_settings->GetIntProperty(PASSWORD_MIN_LENGTH, value)) && value >= 0 &&
         value <= kHighestMinLength)

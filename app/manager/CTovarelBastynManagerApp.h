@@ -329,6 +329,13 @@ public:
     static std::string MaskText(const std::string& text);
     // Whether the drive's secure partition is mounted (the drive unlocked).
     bool IsSecurePartitionMounted();
+    // Runs a password change of the device, which logs out and in again on
+    // the drive, with the partition session following the drive across it:
+    // a session that held the partition still holds it after the change
+    // when the drive is unlocked, so the end of the run locks it.
+    // `keepsLockState`: a change that succeeds leaves the drive locked or
+    // unlocked as it found it, whatever the host shows yet.
+    HRESULT RunPasswordChange(const std::function<HRESULT()>& change, bool keepsLockState);
     // A removal of the secure partition's letter while the drive itself is
     // still plugged is a lock, not an unplug: the session follows the drive
     // and true is answered; the removal handling then has nothing to do.

@@ -112,9 +112,34 @@ int SecurePartitionSession::GetState()
 void SecurePartitionSession::FollowDrive(bool driveUnlocked)
 {
     QMutexLocker guard(mutex_.get());
+    if (driveChanges_ > 0)
+        return;
     if (unlocked_ && !driveUnlocked)
     {
         unlocked_ = false;
         state_ = Locked;
     }
+}
+
+void SecurePartitionSession::BeginDriveChange()
+{
+    QMutexLocker guard(mutex_.get());
+    if (driveChanges_++ == 0)
+        heldAtChange_ = unlocked_;
+}
+
+void SecurePartitionSession::EndDriveChange(bool driveUnlocked)
+{
+    QMutexLocker guard(mutex_.get());
+    if (driveChanges_ == 0 || --driveChanges_ > 0)
+        return;
+    // A drive that went away meanwhile stays gone; one this session never
+    // unlocked is not taken over: its password was never asked for here.
+    if (!heldAtChange_ || state_ == DeviceGone)
+        return;
+    unlocked_ = driveUnlocked;
+    state_ = driveUnlocked ? Unlocked : Locked;
+    if (!driveUnlocked)
+        ErrorLogging::Log(ErrorLogging::GetInstance(),
+                          L"SecurePartitionSession::EndDriveChange - the drive is locked after the change");
 }

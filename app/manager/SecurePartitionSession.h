@@ -37,8 +37,16 @@ public:
     void MarkDeviceRemoved();
     // The drive was locked or unlocked by a call of its own (a password
     // change, a reset): a session that held the partition lets it go when
-    // the drive is locked now, and keeps it otherwise.
+    // the drive is locked now, and keeps it otherwise. Ignored while a drive
+    // change runs: its end decides.
     void FollowDrive(bool driveUnlocked);
+    // Around a call that locks and unlocks the drive on its own (a password
+    // change logs out and in again on the device): the partition's removal
+    // that the call causes is no lock to follow, and at the call's end the
+    // session holds the partition exactly when it held it before and the
+    // drive is unlocked now. Calls may nest.
+    void BeginDriveChange();
+    void EndDriveChange(bool driveUnlocked);
     // The user declined to force the lock after a normal lock failed: the
     // end of the run tries the normal lock only.
     void DeclineForcedLock() { forcedLockDeclined_ = true; }
@@ -52,5 +60,7 @@ private:
     bool unlocked_ = false;
     int state_ = Locked;
     bool forcedLockDeclined_ = false;
+    int driveChanges_ = 0;
+    bool heldAtChange_ = false;
     std::unique_ptr<QRecursiveMutex> mutex_;
 };

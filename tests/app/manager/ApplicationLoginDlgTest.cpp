@@ -90,7 +90,9 @@ TEST_P(LoginDlgDefaultsTest, ReadsItsLimitsWithTheirDefaultsAndStartsTheCounter)
     if (c.interval >= 0)
         setInt(LOGIN_RETRY_INTERVAL, c.interval);
 
+    answer(AppUtil::MbOk); // for a box the opening must not show
     auto dialog = makeDialog();
+    EXPECT_TRUE(boxTexts().isEmpty());
     EXPECT_EQ(dialog->GetMaxPasswordRetries(), c.expectedMax);
     EXPECT_EQ(dialog->GetExceedAction(), c.expectedAction);
     EXPECT_EQ(dialog->GetRetryInterval(), c.expectedInterval);
@@ -107,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DefaultsCase{"Twenty", 20, nullptr, nullptr, -1, 7, L"format_device", 0},
                       DefaultsCase{"Sixteen", 16, nullptr, nullptr, -1, 7, L"format_device", 0},
                       DefaultsCase{"Fifteen", 15, nullptr, nullptr, -1, 15, L"format_device", 0},
+                      DefaultsCase{"ZeroActsAsOne", 0, nullptr, nullptr, -1, 1, L"format_device", 0},
                       DefaultsCase{"Three", 3, L"false", nullptr, 45, 3, L"format_device", 45},
                       DefaultsCase{"ManagedDriveDisables", -1, L"true", nullptr, -1, 7, L"disable_device", 0},
                       DefaultsCase{"StoredActionWins", -1, L"true", L"activate_timeout", 600, 7,
@@ -318,6 +321,37 @@ INSTANTIATE_TEST_SUITE_P(
         ExceedCase{"Countdown", L"activate_timeout",
                    "You have almost exceeded the maximum amount of password attempts."}),
     CaseName());
+
+// The server's re-provisioning stores the maximum as it comes, 0 included.
+TEST_F(LoginDlgTest, AMaximumOfZeroErasesNothingAtOpeningOnlyAfterARefusedAttempt)
+{
+    setInt(PASSWORD_MAX_RETRIES, 0);
+    setText(EXCEED_PASS_ACTION, L"format_device");
+    DWStatusPtr changed = DeviceWrapper::Instance()->ChangePassword("", 0, "Users0wn", 8);
+    ASSERT_TRUE(changed && changed->IsOk());
+    DeviceWrapper::Instance()->Logout(0);
+    setText(IS_PASS_SET, L"USER_PASS");
+
+    answer(AppUtil::MbOk); // for a box the opening must not show
+    auto dialog = makeDialog();
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_FALSE(app->IsClosing());
+    EXPECT_EQ(storedText(IS_PASS_SET), L"USER_PASS") << "nothing erased before an attempt";
+    EXPECT_EQ(dialog->GetPasswordRetries(), 0);
+
+    dialog->show();
+    typeAndLogin(dialog.get(), QStringLiteral("wrong password"));
+    ASSERT_TRUE(dialog->IsLoggedIn()) << "the one attempt reaches the drive";
+    EXPECT_EQ(storedInt(PASSWORD_RETRIES_COUNT), 1);
+    answer(AppUtil::MbOk);
+    dialog->ShowLoginFailure(kWrongPassword);
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("The allotted number of password retries has been "
+                                                     "exceeded!\nYour password information, and data have "
+                                                     "all been deleted.")});
+    EXPECT_EQ(storedText(IS_PASS_SET), L"DEFAULT_PASS");
+    EXPECT_TRUE(app->IsClosing());
+    EXPECT_TRUE(loopsEnded());
+}
 
 TEST_F(LoginDlgTest, ADeviceThatDidNotAnswerTheLastAttemptErasesNothingAndTakesTheAttemptBack)
 {

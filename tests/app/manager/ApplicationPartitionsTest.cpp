@@ -3,6 +3,7 @@
 // drive cannot show the case (a slow unlock).
 #include "../../common/device/FakeHiddenDevice.h"
 #include "ApplicationTestSupport.h"
+#include "CaseName.h"
 #include "device/PropertyIndex.h"
 #include "ui/AppUtilMessageBox.h"
 
@@ -191,6 +192,84 @@ TEST_P(SessionCloseTest, AFailedCloseAsksForAReplugUnlessPopupsAreSuppressed)
 INSTANTIATE_TEST_SUITE_P(Popups, SessionCloseTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return info.param ? std::string("Suppressed") : std::string("Shown"); });
+
+// A password change logs out and in again on the drive; the partition's
+// removal that this causes reaches the session while the change runs.
+struct PasswordChangeCase
+{
+    std::string name;
+    bool heldBefore;    // the session unlocked the partition before the change
+    bool unlockedAfter; // the drive is unlocked when the change ends
+    HRESULT result;
+    bool keepsLockState; // the change, when it succeeds, leaves the drive as it found it
+    int state;           // the session's, after the change
+};
+
+class PasswordChangeSessionTest : public ApplicationPartitionsTest,
+                                  public ::testing::WithParamInterface<PasswordChangeCase>
+{
+};
+
+TEST_P(PasswordChangeSessionTest, TheSessionFollowsTheDriveAcrossTheChange)
+{
+    const PasswordChangeCase& c = GetParam();
+    DeviceWrapper* device = DeviceWrapper::Instance();
+    const char* factory = DeviceDefaults::kDefaultUserPassword;
+    const int factoryLength = int(std::strlen(factory));
+    setPassword(factory);
+    if (c.heldBefore)
+    {
+        ASSERT_TRUE(session().Login().Succeeded());
+    }
+
+    const HRESULT result = app->RunPasswordChange(
+        [&]
+        {
+            DWStatusPtr in = device->Login(factory, factoryLength);
+            EXPECT_TRUE(in && in->IsOk());
+            DWStatusPtr out = device->Logout(0);
+            EXPECT_TRUE(out && out->IsOk());
+            // The partition's removal notice, heard while the drive is locked.
+            session().FollowDrive(app->IsSecurePartitionMounted());
+            if (c.unlockedAfter)
+            {
+                DWStatusPtr again = device->Login(factory, factoryLength);
+                EXPECT_TRUE(again && again->IsOk());
+            }
+            return c.result;
+        },
+        c.keepsLockState);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(session().GetState(), c.state);
+    ASSERT_EQ(driveUnlocked(), c.unlockedAfter);
+
+    if (c.heldBefore)
+    {
+        EXPECT_EQ(app->ChangePartitions(CTovarelBastynManagerApp::CP_LOGOUT, nullptr), S_OK);
+        EXPECT_FALSE(driveUnlocked()) << "the end of the run locks the drive";
+        return;
+    }
+    // A drive unlocked by someone else's change is not this session's: its
+    // unlock still asks the drive for the password.
+    const std::uint64_t before = commands();
+    EXPECT_TRUE(session().Login().Succeeded());
+    EXPECT_GT(commands(), before);
+    EXPECT_TRUE(session().Logout().Succeeded());
+    EXPECT_FALSE(driveUnlocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PasswordChangeSessionTest,
+                         ::testing::Values(PasswordChangeCase{"HeldAndUnlockedAgain", true, true, S_OK, true,
+                                                              SecurePartitionSession::Unlocked},
+                                           // A change the drive refused half-way, the host showing the lock.
+                                           PasswordChangeCase{"HeldAndLeftLocked", true, false, E_FAIL, true,
+                                                              SecurePartitionSession::Locked},
+                                           // An administrator password set anew ends with the drive locked.
+                                           PasswordChangeCase{"HeldAndLockedByTheChange", true, false, S_OK,
+                                                              false, SecurePartitionSession::Locked},
+                                           PasswordChangeCase{"NotHeldIsNotTakenOver", false, true, S_OK,
+                                                              true, SecurePartitionSession::Locked}),
+                         CaseName());
 
 // A device whose unlock waits until the test lets it go.
 class SlowUnlockDevice : public storetest::FakeHiddenDevice

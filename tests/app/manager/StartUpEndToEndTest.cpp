@@ -2,20 +2,24 @@
 // process: the entry point on a fresh simulated drive with the copy's
 // arguments, the setup wizard and the login filled in through their own
 // edits and buttons, and the run ended from the tray, by a suspend of the
-// session or by a close request of another process. Every window met is
-// saved as a PNG, into TBM_E2E_SHOTS when that is set.
+// session or by a close request of another process; and each way a run ends
+// after the password was changed while the drive was unlocked. Every window
+// met is saved as a PNG, into TBM_E2E_SHOTS when that is set.
 #include "ApplicationTestSupport.h"
 #include "CLoginDlg.h"
+#include "CaseName.h"
 #include "CSetupPagePassword.h"
 #include "CSetupPageUserInfo.h"
 #include "CSetupWizzard.h"
 #include "CMainFrame.h"
+#include "ConfigurationDlg.h"
 #include "LogFile.h"
 #include "ManagerMain.h"
 #include "SanitizerOptions.h"
 #include "SysTray.h"
 #include "device/PropertyIndex.h"
 #include "device/UsbAdapterLightPrivate.h"
+#include "remote/PingAction.h"
 #include "ui/AppUtilMessageBox.h"
 #include "ui/CustomMessageBox.h"
 #include "ui/SplashScreen.h"
@@ -39,7 +43,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -67,6 +75,12 @@ struct Road
     std::function<void(CMainFrame&)> atTray;
     // Called when the login dialog shows again after a refused attempt.
     std::function<void(CLoginDlg&)> afterRefusal;
+    // What the configuration dialog's password page is given when it shows:
+    // the current password (when the page asks for it) and the new one.
+    QString currentPassword;
+    QString newPassword;
+    // Called once the configuration dialog changed the password and closed.
+    std::function<void()> afterChange;
 
     // Saves a window as the next picture of the road.
     void shoot(QWidget* widget, const QString& name)
@@ -79,6 +93,7 @@ struct Road
     int pictures = 0;
     QStringList wizardTitles;
     int loginShowings = 0;
+    int passwordChanges = 0;
     bool trayReached = false;
     std::wstring closedGracefullyAtTray;
     QStringList unexpectedBoxes;
@@ -143,6 +158,8 @@ private:
                 return stepWizard(*wizard);
             if (auto* login = qobject_cast<CLoginDlg*>(widget))
                 return logIn(*login);
+            if (auto* configuration = qobject_cast<ConfigurationDlg*>(widget))
+                return changePassword(*configuration);
         }
         if (login_ && !login_->isVisible())
             login_.clear();
@@ -253,6 +270,38 @@ private:
         clickIn(&dialog, "m_btnLogin");
     }
 
+    // The password page as a person fills it: the passwords typed, Apply,
+    // Yes to the question about file transfers, Ok to the success, then the
+    // dialog's Ok.
+    void changePassword(ConfigurationDlg& dialog)
+    {
+        if (configuration_ == &dialog)
+            return;
+        configuration_ = &dialog;
+        QWidget* page = dialog.Page(0);
+        if (road_.newPassword.isEmpty())
+        {
+            ADD_FAILURE() << "the configuration dialog showed on a road that changes no password";
+            dialog.reject();
+            return;
+        }
+        auto* current = page->findChild<QLineEdit*>(QStringLiteral("m_edtOldPassword"));
+        if (current && current->isVisible())
+            type(page, "m_edtOldPassword", road_.currentPassword);
+        type(page, "m_edtNewPassword", road_.newPassword);
+        type(page, "m_edtConfirmNewPassword", road_.newPassword);
+        road_.shoot(&dialog, QStringLiteral("configuration-password"));
+        CMessageBoxDlg::SetNextAnswer(AppUtil::MbYes);
+        CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+        clickIn(page, "m_btnApply");
+        takeAnsweredBoxes();
+        if (road_.answeredBoxes.contains(QStringLiteral("Password successfully changed.")))
+            ++road_.passwordChanges;
+        clickIn(&dialog, "m_btnOk");
+        if (road_.afterChange)
+            road_.afterChange();
+    }
+
     // Each showing of a window once; a window shown again is met again.
     void shootNewWindows()
     {
@@ -305,6 +354,7 @@ private:
     bool gaveUp_ = false;
     int filledPage_ = -1;
     QPointer<CLoginDlg> login_;
+    QPointer<ConfigurationDlg> configuration_;
     QList<QPointer<QWidget>> shot_;
 };
 
@@ -614,5 +664,183 @@ TEST_F(StartUpEndToEndTest, ACloseRequestOfAnotherProcessLocksTheDriveAndEndsThe
     EXPECT_EQ(road.closedGracefullyAtTray, L"false");
     EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true");
 }
+
+// ---- Endings after a password change ----
+
+// Changing the password logs out and in again on the drive; whatever ends
+// the run afterwards must still find the partition to lock.
+enum class Change
+{
+    AfterLogin, // the drive's rules ask for a longer password than the one logged in with
+    FromTray,   // the tray's security settings
+};
+
+enum class Ending
+{
+    TrayUnmount,
+    CloseRequest,
+    Suspend,
+    LogOff,
+    IdleLimit,
+    ServerActionExit,
+    // The tray's entry, the drive refusing the first lock: the user is asked
+    // whether to force it, and says yes.
+    TrayUnmountLockRefused,
+};
+
+struct EndingCase
+{
+    std::string name;
+    Change change;
+    Ending ending;
+};
+
+std::vector<EndingCase> endingCases()
+{
+    const std::pair<const char*, Change> changes[] = {{"AfterLogin", Change::AfterLogin},
+                                                      {"FromTray", Change::FromTray}};
+    const std::pair<const char*, Ending> endings[] = {
+        {"TrayUnmount", Ending::TrayUnmount},
+        {"CloseRequest", Ending::CloseRequest},
+        {"Suspend", Ending::Suspend},
+        {"LogOff", Ending::LogOff},
+        {"IdleLimit", Ending::IdleLimit},
+        {"ServerActionExit", Ending::ServerActionExit},
+        {"TrayUnmountLockRefused", Ending::TrayUnmountLockRefused},
+    };
+    std::vector<EndingCase> cases;
+    for (const auto& change : changes)
+        for (const auto& ending : endings)
+            cases.push_back({std::string(change.first) + ending.first, change.second, ending.second});
+    return cases;
+}
+
+constexpr const char* kRenewedPassword = "Bastyn-Road-2027-Renewed";
+
+class PasswordChangeEndingTest : public StartUpEndToEndTest, public ::testing::WithParamInterface<EndingCase>
+{
+protected:
+    void end(Ending ending, CMainFrame& frame)
+    {
+        switch (ending)
+        {
+        case Ending::TrayUnmountLockRefused:
+            // The next command the drive gets is the lock.
+            ASSERT_TRUE(sim::drive::setFaults(kSerial, "refuse=1"));
+            CMessageBoxDlg::SetNextAnswer(AppUtil::MbYes);
+            [[fallthrough]];
+        case Ending::TrayUnmount:
+            for (QAction* action : frame.GetTrayMenu()->actions())
+                if (action->text() == QStringLiteral("&Unmount Tovarel Bastyn HDD"))
+                    return action->trigger();
+            ADD_FAILURE() << "no unmount entry";
+            return;
+        case Ending::CloseRequest:
+            EXPECT_EQ(runChild(QStringLiteral(TBM_MANAGER_PROGRAM), {QStringLiteral("-u")}), 255);
+            return;
+        case Ending::Suspend:
+            EXPECT_EQ(runChild(QStringLiteral(TBM_SIM_TOOL), {QStringLiteral("suspend")}), 0);
+            return;
+        case Ending::LogOff:
+            EXPECT_EQ(runChild(QStringLiteral(TBM_SIM_TOOL), {QStringLiteral("logoff")}), 0);
+            return;
+        case Ending::IdleLimit:
+            EXPECT_EQ(
+                runChild(QStringLiteral(TBM_SIM_TOOL), {QStringLiteral("idle"), QStringLiteral("3600")}), 0);
+            return;
+        case Ending::ServerActionExit:
+        {
+            // The server disables the drive: the program ends once the action is done.
+            CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance();
+            PingAction disable(8);
+            for (const char* param : {"8", "d-1", "Disabled by your admin"})
+                disable.AddParam(param);
+            CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+            app->OSS_OnBeforeAction();
+            EXPECT_EQ(app->OSS_OnDisableDevice(&disable), S_OK);
+            app->OSS_OnAfterAction();
+            return;
+        }
+        }
+    }
+
+    // Whether the drive takes `password`, asked through the device library.
+    bool takes(const QString& password)
+    {
+        bind();
+        const QByteArray bytes = password.toLatin1();
+        DWStatusPtr in = DeviceWrapper::Instance()->Login(bytes.data(), bytes.size());
+        const bool taken = in && in->IsOk();
+        if (taken)
+            DeviceWrapper::Instance()->Logout(0);
+        DeviceWrapper::Instance()->Unload();
+        return taken;
+    }
+};
+
+TEST_P(PasswordChangeEndingTest, LeavesTheDriveLocked)
+{
+    const EndingCase& c = GetParam();
+    returningUser();
+    const bool afterLogin = c.change == Change::AfterLogin;
+    store(
+        [&](PropertyBagHddV2& bag)
+        {
+            // One character more than the password the drive has now.
+            if (afterLogin)
+            {
+                ASSERT_EQ(bag.SetIntProperty(PASSWORD_MIN_LENGTH, int(std::strlen(kChosenPassword)) + 1),
+                          S_OK);
+            }
+            if (c.ending == Ending::IdleLimit)
+            {
+                ASSERT_EQ(bag.SetIntProperty(UNMOUNT_IDLE_MINUTES, 30), S_OK);
+            }
+        });
+    if (afterLogin)
+        CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk); // to the box asking for a new password
+    road.attempts = {{QString::fromLatin1(kChosenPassword)}};
+    road.currentPassword = QString::fromLatin1(kChosenPassword);
+    road.newPassword = QString::fromLatin1(kRenewedPassword);
+    road.atTray = [this, afterLogin, &c](CMainFrame& frame)
+    {
+        EXPECT_TRUE(unlocked());
+        if (afterLogin)
+        {
+            EXPECT_EQ(road.passwordChanges, 1) << "the change came before the tray";
+            return end(c.ending, frame);
+        }
+        // Opened from the loop, as a click on the menu does: the hand fills it there.
+        QTimer::singleShot(0, &frame, [&frame] { frame.OnSysTraySecuritySettings(); });
+    };
+    if (!afterLogin)
+        road.afterChange = [this, &c]
+        {
+            QTimer::singleShot(0,
+                               [this, &c]
+                               {
+                                   CMainFrame* frame = CTovarelBastynManagerApp::Instance()->GetMainFrame();
+                                   ASSERT_NE(frame, nullptr);
+                                   EXPECT_TRUE(unlocked());
+                                   end(c.ending, *frame);
+                               });
+        };
+
+    EXPECT_EQ(run(), -1);
+
+    EXPECT_TRUE(road.trayReached);
+    EXPECT_EQ(road.passwordChanges, 1);
+    EXPECT_FALSE(unlocked()) << "the run ended with the secure partition open";
+    EXPECT_TRUE(takes(QString::fromLatin1(kRenewedPassword)));
+    EXPECT_FALSE(takes(QString::fromLatin1(kChosenPassword)));
+    EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true");
+    const bool asked = std::any_of(road.answeredBoxes.begin(), road.answeredBoxes.end(),
+                                   [](const QString& text)
+                                   { return text.startsWith(QStringLiteral("Failed to deny access")); });
+    EXPECT_EQ(asked, c.ending == Ending::TrayUnmountLockRefused)
+        << road.answeredBoxes.join(QStringLiteral(" / ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, PasswordChangeEndingTest, ::testing::ValuesIn(endingCases()), CaseName());
 
 } // namespace
