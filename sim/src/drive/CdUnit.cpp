@@ -361,7 +361,14 @@ bool refreshCdFolder(const std::string& serial)
         int rr;
         while ((rr = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK)
             out.write(static_cast<const char*>(block), std::streamsize(size));
+        out.close();
         ok = rr == ARCHIVE_EOF && bool(out);
+        // The image's modes, as the host's CD file system shows them: a
+        // program on it stays a program.
+        if (ok)
+            fs::permissions(fresh / name, fs::perms(archive_entry_perm(entry) & 0777),
+                            fs::perm_options::replace, ec);
+        ok = ok && !ec;
         any = true;
     }
     archive_read_free(reader);
