@@ -55,6 +55,8 @@ std::uint32_t Hex(HRESULT code)
 
 // The updater failed its signature check.
 constexpr HRESULT kNotVerified = static_cast<HRESULT>(0x80096010u);
+// The variable that turns the updater's repair mode on.
+constexpr const char* kUpdaterRepairVariable = "TBM_UPDATER_REPAIR";
 constexpr HRESULT kDeleteFailed = static_cast<HRESULT>(0x8004030Eu);
 constexpr HRESULT kAborted = static_cast<HRESULT>(0x80004004u);
 constexpr int kInformationIcon = 1;
@@ -262,8 +264,10 @@ HRESULT CTovarelBastynManagerApp::LiveUpdate(const std::string& uniqueId, const 
 
     QFile::setPermissions(job.program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     std::int64_t pid = 0;
-    if (!platform::Processes::instance().startDetached(job.program.toStdString(), {"-LiveUpdate"},
-                                                       folder.toStdString(), &pid))
+    // The updater's repair switches live in the environment; an unattended
+    // update must never inherit them from whoever started the manager.
+    if (!platform::Processes::instance().startDetachedWithout(
+            job.program.toStdString(), {"-LiveUpdate"}, folder.toStdString(), {kUpdaterRepairVariable}, &pid))
     {
         Log(L"CTovarelBastynManagerApp::OSS_OnLiveUpdate - the updater did not start");
         return E_FAIL;

@@ -61,6 +61,7 @@ void UpdatePageConfirm::LoadDevices_SL()
     {
         NewProgressDlg progress(session ? session->GetLanguageManager() : nullptr, wizard_);
         progress.SetCancelable(false);
+        progress.SetCaptionFollowsTitle(true);
         progress.SetTitle(TranslateQ("Getting a list of connected devices ..."));
         progress.SetText(QStringLiteral("Getting a list of the connected devices..."));
         LoadArguments arguments{&mountPoints, &progress};

@@ -38,29 +38,71 @@ static_assert(kTargetVersionAt == kValue1At + 3 * kValueSize && kDigestAt == kTa
 static_assert(kSize % 16 == 0 && kDigestAt + kDigestSize + 14 == kSize, "31 whole blocks");
 
 // A UTF-16 text field: up to its first zero character or the end of its slot.
+// A surrogate pair becomes the one character it encodes; a lone surrogate is
+// kept as it stands.
 inline std::wstring ReadText(const std::uint8_t* record, std::size_t at, std::size_t size)
 {
     std::wstring text;
     for (std::size_t i = 0; i + 1 < size; i += 2)
     {
-        const wchar_t c = static_cast<wchar_t>(record[at + i] | (record[at + i + 1] << 8));
+        const std::uint32_t c = record[at + i] | (record[at + i + 1] << 8);
         if (c == 0)
             break;
-        text.push_back(c);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < size)
+        {
+            const std::uint32_t low = record[at + i + 2] | (record[at + i + 3] << 8);
+            if (low >= 0xDC00 && low < 0xE000)
+            {
+                const std::uint32_t code = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                if constexpr (sizeof(wchar_t) >= 4)
+                    text.push_back(static_cast<wchar_t>(code));
+                else
+                {
+                    text.push_back(static_cast<wchar_t>(c));
+                    text.push_back(static_cast<wchar_t>(low));
+                }
+                i += 2;
+                continue;
+            }
+        }
+        text.push_back(static_cast<wchar_t>(c));
     }
     return text;
 }
 
-// Writes a text field as UTF-16 (characters above U+FFFF do not occur in
-// these fields), cut to its slot and zero-filled.
-inline void WriteText(std::uint8_t* record, std::size_t at, std::size_t size, const std::wstring& text)
+// The text's UTF-16 code units: a character above U+FFFF takes two.
+inline std::u16string ToUtf16(const std::wstring& text)
+{
+    std::u16string units;
+    for (const wchar_t ch : text)
+    {
+        const std::uint32_t c = static_cast<std::uint32_t>(ch);
+        if (c > 0xFFFF && c <= 0x10FFFF)
+        {
+            units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+        else
+            units.push_back(static_cast<char16_t>(c));
+    }
+    return units;
+}
+
+// Writes a text field as UTF-16, zero-filled to the end of its slot. False,
+// with the slot zero-filled, when the text needs more UTF-16 units than the
+// slot holds.
+inline bool WriteText(std::uint8_t* record, std::size_t at, std::size_t size, const std::wstring& text)
 {
     for (std::size_t i = 0; i < size; ++i)
         record[at + i] = 0;
-    for (std::size_t i = 0; i < text.size() && 2 * i + 1 < size; ++i)
+    const std::u16string units = ToUtf16(text);
+    if (2 * units.size() > size)
+        return false;
+    for (std::size_t i = 0; i < units.size(); ++i)
     {
-        record[at + 2 * i] = static_cast<std::uint8_t>(text[i]);
-        record[at + 2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(text[i]) >> 8);
+        record[at + 2 * i] = static_cast<std::uint8_t>(units[i]);
+        record[at + 2 * i + 1] = static_cast<std::uint8_t>(units[i] >> 8);
     }
+    return true;
 }
 } // namespace UpdaterConfigRecord

@@ -3,6 +3,7 @@
 
 #include "AppUtilMessageBox.h"
 #include "BurningProcess.h"
+#include "DWResult.h"
 #include "DeviceWrapper.h"
 #include "ErrorLogging.h"
 #include "IProgressDlg.h"
@@ -41,6 +42,12 @@ bool Ok(const DWStatusPtr& status)
 int StatusCode(const DWStatusPtr& status)
 {
     return status ? status->GetCode() : -1;
+}
+
+// A failed device status as the result a drive fails with.
+HRESULT DeviceResult(DWStatusPtr& status)
+{
+    return status ? DWResult(status.release()).GetHResult() : E_FAIL;
 }
 
 constexpr int kQuestionIcon = 4;
@@ -117,14 +124,46 @@ struct WipedValues
 
 } // namespace
 
-UpdaterManager::UpdaterManager(const std::wstring& appDir)
-    : config_(appDir), repair_(UpdaterSettings::RepairFromEnvironment())
+UpdaterManager::UpdaterManager(const std::wstring& appDir) : config_(appDir)
 {
     if (QCoreApplication::instance())
         arguments_ = QCoreApplication::arguments();
+    repair_ = AllowedRepair(UpdaterSettings::RepairFromEnvironment());
 }
 
 UpdaterManager::~UpdaterManager() = default;
+
+// ---- Repair mode ----
+
+bool UpdaterManager::IsLiveUpdate() const
+{
+    return arguments_.contains(QStringLiteral("-LiveUpdate"), Qt::CaseSensitive);
+}
+
+void UpdaterManager::SetArguments(const QStringList& arguments)
+{
+    arguments_ = arguments;
+    repair_ = AllowedRepair(repair_);
+}
+
+void UpdaterManager::SetRepairSwitches(const RepairSwitches& switches)
+{
+    repair_ = AllowedRepair(switches);
+}
+
+// A live update runs unattended in the environment of the program that
+// started it: a repair switch found there would erase a drive's settings or
+// skip its image on pages nobody sees.
+RepairSwitches UpdaterManager::AllowedRepair(const RepairSwitches& requested) const
+{
+    if (!requested.IsOn() || !IsLiveUpdate())
+        return requested;
+    ErrorLogging::Log(Log(), L"UpdaterManager - repair switches refused in a live update:%s%s%s",
+                      std::wstring(requested.eraseSecurity ? L" erase-security" : L""),
+                      std::wstring(requested.eraseHidden ? L" erase-hidden" : L""),
+                      std::wstring(requested.noImageWrite ? L" no-image" : L""));
+    return RepairSwitches();
+}
 
 // ---- Discovery ----
 
@@ -248,18 +287,24 @@ bool UpdaterManager::ReadCCVersion(const QString& path, std::wstring& ccVersion)
     return true;
 }
 
+// A drive is never judged against "no version": that would call every drive
+// up to date, whatever it runs.
+std::wstring UpdaterManager::ConfiguredTargetVersion() const
+{
+    if (!config_.IsPresent() || !config_.IsValid())
+        return std::wstring();
+    const QString text = QString::fromStdWString(config_.GetTargetVersion()).trimmed();
+    if (text.isEmpty() || !text.at(0).isDigit())
+        return std::wstring();
+    return text.toStdWString();
+}
+
 std::wstring UpdaterManager::TargetVersionFor(const UpdateDeviceRecord& record) const
 {
-    std::wstring target = kTargetVersion;
-    if (repair_.IsOn())
-        target = record.installedVersion;
-    if (config_.IsPresent())
-    {
-        target = config_.GetTargetVersion();
-        if (target.empty())
-            target = record.installedVersion;
-    }
-    return target;
+    const std::wstring configured = ConfiguredTargetVersion();
+    if (!configured.empty())
+        return configured;
+    return repair_.IsOn() ? record.installedVersion : std::wstring(kTargetVersion);
 }
 
 int UpdaterManager::TargetKindFor(const UpdateDeviceRecord& record) const
@@ -278,7 +323,8 @@ int UpdaterManager::TargetKindFor(const UpdateDeviceRecord& record) const
 
 std::wstring UpdaterManager::DisplayTargetVersion() const
 {
-    return config_.IsPresent() ? config_.GetTargetVersion() : std::wstring(kTargetVersion);
+    const std::wstring configured = ConfiguredTargetVersion();
+    return configured.empty() ? std::wstring(kTargetVersion) : configured;
 }
 
 bool UpdaterManager::EvaluateDevice(UpdateDeviceRecord& record)
@@ -564,8 +610,8 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
             else
             {
                 if (repair_.eraseSecurity)
-                    EraseSecurity();
-                if (repair_.eraseHidden)
+                    hr = EraseSecurity();
+                if (SUCCEEDED(hr) && repair_.eraseHidden)
                     EraseHidden();
             }
         }
@@ -680,7 +726,7 @@ HRESULT UpdaterManager::CommitDeviceProperties(PropertyBagHddV2& store)
 
 void UpdaterManager::MarkLiveUpdateApplied(PropertyBagHddV2& store, const UpdateDeviceRecord&)
 {
-    if (!arguments_.contains(QStringLiteral("-LiveUpdate"), Qt::CaseSensitive))
+    if (!IsLiveUpdate())
         return;
     std::wstring value;
     if (FAILED(store.GetStringProperty(LIVE_UPDATE_STATE, value)) ||
@@ -701,24 +747,41 @@ void UpdaterManager::ResetKindProperties(PropertyBagHddV2& store, const UpdateDe
     store.DeleteProperty(TRMC_URL);
 }
 
-void UpdaterManager::EraseSecurity()
+// The drive gets the factory-new password and is then reset. The result is
+// the drive's: a step that fails fails the drive with its device code.
+HRESULT UpdaterManager::EraseSecurity()
 {
     DeviceWrapper* wrapper = DeviceWrapper::Instance();
     ErrorLogging::Write(Log(), L"UpdaterManager::Detail_Burn - set pwd for factory new device", 2);
     QByteArray password = UpdaterSettings::FactoryNewPassword();
-    const DWStatusPtr set = wrapper->SetPassword(password.constData(), password.size());
+    DWStatusPtr set = wrapper->SetPassword(password.constData(), password.size());
+    if (!Ok(set))
+    {
+        ErrorLogging::Log(Log(),
+                          L"UpdaterManager::Detail_Burn - set pwd for factory new device failed: 0x%08X",
+                          StatusCode(set));
+        // A locked drive refuses the password step before it tries a
+        // password. The change from the factory user password (the empty old
+        // password) unlocks the drive for the change itself and locks it
+        // again; a drive that holds a password of its user refuses it.
+        ErrorLogging::Write(
+            Log(), L"UpdaterManager::Detail_Burn - set pwd for factory new device from the factory user pwd",
+            2);
+        set = wrapper->ChangePassword("", 0, password.constData(), password.size());
+    }
     password.fill('\0');
     if (!Ok(set))
     {
         ErrorLogging::Log(Log(),
                           L"UpdaterManager::Detail_Burn - set pwd for factory new device failed: 0x%08X",
                           StatusCode(set));
-        return;
+        return DeviceResult(set);
     }
     ErrorLogging::Write(Log(), L"UpdaterManager::Detail_Burn - resetting disk pwd", 2);
-    const DWStatusPtr reset = wrapper->Reset();
+    DWStatusPtr reset = wrapper->Reset();
     ErrorLogging::Log(Log(), L"UpdaterManager::Detail_Burn - resetting disk pwd finished: 0x%08X",
                       Ok(reset) ? 0 : StatusCode(reset));
+    return Ok(reset) ? S_OK : DeviceResult(reset);
 }
 
 void UpdaterManager::EraseHidden()

@@ -21,8 +21,9 @@ class PropertyBagHddV2;
 class UpdaterManager
 {
 public:
-    static constexpr const wchar_t* kTargetVersion = L"1.1.1.7";
-    static constexpr int kTargetKind = 2;
+    // What the payload's image carries in its version file.
+    static constexpr const wchar_t* kTargetVersion = L"" TBM_PAYLOAD_VERSION;
+    static constexpr int kTargetKind = TBM_PAYLOAD_KIND;
 
     // appDir: the updater's own folder, where Config.enc may lie.
     explicit UpdaterManager(const std::wstring& appDir);
@@ -60,7 +61,7 @@ public:
     static HRESULT CommitDeviceProperties(PropertyBagHddV2& store);
     void MarkLiveUpdateApplied(PropertyBagHddV2& store, const UpdateDeviceRecord& record);
     void ResetKindProperties(PropertyBagHddV2& store, const UpdateDeviceRecord& record);
-    void EraseSecurity();
+    HRESULT EraseSecurity();
     void EraseHidden();
     HRESULT UpgradeToPropertyBagHddV2(PropertyBagHddV2& store);
 
@@ -69,15 +70,24 @@ public:
     // The folder the payload was unpacked to: the library and the image.
     void SetTempFolder(const std::wstring& folder) { tempFolder_ = folder; }
     std::wstring GetTempFolder() const { return tempFolder_; }
-    void SetRepairSwitches(const RepairSwitches& switches) { repair_ = switches; }
+    // Refused, and logged, in a run a live update started (see AllowedRepair).
+    void SetRepairSwitches(const RepairSwitches& switches);
     const RepairSwitches& GetRepairSwitches() const { return repair_; }
     bool IsRepairMode() const { return repair_.IsOn(); }
-    // The process's arguments; "-LiveUpdate" among them marks the live update applied.
-    void SetArguments(const QStringList& arguments) { arguments_ = arguments; }
-    // The version the Review page and the success message name.
+    // The process's arguments; "-LiveUpdate" among them marks the live update
+    // applied, and turns repair mode off.
+    void SetArguments(const QStringList& arguments);
+    bool IsLiveUpdate() const;
+    // The version the Review page and the success message name: the
+    // configuration's target version where it gives a usable one, else the
+    // payload image's own.
     std::wstring DisplayTargetVersion() const;
+    // The configuration's target version; empty when there is no valid
+    // configuration or it names no version.
+    std::wstring ConfiguredTargetVersion() const;
 
 private:
+    RepairSwitches AllowedRepair(const RepairSwitches& requested) const;
     std::wstring TargetVersionFor(const UpdateDeviceRecord& record) const;
     int TargetKindFor(const UpdateDeviceRecord& record) const;
     int Ask(const QString& text, int buttons, int icon);

@@ -83,6 +83,7 @@ void UpdaterPageEnd::UpdateDevices_SL()
         NewProgressDlg progress(session ? session->GetLanguageManager() : nullptr, wizard_);
         // No Cancel: a write stopped half-way leaves the drive's CD unusable.
         progress.SetCancelable(false);
+        progress.SetCaptionFollowsTitle(true);
         progress.SetTitle(TranslateQ("Checking installed versions ..."));
         UpdateArguments arguments{&progress, &updated};
         WorkerThread thread(QStringLiteral("***UpdateThreadProc"));

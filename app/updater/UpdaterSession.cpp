@@ -4,10 +4,14 @@
 #include "AppUtilMessageBox.h"
 #include "DeviceWrapper.h"
 #include "ErrorLogging.h"
+#include "GuiHandOver.h"
+#include "IProgressDlg.h"
 #include "LanguageManager.h"
+#include "NewProgressDlg.h"
 #include "Quor.h"
 #include "UpdaterText.h"
 #include "UpdaterWizardDlg.h"
+#include "WorkerThread.h"
 #include "platform/Clock.h"
 #include "platform/Processes.h"
 
@@ -61,34 +65,99 @@ bool UpdaterSession::IsManagerRunning()
     return false;
 }
 
+namespace
+{
+
+enum class WaitOutcome
+{
+    Gone,
+    TimeLimit,
+    Cancelled
+};
+
+struct WaitArguments
+{
+    IProgressDlg* progress;
+    std::uint64_t start; // before the first check, on the platform clock
+    WaitOutcome outcome;
+};
+
+// The checks after the first one, behind the waiting dialog: one every
+// check interval, until no manager runs, the time limit is reached or the
+// user cancels.
+int CheckUntilManagersEnd(void* arguments)
+{
+    auto* args = static_cast<WaitArguments*>(arguments);
+    platform::Clock* clock = &platform::Clock::instance();
+    IProgressDlg* progress = args->progress;
+    progress->JobIoBegin(static_cast<int>(UpdaterSession::kWaitLimitMs / UpdaterSession::kCheckIntervalMs));
+    args->outcome = WaitOutcome::TimeLimit;
+    for (int i = 1;; ++i)
+    {
+        if (clock->nowMs() - args->start >= UpdaterSession::kWaitLimitMs)
+            break;
+        clock->sleepMs(UpdaterSession::kCheckIntervalMs);
+        if (progress->IsCanceled())
+        {
+            args->outcome = WaitOutcome::Cancelled;
+            break;
+        }
+        ErrorLogging::Log(Log(), L"TbmUpdaterApp::InitInstance() TBMH is still running ! retry : %d", i);
+        if (!UpdaterSession::IsManagerRunning())
+        {
+            args->outcome = WaitOutcome::Gone;
+            break;
+        }
+        progress->JobIoCompletedSteps(1);
+    }
+    progress->JobIoEnd(S_OK);
+    return 0;
+}
+
+} // namespace
+
 bool UpdaterSession::WaitForManagers()
 {
     platform::Clock* clock = &platform::Clock::instance();
     for (;;)
     {
         const std::uint64_t start = clock->nowMs();
-        for (int i = 0;; ++i)
+        ErrorLogging::Log(Log(), L"TbmUpdaterApp::InitInstance() TBMH is still running ! retry : %d", 0);
+        if (!IsManagerRunning())
+            return true;
+        // The manager may still flush the drive's settings: nothing is
+        // written until it is gone, or the user decides. The user sees the
+        // wait from its first moment, and can end it.
+        WaitArguments arguments{nullptr, start, WaitOutcome::TimeLimit};
         {
-            ErrorLogging::Log(Log(), L"TbmUpdaterApp::InitInstance() TBMH is still running ! retry : %d", i);
-            if (!IsManagerRunning())
-                return true;
-            // The manager may still flush the drive's settings: nothing is
-            // written until it is gone, or the user decides.
-            if (clock->nowMs() - start >= kWaitLimitMs)
-                break;
-            clock->sleepMs(kCheckIntervalMs);
+            NewProgressDlg progress(languageManager_.get(), nullptr);
+            progress.setObjectName(QStringLiteral("ManagerWaitDlg"));
+            progress.SetCancelable(true);
+            progress.SetCaptionFollowsTitle(true);
+            progress.SetTitle(TranslateQ("Attention!"));
+            progress.SetText(
+                TranslateQ("The Tovarel Bastyn HDD Manager is still running.\nThe update starts once it has "
+                           "ended. Please close it, or press <Cancel> to quit the updater."));
+            arguments.progress = &progress;
+            WorkerThread thread(QStringLiteral("***WaitForManagers"));
+            thread.RunAsync(&CheckUntilManagersEnd, &arguments);
+            progress.Exec();
+            GuiHandOver::WaitForThread(&thread);
         }
-        const int answer = AppUtil::ShowMessageBox(
-            nullptr, TranslateQ("Attention!"),
-            TranslateQ(
-                "The Tovarel Bastyn HDD Manager is still running.\nPlease close it and press <Retry>, or "
-                "press <Cancel> to quit the updater."),
-            true, AppUtil::MbRetry | AppUtil::MbCancel, 2);
-        if (answer != AppUtil::MbRetry)
+        if (arguments.outcome == WaitOutcome::Gone)
+            return true;
+        if (arguments.outcome == WaitOutcome::TimeLimit)
         {
-            ErrorLogging::Write(Log(), L"TbmUpdaterApp::InitInstance() the user quit while TBMH runs", 2);
-            return false;
+            const int answer = AppUtil::ShowMessageBox(
+                nullptr, TranslateQ("Attention!"),
+                TranslateQ("The Tovarel Bastyn HDD Manager is still running.\nPlease close it and press "
+                           "<Retry>, or press <Cancel> to quit the updater."),
+                true, AppUtil::MbRetry | AppUtil::MbCancel, 2);
+            if (answer == AppUtil::MbRetry)
+                continue;
         }
+        ErrorLogging::Write(Log(), L"TbmUpdaterApp::InitInstance() the user quit while TBMH runs", 2);
+        return false;
     }
 }
 

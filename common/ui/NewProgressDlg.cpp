@@ -22,7 +22,8 @@ NewProgressDlg::NewProgressDlg(LanguageManager* languageManager, QWidget* parent
     UiResources::Init();
     m_ui->setupUi(this);
 
-    // The caption stays "Please wait ..."; SetTitle changes the window title only.
+    // The caption stays "Please wait ..." unless it follows the title; SetTitle
+    // changes the window title.
     m_titleBar = new TTitleBar(this, QCoreApplication::translate("MTEXT", "Please wait ..."), false);
     m_ui->outerLayout->insertWidget(0, m_titleBar);
 
@@ -350,7 +351,20 @@ void NewProgressDlg::UpdateUiTexts_SL()
         m_ui->statusLabel->setText(statusText);
     if (windowTitle() != title)
         setWindowTitle(title);
+    if (m_captionFollowsTitle && !title.isEmpty())
+        m_titleBar->SetCaption(title);
     growToContents();
+}
+
+void NewProgressDlg::SetCaptionFollowsTitle(bool follows)
+{
+    m_captionFollowsTitle = follows;
+    UpdateUiTexts_SL();
+}
+
+QString NewProgressDlg::Caption() const
+{
+    return m_titleBar->Caption();
 }
 
 void NewProgressDlg::growToContents()

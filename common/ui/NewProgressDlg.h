@@ -66,6 +66,11 @@ public:
     void SetStatusText(const QString& text);
     void SetTitle(const QString& text);
 
+    // The drawn caption shows the title instead of "Please wait ...", for
+    // dialogs whose title says which step runs.
+    void SetCaptionFollowsTitle(bool follows);
+    QString Caption() const;
+
     // The code of the last JobIoEnd; read after Exec.
     int GetResult() const { return m_result; }
 
@@ -115,6 +120,7 @@ private:
 
     std::unique_ptr<Ui::NewProgressDlg> m_ui;
     TTitleBar* m_titleBar;
+    bool m_captionFollowsTitle = false;
     LanguageManager* m_languageManager;
     int m_result = 0;
     bool m_canceled = false;

@@ -45,6 +45,11 @@ void TTitleBar::SetCaption(const QString& text)
     m_captionLabel->setText(text);
 }
 
+QString TTitleBar::Caption() const
+{
+    return m_captionLabel->text();
+}
+
 void TTitleBar::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)

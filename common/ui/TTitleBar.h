@@ -17,6 +17,7 @@ public:
     TTitleBar(QWidget* window, const QString& caption, bool showCloseButton);
 
     void SetCaption(const QString& text);
+    QString Caption() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

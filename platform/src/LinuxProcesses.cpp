@@ -41,8 +41,26 @@ std::uint32_t errorOf(int errnoValue)
     }
 }
 
+// This process's environment without the named variables.
+std::vector<char*> environmentWithout(const std::vector<std::string>& names)
+{
+    std::vector<char*> kept;
+    for (char** entry = environ; entry && *entry; ++entry)
+    {
+        const char* equals = std::strchr(*entry, '=');
+        const std::size_t length = equals ? std::size_t(equals - *entry) : std::strlen(*entry);
+        bool dropped = false;
+        for (const std::string& name : names)
+            dropped = dropped || (name.size() == length && name.compare(0, length, *entry, length) == 0);
+        if (!dropped)
+            kept.push_back(*entry);
+    }
+    kept.push_back(nullptr);
+    return kept;
+}
+
 bool spawn(const std::string& program, const std::vector<std::string>& arguments,
-           const std::string& workingFolder, pid_t& pid)
+           const std::string& workingFolder, pid_t& pid, char* const* environment = environ)
 {
     if (program.empty())
     {
@@ -69,8 +87,8 @@ bool spawn(const std::string& program, const std::vector<std::string>& arguments
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     // A program name without a folder is looked up in PATH, like a shell does.
     const int rc = program.find('/') == std::string::npos
-                       ? ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                       : ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+                       ? ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environment)
+                       : ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
     {
@@ -138,8 +156,17 @@ bool LinuxProcesses::startWaited(const std::string& program, const std::vector<s
 bool LinuxProcesses::startDetached(const std::string& program, const std::vector<std::string>& arguments,
                                    const std::string& workingFolder, std::int64_t* pid)
 {
+    return startDetachedWithout(program, arguments, workingFolder, {}, pid);
+}
+
+bool LinuxProcesses::startDetachedWithout(const std::string& program,
+                                          const std::vector<std::string>& arguments,
+                                          const std::string& workingFolder,
+                                          const std::vector<std::string>& withoutVariables, std::int64_t* pid)
+{
     pid_t child = 0;
-    if (!spawn(program, arguments, workingFolder, child))
+    const std::vector<char*> environment = environmentWithout(withoutVariables);
+    if (!spawn(program, arguments, workingFolder, child, environment.data()))
         return false;
     if (pid)
         *pid = child;

@@ -13,6 +13,9 @@ public:
                      const std::string& workingFolder, int& exitCode) override;
     bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
                        const std::string& workingFolder, std::int64_t* pid) override;
+    bool startDetachedWithout(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::string& workingFolder,
+                              const std::vector<std::string>& withoutVariables, std::int64_t* pid) override;
     std::vector<ProcessInfo> list() override;
     std::int64_t currentPid() override;
 };

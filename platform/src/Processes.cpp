@@ -11,4 +11,11 @@ TBM_DEFINE_PLATFORM_SERVICE(Processes, LinuxProcesses)
 
 Processes::~Processes() = default;
 
+bool Processes::startDetachedWithout(const std::string& program, const std::vector<std::string>& arguments,
+                                     const std::string& workingFolder, const std::vector<std::string>&,
+                                     std::int64_t* pid)
+{
+    return startDetached(program, arguments, workingFolder, pid);
+}
+
 } // namespace platform

@@ -73,6 +73,26 @@ bool SimScsiPassThrough::close(ScsiHandle handle)
 bool SimScsiPassThrough::send(ScsiHandle handle, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
                               std::uint32_t outputLength, std::uint32_t& bytesReturned)
 {
+    return carry(handle, buffer, inputLength, outputLength, bytesReturned, nullptr);
+}
+
+bool SimScsiPassThrough::sendDataOut(ScsiHandle handle, std::vector<std::uint8_t>& buffer,
+                                     std::uint32_t inputLength, const std::uint8_t* data,
+                                     std::uint32_t& bytesReturned)
+{
+    if (!data)
+    {
+        bytesReturned = 0;
+        setLastError(error::kInvalidParameter);
+        return false;
+    }
+    return carry(handle, buffer, inputLength, static_cast<std::uint32_t>(buffer.size()), bytesReturned, data);
+}
+
+bool SimScsiPassThrough::carry(ScsiHandle handle, std::vector<std::uint8_t>& buffer,
+                               std::uint32_t inputLength, std::uint32_t outputLength,
+                               std::uint32_t& bytesReturned, const std::uint8_t* dataOut)
+{
     bytesReturned = 0;
     Unit unit;
     {
@@ -86,11 +106,11 @@ bool SimScsiPassThrough::send(ScsiHandle handle, std::vector<std::uint8_t>& buff
         unit = it->second;
     }
     std::uint32_t code = error::kSuccess;
-    const bool carried =
-        unit.serial.empty()
-            ? sim::drive::scsiForeignRequest(unit.name, buffer, inputLength, outputLength, bytesReturned,
-                                             code)
-            : sim::drive::scsiRequest(unit.serial, buffer, inputLength, outputLength, bytesReturned, code);
+    const bool carried = unit.serial.empty()
+                             ? sim::drive::scsiForeignRequest(unit.name, buffer, inputLength, outputLength,
+                                                              bytesReturned, code, dataOut)
+                             : sim::drive::scsiRequest(unit.serial, buffer, inputLength, outputLength,
+                                                       bytesReturned, code, dataOut);
     if (!carried)
         setLastError(code);
     return carried;

@@ -19,8 +19,13 @@ public:
     bool close(ScsiHandle handle) override;
     bool send(ScsiHandle handle, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
               std::uint32_t outputLength, std::uint32_t& bytesReturned) override;
+    bool sendDataOut(ScsiHandle handle, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
+                     const std::uint8_t* data, std::uint32_t& bytesReturned) override;
 
 private:
+    bool carry(ScsiHandle handle, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
+               std::uint32_t outputLength, std::uint32_t& bytesReturned, const std::uint8_t* dataOut);
+
     struct Unit
     {
         std::string name;

@@ -67,6 +67,28 @@ TEST(ProcessesTest, ADetachedProgramRunsOnAndIsListed)
     EXPECT_TRUE(QTest::qWaitFor([&marker] { return std::filesystem::exists(marker); }, 10000));
 }
 
+TEST(ProcessesTest, ADetachedProgramCanBeStartedWithoutNamedVariables)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string result = folder.path().toStdString() + "/environment";
+    ::setenv("TBM_TEST_DROPPED", "dropped", 1);
+    ::setenv("TBM_TEST_DROPPED_NOT", "kept", 1);
+    const bool started = Processes::instance().startDetachedWithout(
+        "/bin/sh",
+        {"-c", "echo \"${TBM_TEST_DROPPED-unset} ${TBM_TEST_DROPPED_NOT-unset}\" > environment.part && "
+               "mv environment.part environment"},
+        folder.path().toStdString(), {"TBM_TEST_DROPPED"});
+    ::unsetenv("TBM_TEST_DROPPED");
+    ::unsetenv("TBM_TEST_DROPPED_NOT");
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(QTest::qWaitFor([&result] { return std::filesystem::exists(result); }, 10000));
+    std::ifstream in(result);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "unset kept");
+}
+
 TEST(ProcessesTest, TheCurrentProcessIsListedUnderItsProgramName)
 {
     const auto self = Processes::instance().currentPid();

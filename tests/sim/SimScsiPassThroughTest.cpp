@@ -362,6 +362,43 @@ TEST_F(SimScsiPassThroughTest, BlockWritesLandInTheImageAtOnceAndAreTraced)
     EXPECT_EQ(world.traceLines().size(), 2u);
 }
 
+// The port driver's direct form: the data stays in the caller's memory and
+// lands as the buffered form's does; only block writes take data that way.
+TEST_F(SimScsiPassThroughTest, TheDirectFormWritesBlocksFromTheCallersData)
+{
+    ScsiRequest on = enable(true);
+    ASSERT_TRUE(send(on));
+    const std::string trace = world.startTrace();
+    ScsiRequest write = writeBlocks(9, 2, 0x33);
+    const Bytes data(write.buffer.begin() + 80, write.buffer.end());
+    write.buffer.resize(80);
+    std::uint32_t returned = 0;
+    ASSERT_TRUE(scsi().sendDataOut(cd, write.buffer, 80, data.data(), returned));
+    EXPECT_EQ(write.scsiStatus(), 0);
+    EXPECT_EQ(returned, 80u);
+    EXPECT_EQ(imageBlock("CD1", 9), Bytes(kBlock, 0x33));
+    EXPECT_EQ(imageBlock("CD1", 10), Bytes(kBlock, 0x33));
+    EXPECT_EQ(imageBlock("CD1", 11), Bytes(kBlock, 0));
+    const auto lines = world.traceLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), std::string("scsi CD1 out ").size() + (80 + 2 * kBlock) * 2);
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 4), "3333");
+
+    // A request for data from the unit has no place for it in this form, and
+    // a write without its data is no request: neither is carried.
+    ScsiRequest off = enable(false);
+    off.buffer.resize(80);
+    const Bytes none(32, 0);
+    EXPECT_FALSE(scsi().sendDataOut(cd, off.buffer, 80, none.data(), returned));
+    EXPECT_FALSE(scsi().sendDataOut(cd, write.buffer, 80, nullptr, returned));
+    // A data-out request of another command is answered with a check condition.
+    ScsiRequest other = ScsiRequest::out({{0, 0xE8}, {1, 1}}, Bytes(32, 0));
+    other.buffer.resize(80);
+    ASSERT_TRUE(scsi().sendDataOut(cd, other.buffer, 80, none.data(), returned));
+    EXPECT_EQ(other.scsiStatus(), 2);
+    EXPECT_EQ(other.senseKey(), 0x05);
+}
+
 TEST_F(SimScsiPassThroughTest, BlockRequestsFollowTheDriveAsItChangesBetweenThem)
 {
     ScsiRequest on = enable(true);

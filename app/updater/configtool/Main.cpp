@@ -70,13 +70,12 @@ int main(int argc, char* argv[])
                  {targetVersion, kTargetVersionAt, kTextSize}, {targetKind, kTargetKindAt, kTextSize}};
     for (const auto& text : texts)
     {
-        const QString value = parser.value(text.option);
-        if (value.size() > static_cast<int>(text.size / 2))
-            return Fail(QString("--%1 takes at most %2 characters")
+        // The slot counts UTF-16 units: a character beyond U+FFFF takes two.
+        if (!WriteText(record.data(), text.at, text.size, parser.value(text.option).toStdWString()))
+            return Fail(QString("--%1 takes at most %2 UTF-16 units")
                             .arg(text.option.names().first())
                             .arg(text.size / 2),
                         2);
-        WriteText(record.data(), text.at, text.size, value.toStdWString());
     }
     if (parser.isSet(image))
     {

@@ -272,23 +272,24 @@ int ScsiTransport::blockWrite(int index, std::uint32_t first, std::uint32_t coun
     const ScsiHandle unit = handle(index);
     if (unit == kInvalidScsiHandle)
         return TOV_INVALID_ARG;
-    // One buffer for every request of the call: a new one per 48 KiB request
-    // cost an allocation and a clearing of memory that is overwritten at once.
-    std::vector<std::uint8_t> req;
-    req.reserve(kHeaderAndSense + std::size_t(std::min(count, kBlocksPerRequest)) * kBlockSize);
+    // The port driver's direct form: each piece goes from the caller's image
+    // as it lies, and one buffer holds the header and sense of every request.
+    std::vector<std::uint8_t> req(kHeaderAndSense, 0);
     while (count > 0)
     {
         const std::uint32_t blocks = count > kBlocksPerRequest ? kBlocksPerRequest : count;
         const std::uint32_t bytes = blocks * kBlockSize;
-        req.resize(kHeaderAndSense + bytes);
         prepare(req, 16, false, bytes);
         req[scsi::kCdb + 0] = kBlockOpcode;
         req[scsi::kCdb + 1] = kBlockWrite;
         putBigEndian32(&req[scsi::kCdb + 2], first);
         req[scsi::kCdb + 7] = static_cast<std::uint8_t>(blocks >> 8);
         req[scsi::kCdb + 8] = static_cast<std::uint8_t>(blocks);
-        std::memcpy(req.data() + kHeaderAndSense, buffer, bytes);
-        const int result = send(unit, req, static_cast<std::uint32_t>(kHeaderAndSense + bytes));
+        std::uint32_t returned = 0;
+        if (!platform::ScsiPassThrough::instance().sendDataOut(
+                unit, req, static_cast<std::uint32_t>(kHeaderAndSense), buffer, returned))
+            return TOV_ERROR;
+        const int result = req[scsi::kScsiStatus] == 0 ? TOV_OK : kRefused;
         if (result != TOV_OK)
             return result;
         first += blocks;

@@ -53,6 +53,15 @@ public:
     // request could not be carried; lastError() tells why.
     virtual bool send(ScsiHandle handle, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
                       std::uint32_t outputLength, std::uint32_t& bytesReturned) = 0;
+
+    // The port driver's direct form, for data going to the unit: the data
+    // stays where the caller has it (`data`, the request's transfer length
+    // of bytes), and `buffer` holds the header and the sense area only (its
+    // data buffer offset is not used); the first inputLength bytes of it go
+    // to the port driver, and the header and sense come back in place. A
+    // service without a direct form of its own sends a copy through send().
+    virtual bool sendDataOut(ScsiHandle handle, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
+                             const std::uint8_t* data, std::uint32_t& bytesReturned);
 };
 
 } // namespace platform

@@ -161,13 +161,17 @@ private:
 // Runs one SCSI pass-through request against the drive's virtual CD unit,
 // answered in place (see sim/README.md for the commands). `unit` names the
 // unit in the wire trace. False when the request could not be carried;
-// `error` then holds the system error code.
+// `error` then holds the system error code. `dataOut`, when given, is the
+// data of a request to the unit in the port driver's direct form: `buffer`
+// then holds the header and the sense area only.
 bool scsiRequest(const std::string& serial, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
-                 std::uint32_t outputLength, std::uint32_t& bytesReturned, std::uint32_t& error);
+                 std::uint32_t outputLength, std::uint32_t& bytesReturned, std::uint32_t& error,
+                 const std::uint8_t* dataOut = nullptr);
 // The same for a unit outside the family (a host volume, the secure
 // partition): every command ends in a check condition.
 bool scsiForeignRequest(const std::string& unit, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
-                        std::uint32_t outputLength, std::uint32_t& bytesReturned, std::uint32_t& error);
+                        std::uint32_t outputLength, std::uint32_t& bytesReturned, std::uint32_t& error,
+                        const std::uint8_t* dataOut = nullptr);
 
 // Appends one line to the wire trace named by TBM_SIM_TRACE, if any.
 void traceLine(const std::string& line);

@@ -82,8 +82,11 @@ std::uint32_t be32(const std::uint8_t* p)
 class Request
 {
 public:
-    Request(std::vector<std::uint8_t>& buffer, std::uint32_t inputLength, std::uint32_t outputLength)
-        : b_(buffer), in_(inputLength), out_(outputLength)
+    // dataOut: the data of a request to the device in the port driver's
+    // direct form, outside the buffer; null for the buffered form.
+    Request(std::vector<std::uint8_t>& buffer, std::uint32_t inputLength, std::uint32_t outputLength,
+            const std::uint8_t* dataOut = nullptr)
+        : b_(buffer), in_(inputLength), out_(outputLength), dataOut_(dataOut)
     {
     }
 
@@ -94,6 +97,9 @@ public:
         const std::uint16_t length = std::uint16_t(b_[kLength] | (b_[kLength + 1] << 8));
         if (length != kHeaderSize || b_[kCdbLength] == 0 || b_[kCdbLength] > 16)
             return false;
+        if (dataOut_)
+            return !dataIn() && (!senseLength() || (senseOffset() >= kHeaderSize &&
+                                                    senseOffset() + senseLength() <= b_.size()));
         if (dataOffset() < kHeaderSize || dataOffset() > b_.size())
             return false;
         if (senseLength() && (senseOffset() < kHeaderSize || senseOffset() + senseLength() > b_.size()))
@@ -112,18 +118,24 @@ public:
     // answer area the caller gave.
     std::size_t dataRoom() const
     {
+        if (dataOut_)
+            return 0;
         const std::size_t area = out_ > dataOffset() ? out_ - dataOffset() : 0;
         return std::min<std::size_t>({transferLength(), area, b_.size() - dataOffset()});
     }
     std::uint8_t* data() { return b_.data() + dataOffset(); }
     const std::uint8_t* data() const { return b_.data() + dataOffset(); }
+    // The data a request carries to the device, in either form.
+    const std::uint8_t* sentData() const { return dataOut_ ? dataOut_ : data(); }
+    bool direct() const { return dataOut_ != nullptr; }
 
     void good(std::size_t dataBytes)
     {
         b_[kScsiStatus] = kGood;
         b_[kSenseInfoLength] = 0;
         putLe32(b_, kDataTransferLength, std::uint32_t(dataBytes));
-        returned_ = std::min<std::size_t>(out_, dataOffset() + (dataIn() ? dataBytes : 0));
+        returned_ = dataOut_ ? std::min<std::size_t>(out_, b_.size())
+                             : std::min<std::size_t>(out_, dataOffset() + (dataIn() ? dataBytes : 0));
     }
 
     void check(Sense sense)
@@ -139,7 +151,8 @@ public:
         std::memcpy(b_.data() + senseOffset(), fixed, n);
         b_[kSenseInfoLength] = std::uint8_t(n);
         putLe32(b_, kDataTransferLength, 0);
-        returned_ = std::min<std::size_t>(out_, dataOffset());
+        returned_ =
+            dataOut_ ? std::min<std::size_t>(out_, b_.size()) : std::min<std::size_t>(out_, dataOffset());
     }
 
     std::uint32_t returned() const { return std::uint32_t(returned_); }
@@ -149,6 +162,7 @@ private:
     std::vector<std::uint8_t>& b_;
     std::uint32_t in_;
     std::uint32_t out_;
+    const std::uint8_t* dataOut_;
     std::size_t returned_ = 0;
 };
 
@@ -263,7 +277,7 @@ void blockWrite(const DriveState& state, int cdImage, Request& request)
         return;
     }
     const std::size_t bytes = std::size_t(count) * kCdBlockSize;
-    const std::uint8_t* data = request.data();
+    const std::uint8_t* data = request.sentData();
     std::size_t done = 0;
     while (cdImage >= 0 && done < bytes)
     {
@@ -283,13 +297,17 @@ void blockWrite(const DriveState& state, int cdImage, Request& request)
     request.good(bytes);
 }
 
+// A request in the direct form is traced with its data behind the buffer, as
+// the buffered form carries it.
 void traceRequest(const std::string& unit, const char* direction, const std::vector<std::uint8_t>& buffer,
-                  std::size_t length)
+                  std::size_t length, const Request* direct = nullptr)
 {
     if (!traceEnabled())
         return;
-    traceLine("scsi " + unit + " " + direction + " " +
-              files::toHex(buffer.data(), std::min(length, buffer.size())));
+    std::string hex = files::toHex(buffer.data(), std::min(length, buffer.size()));
+    if (direct && direct->direct())
+        hex += files::toHex(direct->sentData(), direct->transferLength());
+    traceLine("scsi " + unit + " " + direction + " " + hex);
 }
 
 } // namespace
@@ -361,7 +379,14 @@ bool refreshCdFolder(const std::string& serial)
         int rr;
         while ((rr = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK)
             out.write(static_cast<const char*>(block), std::streamsize(size));
+        out.close();
         ok = rr == ARCHIVE_EOF && bool(out);
+        // The image's modes, as the host's CD file system shows them: a
+        // program on it stays a program.
+        if (ok)
+            fs::permissions(fresh / name, fs::perms(archive_entry_perm(entry) & 0777),
+                            fs::perm_options::replace, ec);
+        ok = ok && !ec;
         any = true;
     }
     archive_read_free(reader);
@@ -376,10 +401,11 @@ bool refreshCdFolder(const std::string& serial)
 }
 
 bool scsiRequest(const std::string& serial, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
-                 std::uint32_t outputLength, std::uint32_t& bytesReturned, std::uint32_t& error)
+                 std::uint32_t outputLength, std::uint32_t& bytesReturned, std::uint32_t& error,
+                 const std::uint8_t* dataOut)
 {
     bytesReturned = 0;
-    Request request(buffer, inputLength, outputLength);
+    Request request(buffer, inputLength, outputLength, dataOut);
     if (!request.valid())
     {
         error = kErrInvalidParameter;
@@ -404,7 +430,7 @@ bool scsiRequest(const std::string& serial, std::vector<std::uint8_t>& buffer, s
             plugged = unit.state.plugged;
             if (!plugged)
                 return;
-            traceRequest(serial, "out", buffer, inputLength);
+            traceRequest(serial, "out", buffer, inputLength, &request);
             if (isWrite)
                 blockWrite(unit.state, unit.cdImage, request);
             else
@@ -412,7 +438,8 @@ bool scsiRequest(const std::string& serial, std::vector<std::uint8_t>& buffer, s
             bytesReturned = request.returned();
             traceRequest(serial, "in", buffer, bytesReturned);
         };
-        bool found = CdUnitFiles::run(serial, [&](const CdUnitFiles::View& unit) { carry(unit, false); });
+        bool found =
+            CdUnitFiles::runBlock(serial, [&](const CdUnitFiles::View& unit) { carry(unit, false); });
         if (found && faultsFirst)
         {
             if (cdUnplugFires(serial))
@@ -420,7 +447,7 @@ bool scsiRequest(const std::string& serial, std::vector<std::uint8_t>& buffer, s
                 error = kErrDeviceNotConnected;
                 return false;
             }
-            found = CdUnitFiles::run(serial, [&](const CdUnitFiles::View& unit) { carry(unit, true); });
+            found = CdUnitFiles::runBlock(serial, [&](const CdUnitFiles::View& unit) { carry(unit, true); });
         }
         if (!found || !plugged)
         {
@@ -436,7 +463,10 @@ bool scsiRequest(const std::string& serial, std::vector<std::uint8_t>& buffer, s
         return false;
     }
     traceRequest(serial, "out", buffer, inputLength);
-    if (cdb[0] == kIdentify)
+    // The direct form carries data to the unit, which only block writes take.
+    if (request.direct())
+        request.check(kInvalidField);
+    else if (cdb[0] == kIdentify)
         identify(drive, request);
     else if (cdb[0] == kWriteEnable)
         writeEnable(drive, request);
@@ -448,16 +478,17 @@ bool scsiRequest(const std::string& serial, std::vector<std::uint8_t>& buffer, s
 }
 
 bool scsiForeignRequest(const std::string& unit, std::vector<std::uint8_t>& buffer, std::uint32_t inputLength,
-                        std::uint32_t outputLength, std::uint32_t& bytesReturned, std::uint32_t& error)
+                        std::uint32_t outputLength, std::uint32_t& bytesReturned, std::uint32_t& error,
+                        const std::uint8_t* dataOut)
 {
     bytesReturned = 0;
-    Request request(buffer, inputLength, outputLength);
+    Request request(buffer, inputLength, outputLength, dataOut);
     if (!request.valid())
     {
         error = kErrInvalidParameter;
         return false;
     }
-    traceRequest(unit, "out", buffer, inputLength);
+    traceRequest(unit, "out", buffer, inputLength, &request);
     // Units outside the family know none of the vendor commands.
     request.check(kInvalidOpcode);
     bytesReturned = request.returned();

@@ -1,8 +1,11 @@
-// The CD unit's open files. The state is read again whenever drive.ini is
-// another file, changed size or time, or holds another text: writers replace
-// it whole or (HID commands) write a text of the same length over it, always
-// under the drive lock; the descriptor kept of the file last read stops its
-// inode number from going to a new file, so a changed drive is never missed.
+// The CD unit's open files. Writers replace drive.ini whole or (HID commands)
+// write a text of the same length over it, always under the drive lock; the
+// descriptor kept of the file last read stops its inode number from going to
+// a new file, so a changed drive is never missed. A block request reads only
+// whether the drive is plugged and its write enabled, which only whole-file
+// writes change: it looks at the descriptors it holds (a replaced file has no
+// name left), without a path walk or a read. Other requests read the state
+// again whenever drive.ini changed size or time or holds another text.
 #include "CdUnitFiles.h"
 
 #include "DriveFiles.h"
@@ -61,6 +64,32 @@ struct OpenDrive
         closeFile(lockFd);
         closeFile(iniFd);
         closeFile(cdFd);
+        closeFile(faultsFd);
+    }
+
+    // Whether faults.ini names faults. Every writer replaces it whole, so the
+    // size of the file held tells, until the file is replaced.
+    bool faultsPending()
+    {
+        struct stat info = {};
+        if (faultsFd >= 0 && ::fstat(faultsFd, &info) == 0 && info.st_nlink > 0)
+            return info.st_size > 0;
+        closeFile(faultsFd);
+        faultsFd = ::openat(folderFd, kFaults, O_RDONLY | O_CLOEXEC);
+        if (faultsFd < 0 || ::fstat(faultsFd, &info) != 0)
+        {
+            closeFile(faultsFd);
+            return false;
+        }
+        return info.st_size > 0;
+    }
+
+    // drive.ini as last read is still the file of that name, with the
+    // plugged and write-enable values then read.
+    bool sameStateFile() const
+    {
+        struct stat now = {};
+        return iniFd >= 0 && ::fstat(iniFd, &now) == 0 && now.st_nlink > 0;
     }
 
     // Opens the drive's folder and lock file; false when the drive does not exist.
@@ -162,6 +191,7 @@ struct OpenDrive
     std::string text; // drive.ini as last read
     int cdFd = -1;
     struct stat cdStat = {};
+    int faultsFd = -1;
     DriveState state;
 };
 
@@ -200,6 +230,16 @@ std::shared_ptr<OpenDrive> openDrive(const std::string& key)
 
 bool CdUnitFiles::run(const std::string& serial, const std::function<void(const View&)>& work)
 {
+    return run(serial, work, false);
+}
+
+bool CdUnitFiles::runBlock(const std::string& serial, const std::function<void(const View&)>& work)
+{
+    return run(serial, work, true);
+}
+
+bool CdUnitFiles::run(const std::string& serial, const std::function<void(const View&)>& work, bool block)
+{
     if (!files::validSerial(serial))
         return false;
     const std::string folder = existingDriveFolder(serial);
@@ -215,6 +255,16 @@ bool CdUnitFiles::run(const std::string& serial, const std::function<void(const 
         {
             drive->closeAll();
             return false;
+        }
+        if (block && drive->cdFd >= 0 && drive->sameStateFile())
+        {
+            struct Unlock
+            {
+                OpenDrive& drive;
+                ~Unlock() { drive.unlock(); }
+            } unlock{*drive};
+            work(View{drive->state, drive->cdFd, drive->faultsPending()});
+            return true;
         }
         struct stat now = {};
         if (::fstatat(drive->folderFd, OpenDrive::kIni, &now, 0) != 0)
@@ -251,11 +301,7 @@ bool CdUnitFiles::run(const std::string& serial, const std::function<void(const 
             OpenDrive& drive;
             ~Unlock() { drive.unlock(); }
         } unlock{*drive};
-        // Every writer replaces faults.ini whole, so its size tells whether any are pending.
-        struct stat faults = {};
-        const bool faultsPending =
-            ::fstatat(drive->folderFd, OpenDrive::kFaults, &faults, 0) == 0 && faults.st_size > 0;
-        work(View{drive->state, drive->cdFd, faultsPending});
+        work(View{drive->state, drive->cdFd, drive->faultsPending()});
         return true;
     }
     return false;

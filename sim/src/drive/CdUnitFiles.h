@@ -25,6 +25,10 @@ public:
     // Runs work under the drive lock. False, work not run, when the drive does
     // not exist or its state cannot be read.
     static bool run(const std::string& serial, const std::function<void(const View&)>& work);
+    // The same for a block read or write, whose view is current in what such
+    // a request reads (plugged, write enable, the image, pending faults); the
+    // rest of the state may be older.
+    static bool runBlock(const std::string& serial, const std::function<void(const View&)>& work);
 
     // A second descriptor of the cd.img this process keeps open for the drive,
     // or -1 when none is open or cd.img is now another file. For readers that
@@ -32,6 +36,9 @@ public:
     // the file's last close, which makes the file system start writing back
     // the whole image at once when the file was cut short before.
     static int duplicateImage(const std::string& serial);
+
+private:
+    static bool run(const std::string& serial, const std::function<void(const View&)>& work, bool block);
 };
 
 } // namespace sim::drive

@@ -111,8 +111,11 @@ TEST_F(ApplicationLiveUpdateTest, AVerifiedUpdaterIsRecordedStartedDetachedAndTh
     ASSERT_TRUE(writeAll(updater(), "an updater of an earlier attempt"));
     const QString currentBefore = QDir::currentPath();
     CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    // A repair switch the manager was started with never reaches the unattended updater.
+    ::setenv("TBM_UPDATER_REPAIR", "erase-hidden", 1);
 
     EXPECT_EQ(runUpdate("0077", "Updating &amp; restarting"), S_OK);
+    ::unsetenv("TBM_UPDATER_REPAIR");
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(app->IsClosing());
     EXPECT_EQ(state(), L"pak_received uniqueId=0077");

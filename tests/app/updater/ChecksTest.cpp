@@ -3,6 +3,8 @@
 // search that lists the drives.
 #include "AppUtilMessageBox.h"
 #include "UpdaterAppSupport.h"
+#include "UpdaterConfigPassword.h"
+#include "UpdaterTestSupport.h"
 #include "UpdaterManager.h"
 #include "VersionInfo.h"
 
@@ -10,6 +12,7 @@
 #include "PropertyBagHddV2.h"
 #include "FakeHiddenDevice.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <memory>
@@ -218,6 +221,59 @@ INSTANTIATE_TEST_SUITE_P(Answers, KindQuestion,
                                            KindQuestionCase{"No", No, false},
                                            KindQuestionCase{"Closed", Closed, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The target version ----
+
+struct TargetCase
+{
+    const char* name;
+    const char* file;     // Config.enc beside the updater: none (null), "damaged", or a valid one
+                          // with this target-version text
+    const wchar_t* shown; // the version the Review page and the success message name
+    int olderDrive;       // the version relation of a drive at 1.1.1.5
+};
+
+class TargetVersion : public ::testing::TestWithParam<TargetCase>
+{
+protected:
+    QTemporaryDir appDir;
+};
+
+TEST_P(TargetVersion, WithoutAUsableOneFromTheFileThePayloadsHolds)
+{
+    const TargetCase& c = GetParam();
+    const QString path = QDir(appDir.path()).filePath("Config.enc");
+    const QByteArray password(reinterpret_cast<const char*>(kUpdaterConfigPassword),
+                              static_cast<int>(kUpdaterConfigPasswordLength));
+    if (c.file && QByteArray(c.file) == "damaged")
+        ASSERT_TRUE(WriteFile(path, RandomBytes(600)));
+    else if (c.file)
+    {
+        QByteArray record(496, '\0');
+        Put32(record, 0, 3);
+        const QString target = QString::fromLatin1(c.file);
+        for (int i = 0; i < target.size(); ++i)
+            Put16(record, 350 + 2 * i, target[i].unicode());
+        record.replace(450, 32, Sha256(record.left(450)));
+        ASSERT_EQ(Crypt(password).Encrypt(record, path), S_OK);
+    }
+    UpdaterManager manager(appDir.path().toStdWString());
+    EXPECT_EQ(manager.DisplayTargetVersion(), c.shown);
+    UpdateDeviceRecord record;
+    record.installedVersion = L"1.1.1.5";
+    record.applicationKind = 2;
+    manager.EvaluateDevice(record);
+    EXPECT_EQ(record.versionRelation, c.olderDrive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TargetVersion,
+    ::testing::Values(TargetCase{"NoFile", nullptr, UpdaterManager::kTargetVersion, 2},
+                      TargetCase{"DamagedFile", "damaged", UpdaterManager::kTargetVersion, 2},
+                      TargetCase{"ValidWithoutTargetVersion", "", UpdaterManager::kTargetVersion, 2},
+                      TargetCase{"ValidWithBlankTargetVersion", "   ", UpdaterManager::kTargetVersion, 2},
+                      TargetCase{"ValidWithTargetVersion", "1.1.1.5", L"1.1.1.5", 3}),
+    tbmtest::CaseName());
 
 // ---- The search ----
 

@@ -2,6 +2,7 @@
 // payload: the search, the settings, the image, a result per drive, and the
 // whole wizard driven by clicks.
 #include "AppUtilMessageBox.h"
+#include "CaseName.h"
 #include "BurningProcess.h"
 #include "CryptFile.h"
 #include "NewProgressDlg.h"
@@ -29,14 +30,17 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QProgressBar>
+#include <QSet>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -411,7 +415,7 @@ TEST_F(DriveUpdate, RepairSwitchesResetTheDriveAndMaySkipTheImage)
 {
     AddDrive("UPDREPAIR", "1.1.1.6");
     LayCurrentStore("UPDREPAIR");
-    UpdaterManager& manager = Start();
+    UpdaterManager& manager = Start({"TbmUpdater"});
     manager.SetRepairSwitches(UpdaterSettings::ParseRepairSwitches("erase-hidden, no-image"));
     EXPECT_TRUE(manager.IsRepairMode());
     boxes.Answer(AppUtil::MbYes).Answer(AppUtil::MbOk);
@@ -422,6 +426,113 @@ TEST_F(DriveUpdate, RepairSwitchesResetTheDriveAndMaySkipTheImage)
     EXPECT_TRUE(asked[0].text.contains("is up to date")) << "repair mode compares a drive with itself";
     EXPECT_EQ(asked[1].title, "Success");
 }
+
+// A drive as it ships, its CD made from the project's CD files with their
+// older version file, is updated; its CD then shows the image's files with
+// their modes, so the manager on it can be started.
+TEST_F(DriveUpdate, AShippedDriveIsUpdatedAndItsManagerStaysAProgram)
+{
+    sim::DriveSettings settings;
+    settings.serial = "UPDSHIPPED";
+    settings.cdSource = TBM_SHIPPED_CD;
+    ASSERT_TRUE(world.addDrive(settings));
+    UpdaterManager& manager = Start({"TbmUpdater"});
+    boxes.Answer(AppUtil::MbOk);
+    EXPECT_EQ(Update(manager), 1);
+    const auto asked = boxes.Asked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].title, "Success");
+    EXPECT_EQ(CdVersion("UPDSHIPPED"), QString::fromStdWString(UpdaterManager::kTargetVersion));
+    const QDir cd(QString::fromStdString(world.root() + "/drives/UPDSHIPPED/cd"));
+    const QFileInfo program(cd.filePath("TBMH"));
+    ASSERT_TRUE(program.exists()) << cd.entryList().join(' ').toStdString();
+    EXPECT_TRUE(program.permissions() & QFile::ExeOwner);
+    EXPECT_TRUE(program.permissions() & QFile::ReadOwner);
+    EXPECT_FALSE(QFileInfo(cd.filePath("AUTORUN.INF")).permissions() & QFile::ExeOwner);
+}
+
+// The updater a live update starts inherits the environment of whoever
+// started the manager, and nobody watches its pages.
+TEST_F(DriveUpdate, RepairSwitchesAreRefusedInALiveUpdate)
+{
+    AddDrive("UPDLIVE", "1.1.1.6");
+    LayCurrentStore("UPDLIVE");
+    ::setenv(UpdaterSettings::kRepairVariable, "erase-hidden no-image", 1);
+    session = std::make_unique<UpdaterSession>(appDir.toStdWString());
+    ::unsetenv(UpdaterSettings::kRepairVariable);
+    ASSERT_TRUE(session->Start());
+    UpdaterManager& manager = *session->GetManager();
+    EXPECT_TRUE(manager.IsRepairMode()) << "a run started by hand takes them";
+    manager.SetArguments({"TbmUpdater", "-LiveUpdate"});
+    EXPECT_FALSE(manager.IsRepairMode());
+    manager.SetRepairSwitches(UpdaterSettings::ParseRepairSwitches("erase-security"));
+    EXPECT_FALSE(manager.IsRepairMode());
+
+    boxes.Answer(AppUtil::MbOk);
+    EXPECT_EQ(Update(manager), 1);
+    EXPECT_TRUE(HoldsImage("UPDLIVE", Image()));
+    EXPECT_EQ(ReadBackElsewhere("UPDLIVE").live, "live_update_applied uniqueId=77");
+}
+
+struct LockedEraseCase
+{
+    const char* name;
+    bool usersOwnPassword; // else the drive still has its factory user password
+    const char* result;    // the box after the drive, or the start of it
+};
+
+class LockedDriveErase : public DriveUpdate, public ::testing::WithParamInterface<LockedEraseCase>
+{
+};
+
+// Erase-security on a locked drive whose administrator password was changed.
+TEST_P(LockedDriveErase, ResetsTheDriveOrFailsItWithTheDevicesCode)
+{
+    const LockedEraseCase& c = GetParam();
+    AddDrive("UPDERASE", "1.1.1.6");
+    {
+        DeviceWrapper proxy;
+        ASSERT_TRUE(proxy.Initialize(QString::fromUtf8(TBM_DWVEGA_MS_DIR).toStdWString().c_str(), nullptr));
+        std::vector<std::string> names;
+        ASSERT_TRUE(proxy.GetDeviceNames(names)->IsOk());
+        ASSERT_TRUE(proxy.SetActiveDevice(Letter("UPDERASE"))->IsOk());
+        ASSERT_TRUE(proxy.SetMasterPassword("admin-own", 9)->IsOk());
+        ASSERT_TRUE(proxy.Logout(0)->IsOk());
+        if (c.usersOwnPassword)
+        {
+            ASSERT_TRUE(proxy.ChangePassword("", 0, "users-own", 9)->IsOk());
+        }
+        proxy.Unload();
+    }
+    const auto before = sim::drive::status("UPDERASE");
+    ASSERT_TRUE(before && !before->unlocked && !before->adminIsFactory);
+
+    UpdaterManager& manager = Start({"TbmUpdater"});
+    manager.SetRepairSwitches(UpdaterSettings::ParseRepairSwitches("erase-security"));
+    boxes.Answer(AppUtil::MbYes).Answer(AppUtil::MbOk);
+    const bool reset = !c.usersOwnPassword;
+    EXPECT_EQ(Update(manager), reset ? 1 : 0);
+    const auto asked = boxes.Asked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].text.startsWith(QString::fromLatin1(c.result).arg(Mount("UPDERASE"))))
+        << asked[1].text.toStdString();
+    const auto after = sim::drive::status("UPDERASE");
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->unlocked);
+    EXPECT_EQ(after->adminIsFactory, reset);
+    EXPECT_EQ(after->userIsFactory, reset);
+    EXPECT_EQ(HoldsImage("UPDERASE", Image()), reset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, LockedDriveErase,
+    ::testing::Values(
+        LockedEraseCase{"FactoryUserPassword", false,
+                        "Successfully updated application on Bastyn device(s) %1 "},
+        LockedEraseCase{
+            "UsersOwnPassword", true,
+            "Failed to update application on Bastyn device %1.\nError code returned: 0x80040364"}),
+    tbmtest::CaseName());
 
 // ---- The wizard ----
 
@@ -480,6 +591,35 @@ TEST_F(DriveUpdate, CancelOnTheFinishPageFinishesTheWizard)
     EXPECT_TRUE(result->text().startsWith("One application was updated."));
     Click(wizard.findChild<QPushButton*>("cancelPushButton"));
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
+}
+
+// Each step's progress dialog draws the title of its step.
+TEST_F(DriveUpdate, TheProgressDialogsDrawTheirOwnTitles)
+{
+    AddDrive("UPDTITLE", "1.1.1.6");
+    Start();
+    boxes.Answer(AppUtil::MbOk);
+    UpdaterWizardDlg wizard(nullptr);
+    wizard.show();
+    auto* next = wizard.findChild<QPushButton*>("nextPushButton");
+    auto* result = wizard.findChild<QLabel*>("successLabel");
+    QSet<QString> captions;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout,
+                     [&]
+                     {
+                         for (auto* dialog : wizard.findChildren<NewProgressDlg*>())
+                             if (dialog->isVisible())
+                                 captions.insert(dialog->Caption());
+                     });
+    poll.start(2);
+    ASSERT_TRUE(WaitUntil([&] { return next->isEnabled(); }));
+    Click(next);
+    ASSERT_TRUE(WaitUntil([&] { return next->isEnabled(); }));
+    Click(next);
+    ASSERT_TRUE(WaitUntil([&] { return next->isEnabled() && result->isVisible(); }, 240000));
+    EXPECT_TRUE(captions.contains("Updating applications ...")) << captions.values().join('|').toStdString();
+    EXPECT_FALSE(captions.contains("Please wait ...")) << captions.values().join('|').toStdString();
 }
 
 TEST_F(DriveUpdate, OnAWideScreenTheWizardDoublesAndMarksEveryChild)
@@ -577,7 +717,7 @@ TEST_F(ConfiguredImage, IsWrittenInPlaceOfThePayloadsOne)
     ASSERT_TRUE(WriteFile(appDir + "/TBMH_updater.iso", own));
     WriteConfig(own, true);
     UpdaterManager& manager = Start();
-    boxes.Answer(AppUtil::MbYes).Answer(AppUtil::MbOk);
+    boxes.Answer(AppUtil::MbOk);
     EXPECT_EQ(Update(manager), 1);
     EXPECT_TRUE(HoldsImage("UPDCONF", own));
 }
@@ -602,10 +742,10 @@ TEST_F(ConfiguredImage, AnotherCompatibleKindDropsTheEnrolmentSettings)
     ASSERT_TRUE(WriteFile(appDir + "/TBMH_updater.iso", own));
     WriteConfig(own, false, '3');
     UpdaterManager& manager = Start();
-    boxes.Answer(AppUtil::MbYes).Answer(AppUtil::MbYes).Answer(AppUtil::MbOk);
+    boxes.Answer(AppUtil::MbYes).Answer(AppUtil::MbOk);
     EXPECT_EQ(Update(manager), 1);
     const auto asked = boxes.Asked();
-    ASSERT_EQ(asked.size(), 3);
+    ASSERT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked[0].text.contains("upgrade from cloud to enterprise")) << asked[0].text.toStdString();
     EXPECT_TRUE(HoldsImage("UPDKIND", own));
     const ReadBack store = ReadBackElsewhere("UPDKIND");
@@ -619,11 +759,11 @@ TEST_F(ConfiguredImage, AnEmptyImageIsRefusedNotCountedAsWritten)
     ASSERT_TRUE(WriteFile(appDir + "/TBMH_updater.iso", QByteArray()));
     WriteConfig(QByteArray(), false);
     UpdaterManager& manager = Start();
-    boxes.Answer(AppUtil::MbYes).Answer(AppUtil::MbOk);
+    boxes.Answer(AppUtil::MbOk);
     EXPECT_EQ(Update(manager), 0);
     const auto asked = boxes.Asked();
-    ASSERT_EQ(asked.size(), 2);
-    EXPECT_TRUE(asked[1].text.endsWith("0x80004005"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.endsWith("0x80004005"));
 }
 
 TEST_F(ConfiguredImage, ReplacedAfterStartIsRefusedByItsDigest)
@@ -636,11 +776,11 @@ TEST_F(ConfiguredImage, ReplacedAfterStartIsRefusedByItsDigest)
     QByteArray other = own;
     other[0] = static_cast<char>(other[0] ^ 0x5A);
     ASSERT_TRUE(WriteFile(appDir + "/TBMH_updater.iso", other));
-    boxes.Answer(AppUtil::MbYes).Answer(AppUtil::MbOk);
+    boxes.Answer(AppUtil::MbOk);
     EXPECT_EQ(Update(manager), 0);
     const auto asked = boxes.Asked();
-    ASSERT_EQ(asked.size(), 2);
-    EXPECT_TRUE(asked[1].text.endsWith("0x80004005"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.endsWith("0x80004005"));
     EXPECT_FALSE(HoldsImage("UPDCONF", other));
 }
 

@@ -4,6 +4,7 @@
 //   updater_screenshots [folder]   (default: ./updater-screenshots)
 #include "AppUtilMessageBox.h"
 #include "CMessageBoxDlg.h"
+#include "NewProgressDlg.h"
 #include "UpdaterSession.h"
 #include "UpdaterTempFolder.h"
 #include "UpdaterWizardDlg.h"
@@ -12,18 +13,25 @@
 #include "sim/Host.h"
 #include "sim/World.h"
 
+#include "platform/Processes.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <set>
 
 namespace
 {
@@ -76,6 +84,63 @@ bool addDrive(const QTemporaryDir& world, const char* serial, const char* versio
     return sim::drive::create(settings) && sim::host::plug(serial);
 }
 
+// A device manager that runs until the shot of the wait is taken.
+class ManagerUntilShot : public platform::Processes
+{
+public:
+    bool startWaited(const std::string&, const std::vector<std::string>&, const std::string&, int&) override
+    {
+        return false;
+    }
+    bool startDetached(const std::string&, const std::vector<std::string>&, const std::string&,
+                       std::int64_t*) override
+    {
+        return false;
+    }
+    std::vector<platform::ProcessInfo> list() override
+    {
+        if (runs)
+            return {{1000, "TBMH"}};
+        return {};
+    }
+    std::int64_t currentPid() override { return 1; }
+    std::atomic<bool> runs{true};
+};
+
+// Each progress dialog shown, once per drawn caption, while the wizard works.
+class ProgressShots
+{
+public:
+    ProgressShots()
+    {
+        QObject::connect(&poll_, &QTimer::timeout,
+                         [this]
+                         {
+                             for (QWidget* window : QApplication::topLevelWidgets())
+                             {
+                                 auto* dialog = qobject_cast<NewProgressDlg*>(window);
+                                 if (!dialog || !dialog->isVisible() || dialog->Caption().isEmpty() ||
+                                     !shot_.insert(dialog->Caption()).second)
+                                     continue;
+                                 QString name = QStringLiteral("UpdaterProgress");
+                                 for (const QString& word : dialog->Caption().split(
+                                          QRegularExpression(QStringLiteral("\\W+")), Qt::SkipEmptyParts))
+                                     name += QLatin1Char('_') + word;
+                                 shoot(*dialog, name);
+                                 if (onShot)
+                                     onShot(*dialog);
+                             }
+                         });
+        poll_.start(1);
+    }
+    bool Shot(const QString& caption) const { return shot_.count(caption) != 0; }
+    std::function<void(NewProgressDlg&)> onShot;
+
+private:
+    QTimer poll_;
+    std::set<QString> shot_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,8 +161,16 @@ int main(int argc, char** argv)
 
     int result = 1;
     {
+        ProgressShots progress;
+        // The wait for a running manager is shown first; the manager then ends.
+        auto manager = std::make_shared<ManagerUntilShot>();
+        const auto realProcesses = platform::Processes::install(manager);
+        progress.onShot = [&manager](NewProgressDlg&) { manager->runs = false; };
         UpdaterSession session(world.filePath("app").toStdWString());
-        if (!session.Start())
+        const bool started = session.Start();
+        platform::Processes::install(realProcesses);
+        progress.onShot = nullptr;
+        if (!started)
         {
             std::fprintf(stderr, "the updater could not start\n");
             return 1;
@@ -124,6 +197,13 @@ int main(int argc, char** argv)
         next->click();
         waitUntil([&] { return next->isEnabled() && result->isVisible(); });
         shoot(wizard, "UpdaterWizard_Finish");
+        // The search is often over before a shot can be taken; the update never is.
+        for (const char* caption : {"Attention!", "Updating applications ..."})
+            if (!progress.Shot(QString::fromLatin1(caption)))
+            {
+                std::fprintf(stderr, "no progress dialog drawn with the caption %s\n", caption);
+                ++g_failures;
+            }
     }
     result = g_failures == 0 ? 0 : 1;
     return result;

@@ -8,15 +8,25 @@
 #include "UpdaterTempFolder.h"
 
 #include "CaseName.h"
+#include "NewProgressDlg.h"
 #include "SingleInstance.h"
 #include "platform/Clock.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,6 +149,68 @@ TEST_F(ManagerWait, ARetryAfterTheManagerEndedGoesOn)
     UpdaterSession session(appDir.path().toStdWString());
     EXPECT_TRUE(session.WaitForManagers());
     EXPECT_EQ(boxes.Asked().size(), 1);
+}
+
+// A manager that keeps running; the second check waits until the test lets
+// it go, so the test sees what the user sees meanwhile.
+class HeldManager : public FakeProcesses
+{
+public:
+    std::vector<platform::ProcessInfo> list() override
+    {
+        {
+            std::unique_lock<std::mutex> lock(heldMutex);
+            if (++checks == 2)
+                released.wait_for(lock, std::chrono::seconds(20), [this] { return free; });
+        }
+        return {{1000, "TBMH"}};
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(heldMutex);
+        free = true;
+        released.notify_all();
+    }
+    std::mutex heldMutex;
+    std::condition_variable released;
+    bool free = false;
+    int checks = 0;
+};
+
+TEST_F(ManagerWait, TheWaitIsShownAtOnceAndItsCancelQuits)
+{
+    auto held = std::make_shared<HeldManager>();
+    Installed<platform::Processes> heldInstalled(held);
+    boxes.Answer(AppUtil::MbCancel); // should a box come after all
+    UpdaterSession session(appDir.path().toStdWString());
+    QString caption;
+    QString text;
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout,
+                     [&]
+                     {
+                         for (QWidget* window : QApplication::topLevelWidgets())
+                         {
+                             auto* dialog = qobject_cast<NewProgressDlg*>(window);
+                             if (clicked || !dialog || !dialog->isVisible() ||
+                                 dialog->objectName() != "ManagerWaitDlg")
+                                 continue;
+                             caption = dialog->Caption();
+                             text = dialog->TextLabel()->text();
+                             QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+                             clicked = true;
+                             held->Release();
+                         }
+                     });
+    poll.start(10);
+    EXPECT_FALSE(session.WaitForManagers());
+    held->Release();
+    EXPECT_TRUE(clicked) << "no waiting window while the manager ran";
+    EXPECT_EQ(caption, "Attention!");
+    EXPECT_TRUE(text.startsWith("The Tovarel Bastyn HDD Manager is still running.")) << text.toStdString();
+    EXPECT_LE(held->checks, 3) << "the checks end with the Cancel";
+    EXPECT_TRUE(boxes.Asked().isEmpty());
 }
 
 // ---- The temporary folder and the payload ----

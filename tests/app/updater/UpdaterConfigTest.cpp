@@ -6,6 +6,7 @@
 #include "FakeHiddenDevice.h"
 #include "UpdaterConfig.h"
 #include "UpdaterConfigPassword.h"
+#include "UpdaterConfigRecord.h"
 #include "UpdaterTestSupport.h"
 
 #include <map>
@@ -298,6 +299,46 @@ TEST_F(UpdaterConfigTest, TheToolWritesAConfigurationTheUpdaterAccepts)
     bad.start(TBM_UPDATER_CONFIG_TOOL, {"--out", ConfigPath(), "--value1", "xyz"});
     ASSERT_TRUE(bad.waitForFinished(60000));
     EXPECT_EQ(bad.exitCode(), 2);
+}
+
+// The tool's text slots hold UTF-16: a character beyond U+FFFF is written as
+// its surrogate pair, and the slot's 25 units are counted in those units.
+TEST_F(UpdaterConfigTest, TheToolWritesCharactersBeyondTheBasicPlaneAsPairs)
+{
+    const QString lock = QString::fromUtf8("\xF0\x9F\x94\x92"); // U+1F512, two UTF-16 units
+    struct
+    {
+        QString name;
+        int exitCode;
+    } cases[] = {
+        {"Bastyn " + lock + " Drive", 0}, {QString(23, 'x') + lock, 0}, {QString(24, 'x') + lock, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name.toStdString());
+        QFile::remove(ConfigPath());
+        QProcess tool;
+        tool.start(TBM_UPDATER_CONFIG_TOOL, {"--out", ConfigPath(), "--product-name", c.name});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), c.exitCode) << tool.readAllStandardError().toStdString();
+        if (c.exitCode != 0)
+        {
+            EXPECT_FALSE(QFile::exists(ConfigPath()));
+            continue;
+        }
+        const QByteArray password(reinterpret_cast<const char*>(kUpdaterConfigPassword),
+                                  static_cast<int>(kUpdaterConfigPasswordLength));
+        QByteArray plain;
+        ASSERT_EQ(Crypt(password).Decrypt(ConfigPath(), plain), S_OK);
+        ASSERT_EQ(plain.size(), 496);
+        const QByteArray expected(reinterpret_cast<const char*>(c.name.utf16()), 2 * c.name.size());
+        EXPECT_EQ(plain.mid(4, expected.size()), expected);
+        EXPECT_EQ(plain.mid(4 + expected.size(), 50 - expected.size()),
+                  QByteArray(50 - expected.size(), '\0'));
+        EXPECT_EQ(
+            UpdaterConfigRecord::ReadText(reinterpret_cast<const std::uint8_t*>(plain.constData()), 4, 50),
+            c.name.toStdWString());
+        EXPECT_TRUE(UpdaterConfig(W(folder.path())).IsValid());
+    }
 }
 
 } // namespace

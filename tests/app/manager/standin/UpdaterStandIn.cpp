@@ -1,6 +1,7 @@
 // Stands in for the updater that a live update starts: writes the folder it
 // runs in and its arguments, one a line, to the file named by
-// TBM_TEST_UPDATER_RECORD, and ends.
+// TBM_TEST_UPDATER_RECORD, then the repair switches it inherited, if any, and
+// ends.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
     std::fprintf(out, "%s\n", folder);
     for (int i = 1; i < argc; ++i)
         std::fprintf(out, "%s\n", argv[i]);
+    if (const char* repair = std::getenv("TBM_UPDATER_REPAIR"))
+        std::fprintf(out, "TBM_UPDATER_REPAIR=%s\n", repair);
     std::fclose(out);
     return std::rename(partial.c_str(), record) == 0 ? 0 : 5;
 }
