@@ -83,20 +83,34 @@ CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, in
 CTovarelBastynManagerApp::~CTovarelBastynManagerApp()
 {
     closing_ = true;
+    // Nothing may call in any more: the drive watcher, the close request and
+    // the session's events would otherwise reach a half-destroyed
+    // application from the event loop of a box shown below (the session's
+    // replug box above all).
+    if (driveWatcher_ && listening_)
+        driveWatcher_->RemoveListener(this);
+    listening_ = false;
+    if (messageSubscription_)
+        platform::WindowMessages::instance().unlisten(messageSubscription_);
+    messageSubscription_ = 0;
+    if (sessionSubscription_)
+        platform::SessionEvents::instance().unsubscribe(sessionSubscription_);
+    sessionSubscription_ = 0;
+    // A run that ended without closing its window (the loop told to exit, a
+    // failed start-up after the window was made) still has the window's
+    // threads running: they read the clock, the store and the session.
+    if (mainFrame_)
+    {
+        mainFrame_->StopBackgroundTasks();
+        delete mainFrame_;
+        mainFrame_ = nullptr;
+    }
     delete ossWorker_;
     ossWorker_ = nullptr;
     // Locks the drive if this run unlocked it, while the translations are there.
     partitionSession_.reset();
-    if (messageSubscription_)
-        platform::WindowMessages::instance().unlisten(messageSubscription_);
-    if (sessionSubscription_)
-        platform::SessionEvents::instance().unsubscribe(sessionSubscription_);
     if (driveWatcher_)
     {
-        // A later application in this process must never be reached through
-        // this one.
-        if (listening_)
-            driveWatcher_->RemoveListener(this);
         UsbAdapterLight::ReleaseInstance();
         driveWatcher_ = nullptr;
     }
