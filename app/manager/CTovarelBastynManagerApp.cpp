@@ -53,7 +53,8 @@ CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, in
                                                     [this](const platform::WindowMessage& message)
                                                     {
                                                         long result = 0;
-                                                        winEventFilter(message, &result);
+                                                        if (!winEventFilter(message, &result))
+                                                            EndRunBeforeMainFrame(message);
                                                     });
 
     // Suspend, resume and log-off reach the main window the same way.
@@ -62,7 +63,10 @@ CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, in
                                                       [this](platform::SessionEvent event)
                                                       {
                                                           long result = 0;
-                                                          winEventFilter(SessionMessage(event), &result);
+                                                          const platform::WindowMessage message =
+                                                              SessionMessage(event);
+                                                          if (!winEventFilter(message, &result))
+                                                              EndRunBeforeMainFrame(message);
                                                       });
 
     qRegisterMetaType<std::wstring>("tstring");
@@ -147,6 +151,22 @@ void CTovarelBastynManagerApp::SetClosing()
     closing_ = true;
     if (mainFrame_)
         mainFrame_->StopBackgroundTasks();
+}
+
+bool CTovarelBastynManagerApp::EndRunBeforeMainFrame(const platform::WindowMessage& message)
+{
+    if (mainFrame_)
+        return false;
+    const bool closeRequest = message.message == unmountMessage_ && message.wParam == 1;
+    const bool sessionEnds = message.message == CMainFrame::kWmEndSession && message.wParam == 1 &&
+                             (static_cast<std::uint32_t>(message.lParam) & 0x80000000u) != 0;
+    if (!closeRequest && !sessionEnds)
+        return false;
+    ErrorLogging::Log(ErrorLogging::GetInstance(),
+                      L"CTovarelBastynManagerApp - %s before the main window exists: the run ends",
+                      std::wstring(closeRequest ? L"close request" : L"end of the session"));
+    ExitEventLoops();
+    return true;
 }
 
 bool CTovarelBastynManagerApp::winEventFilter(const platform::WindowMessage& message, long* result)

@@ -10,6 +10,7 @@
 #include "CSetupPageUserInfo.h"
 #include "CSetupWizzard.h"
 #include "CMainFrame.h"
+#include "CaseName.h"
 #include "LogFile.h"
 #include "ManagerMain.h"
 #include "SanitizerOptions.h"
@@ -39,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 namespace
@@ -67,6 +69,8 @@ struct Road
     std::function<void(CMainFrame&)> atTray;
     // Called when the login dialog shows again after a refused attempt.
     std::function<void(CLoginDlg&)> afterRefusal;
+    // Called instead of typing when the login dialog first shows.
+    std::function<void()> atLogin;
 
     // Saves a window as the next picture of the road.
     void shoot(QWidget* widget, const QString& name)
@@ -237,6 +241,11 @@ private:
             return;
         login_ = &dialog;
         const int showing = road_.loginShowings++;
+        if (showing == 0 && road_.atLogin)
+        {
+            road_.shoot(&dialog, QStringLiteral("login-waiting"));
+            return road_.atLogin();
+        }
         if (showing > 0 && road_.afterRefusal)
             road_.afterRefusal(dialog);
         if (showing >= int(road_.attempts.size()))
@@ -449,10 +458,14 @@ protected:
 
     bool unlocked() const { return sim::drive::status(kSerial)->unlocked; }
 
-    // A program of this world started beside the run, waited for.
-    int runChild(const QString& program, const QStringList& arguments)
+    // A program of this world started beside the run, waited for; without a
+    // display as a log-off script or a console starts it, if asked.
+    int runChild(const QString& program, const QStringList& arguments, bool display = true)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!display)
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                environment.remove(QString::fromLatin1(name));
         const QString suppressions = work.filePath(QStringLiteral("qt-leaks.supp"));
         writeAll(suppressions, tbmtest::QtLeakSuppressions());
         environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
@@ -614,5 +627,50 @@ TEST_F(StartUpEndToEndTest, ACloseRequestOfAnotherProcessLocksTheDriveAndEndsThe
     EXPECT_EQ(road.closedGracefullyAtTray, L"false");
     EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true");
 }
+
+// What ends a run while the login dialog waits, before any main window.
+struct EndingCase
+{
+    const char* name;
+    const char* program; // none: the host sends this process SIGTERM
+    QStringList arguments;
+};
+
+const EndingCase kEndingCases[] = {
+    {"CloseRequestWithoutADisplay", TBM_MANAGER_PROGRAM, {QStringLiteral("-u")}},
+    {"LogOff", TBM_SIM_TOOL, {QStringLiteral("logoff")}},
+    {"SigTerm", nullptr, {}},
+};
+
+class StartUpEndedAtTheLoginTest : public StartUpEndToEndTest,
+                                   public ::testing::WithParamInterface<EndingCase>
+{
+};
+
+TEST_P(StartUpEndedAtTheLoginTest, EndsTheRunWithTheDriveLocked)
+{
+    returningUser();
+    road.attempts = {{QString::fromLatin1(kChosenPassword)}};
+    road.atLogin = [this]
+    {
+        const EndingCase& c = GetParam();
+        if (!c.program)
+            ::raise(SIGTERM);
+        else
+            EXPECT_EQ(runChild(QString::fromLatin1(c.program), c.arguments, false),
+                      c.program == QLatin1String(TBM_MANAGER_PROGRAM) ? 255 : 0);
+    };
+
+    EXPECT_EQ(run(), -1);
+
+    EXPECT_EQ(road.loginShowings, 1);
+    EXPECT_FALSE(road.trayReached);
+    EXPECT_TRUE(road.answeredBoxes.isEmpty()) << road.answeredBoxes.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_FALSE(unlocked());
+    EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true") << "never logged in: nothing to mark";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, StartUpEndedAtTheLoginTest, ::testing::ValuesIn(kEndingCases),
+                         tbmtest::CaseName());
 
 } // namespace
