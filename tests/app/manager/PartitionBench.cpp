@@ -15,6 +15,8 @@
 #include "device/DeviceWrapper.h"
 #include "ui/StepsGenerator.h"
 
+#include "platform/Clock.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -72,8 +74,17 @@ int main(int argc, char** argv)
                               return app.DoChangePartitions(CTovarelBastynManagerApp::CP_LOGIN) == S_OK &&
                                      app.DoChangePartitions(CTovarelBastynManagerApp::CP_LOGOUT) == S_OK;
                           });
-    // An unlock and a lock: two jobs, two finishes.
-    const double finishes = 2.0 * StepsGenerator::FinishingSlices * StepsGenerator::FinishingSliceMs;
+    // An unlock and a lock: two jobs, two finishes, each as long as this
+    // machine takes to sleep the slices' pauses (a loaded one oversleeps).
+    const double finish =
+        tbmtest::MedianMs(kRounds,
+                          []
+                          {
+                              for (int i = 0; i < StepsGenerator::FinishingSlices; ++i)
+                                  platform::Clock::instance().sleepMs(StepsGenerator::FinishingSliceMs);
+                              return true;
+                          });
+    const double finishes = 2.0 * finish;
     const double ratio = (job - finishes) / direct;
     std::printf("unlock and lock, median of %d: library %.1f ms, ChangePartitions %.1f ms, of which %.0f ms\n"
                 "  are the progress bar's fixed finishes; without them ratio %.2f (goal 1.5): %s\n",
