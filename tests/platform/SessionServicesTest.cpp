@@ -268,16 +268,19 @@ public:
     }
     ~FakeHost()
     {
+        // The services go while the bus still runs, so that its own thread,
+        // tearing the connection down, finds nothing of them left to reach.
         if (bus_)
-        {
-            bus_->unregisterObject(QStringLiteral("/org/freedesktop/login1"));
-            bus_.reset();
-            QDBusConnection::disconnectFromBus(QStringLiteral("fake-host"));
-        }
+            bus_->unregisterObject(QStringLiteral("/org/freedesktop"), QDBusConnection::UnregisterTree);
         for (QObject* object : std::initializer_list<QObject*>{login_, session_, systemd_})
             if (object)
                 QMetaObject::invokeMethod(
                     object, [object] { delete object; }, Qt::BlockingQueuedConnection);
+        if (bus_)
+        {
+            bus_.reset();
+            QDBusConnection::disconnectFromBus(QStringLiteral("fake-host"));
+        }
         thread_.quit();
         thread_.wait();
     }
