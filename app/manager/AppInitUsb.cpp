@@ -484,7 +484,8 @@ void CTovarelBastynManagerApp::DeviceChanged(DEVICEHANDLE) {}
 
 void CTovarelBastynManagerApp::DeviceRemoved(DEVICEHANDLE hDeviceHandle)
 {
-    if (!driveWatcher_ || hDeviceHandle != deviceLetter_)
+    // The application going: nothing left to follow.
+    if (!driveWatcher_ || !partitionSession_ || hDeviceHandle != deviceLetter_)
         return;
     const std::uint32_t now = static_cast<std::uint32_t>(platform::Clock::instance().nowMs());
     if (arrivalTick_ != 0 && !DeviceWrapper::Instance()->IsAdminUser() && now - arrivalTick_ < kSettleMs)

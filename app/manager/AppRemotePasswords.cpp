@@ -60,21 +60,29 @@ bool CTovarelBastynManagerApp::IsSecurePartitionMounted()
 
 bool CTovarelBastynManagerApp::FollowDriveOnRemoval(DEVICEHANDLE hDeviceHandle)
 {
-    // The drive is still there while its CD partition is: only the secure
-    // partition went, because someone locked the drive.
-    char cd[4] = {};
-    int length = sizeof(cd);
-    DWStatusPtr mountPoint = DeviceWrapper::Instance()->GetPublicMountPoint(cd, &length);
-    if (!mountPoint || !mountPoint->IsOk() || !cd[0] || (hDeviceHandle & ~0x20u) == (cd[0] & ~0x20u))
+    if (!partitionSession_)
         return false;
-    if (platform::Volumes::instance().hostPath(std::string(cd, 2)).empty())
-        return false;
-    const bool unlocked = IsSecurePartitionMounted();
-    partitionSession_->FollowDrive(unlocked);
-    Log(L"CTovarelBastynManagerApp::FollowDriveOnRemoval - the secure partition went while the drive stays "
-        L"plugged: drive %s",
-        unlocked ? L"unlocked" : L"locked");
-    return true;
+    // A lock job refreshes the library's drive records on its thread: read
+    // there in the middle, the drive would seem gone.
+    return partitionSession_->CheckUnderLock(
+        [this, hDeviceHandle]
+        {
+            // The drive is still there while its CD partition is: only the
+            // secure partition went, because someone locked the drive.
+            char cd[4] = {};
+            int length = sizeof(cd);
+            DWStatusPtr mountPoint = DeviceWrapper::Instance()->GetPublicMountPoint(cd, &length);
+            if (!mountPoint || !mountPoint->IsOk() || !cd[0] || (hDeviceHandle & ~0x20u) == (cd[0] & ~0x20u))
+                return false;
+            if (platform::Volumes::instance().hostPath(std::string(cd, 2)).empty())
+                return false;
+            const bool unlocked = IsSecurePartitionMounted();
+            partitionSession_->FollowDrive(unlocked);
+            Log(L"CTovarelBastynManagerApp::FollowDriveOnRemoval - the secure partition went while the drive "
+                L"stays plugged: drive %s",
+                unlocked ? L"unlocked" : L"locked");
+            return true;
+        });
 }
 
 HRESULT CTovarelBastynManagerApp::RunPasswordDeviceCall(const std::function<HRESULT()>& call)

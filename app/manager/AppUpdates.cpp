@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -111,9 +113,7 @@ void AppUpdates::StopAutoUpdateThread()
     if (!thread_)
     {
         // A manual check's transfer ends too.
-        std::lock_guard<std::mutex> lock(activeMutex_);
-        if (active_)
-            active_->Abort();
+        AbortActive();
         return;
     }
     {
@@ -121,11 +121,7 @@ void AppUpdates::StopAutoUpdateThread()
         stopping_->store(true);
     }
     waitCondition_.notify_all();
-    {
-        std::lock_guard<std::mutex> lock(activeMutex_);
-        if (active_)
-            active_->Abort();
-    }
+    AbortActive();
     // The thread's waits end on the stop flag, its transfers on the
     // application's closing flag or the stop flag; it never waits for the
     // GUI thread once stopping, so this wait ends.
@@ -170,11 +166,24 @@ std::wstring AppUpdates::TargetPath()
     return folder + L"\\" + QString::fromLatin1(LiveUpdate::kUpdaterName).toStdWString();
 }
 
-void AppUpdates::SetActive(LiveUpdate* update)
+void AppUpdates::AddActive(LiveUpdate* update)
 {
     std::lock_guard<std::mutex> lock(activeMutex_);
-    active_ = update;
-    if (update && (IsStopping() || AppClosing()))
+    active_.push_back(update);
+    if (IsStopping() || AppClosing())
+        update->Abort();
+}
+
+void AppUpdates::RemoveActive(LiveUpdate* update)
+{
+    std::lock_guard<std::mutex> lock(activeMutex_);
+    active_.erase(std::remove(active_.begin(), active_.end(), update), active_.end());
+}
+
+void AppUpdates::AbortActive()
+{
+    std::lock_guard<std::mutex> lock(activeMutex_);
+    for (LiveUpdate* update : active_)
         update->Abort();
 }
 
@@ -221,12 +230,13 @@ void AppUpdates::CheckForUpdate(bool automatic)
     const std::wstring target = TargetPath();
 
     LiveUpdate update;
-    SetActive(&update);
+    AddActive(&update);
     struct Clear
     {
         AppUpdates* self;
-        ~Clear() { self->SetActive(nullptr); }
-    } clear{this};
+        LiveUpdate* update;
+        ~Clear() { self->RemoveActive(update); }
+    } clear{this, &update};
 
     Log(L"Contacting the live update server.");
     bool available = false, force = false;

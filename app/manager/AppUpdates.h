@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class LiveUpdate;
 class PropertyBagHddV2;
@@ -54,7 +55,11 @@ private:
     // where the window goes on serving suspend, idle and removal; as it is
     // on the update thread.
     HRESULT RunNetworkStep(const char* text, const std::function<HRESULT()>& body);
-    void SetActive(LiveUpdate* update);
+    // Every check under way is known to the stop: the automatic one and a
+    // manual one may overlap.
+    void AddActive(LiveUpdate* update);
+    void RemoveActive(LiveUpdate* update);
+    void AbortActive();
     // A message box for the check: on the GUI thread it is shown directly;
     // from the update thread it is handed over and waited for until answered
     // or until a stop abandons it (answer 0).
@@ -70,7 +75,7 @@ private:
     int autoDelaySeconds_ = 8;
     std::wstring postponed_;
     std::mutex postponedMutex_;
-    // The check under way, aborted by a stop.
+    // The checks under way, aborted by a stop.
     std::mutex activeMutex_;
-    LiveUpdate* active_ = nullptr;
+    std::vector<LiveUpdate*> active_;
 };

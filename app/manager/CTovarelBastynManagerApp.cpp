@@ -53,7 +53,8 @@ CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, in
                                                     [this](const platform::WindowMessage& message)
                                                     {
                                                         long result = 0;
-                                                        winEventFilter(message, &result);
+                                                        if (!winEventFilter(message, &result))
+                                                            EndRunBeforeMainFrame(message);
                                                     });
 
     // Suspend, resume and log-off reach the main window the same way.
@@ -62,7 +63,10 @@ CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, in
                                                       [this](platform::SessionEvent event)
                                                       {
                                                           long result = 0;
-                                                          winEventFilter(SessionMessage(event), &result);
+                                                          const platform::WindowMessage message =
+                                                              SessionMessage(event);
+                                                          if (!winEventFilter(message, &result))
+                                                              EndRunBeforeMainFrame(message);
                                                       });
 
     qRegisterMetaType<std::wstring>("tstring");
@@ -83,20 +87,34 @@ CTovarelBastynManagerApp::CTovarelBastynManagerApp(const QString& instanceId, in
 CTovarelBastynManagerApp::~CTovarelBastynManagerApp()
 {
     closing_ = true;
+    // Nothing may call in any more: the drive watcher, the close request and
+    // the session's events would otherwise reach a half-destroyed
+    // application from the event loop of a box shown below (the session's
+    // replug box above all).
+    if (driveWatcher_ && listening_)
+        driveWatcher_->RemoveListener(this);
+    listening_ = false;
+    if (messageSubscription_)
+        platform::WindowMessages::instance().unlisten(messageSubscription_);
+    messageSubscription_ = 0;
+    if (sessionSubscription_)
+        platform::SessionEvents::instance().unsubscribe(sessionSubscription_);
+    sessionSubscription_ = 0;
+    // A run that ended without closing its window (the loop told to exit, a
+    // failed start-up after the window was made) still has the window's
+    // threads running: they read the clock, the store and the session.
+    if (mainFrame_)
+    {
+        mainFrame_->StopBackgroundTasks();
+        delete mainFrame_;
+        mainFrame_ = nullptr;
+    }
     delete ossWorker_;
     ossWorker_ = nullptr;
     // Locks the drive if this run unlocked it, while the translations are there.
     partitionSession_.reset();
-    if (messageSubscription_)
-        platform::WindowMessages::instance().unlisten(messageSubscription_);
-    if (sessionSubscription_)
-        platform::SessionEvents::instance().unsubscribe(sessionSubscription_);
     if (driveWatcher_)
     {
-        // A later application in this process must never be reached through
-        // this one.
-        if (listening_)
-            driveWatcher_->RemoveListener(this);
         UsbAdapterLight::ReleaseInstance();
         driveWatcher_ = nullptr;
     }
@@ -133,6 +151,22 @@ void CTovarelBastynManagerApp::SetClosing()
     closing_ = true;
     if (mainFrame_)
         mainFrame_->StopBackgroundTasks();
+}
+
+bool CTovarelBastynManagerApp::EndRunBeforeMainFrame(const platform::WindowMessage& message)
+{
+    if (mainFrame_)
+        return false;
+    const bool closeRequest = message.message == unmountMessage_ && message.wParam == 1;
+    const bool sessionEnds = message.message == CMainFrame::kWmEndSession && message.wParam == 1 &&
+                             (static_cast<std::uint32_t>(message.lParam) & 0x80000000u) != 0;
+    if (!closeRequest && !sessionEnds)
+        return false;
+    ErrorLogging::Log(ErrorLogging::GetInstance(),
+                      L"CTovarelBastynManagerApp - %s before the main window exists: the run ends",
+                      std::wstring(closeRequest ? L"close request" : L"end of the session"));
+    ExitEventLoops();
+    return true;
 }
 
 bool CTovarelBastynManagerApp::winEventFilter(const platform::WindowMessage& message, long* result)

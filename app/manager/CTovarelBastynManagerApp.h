@@ -467,6 +467,10 @@ private:
     bool StartupMustEnd();
     // Any argument containing "-log", arguments joined as the launcher joins them.
     bool ScanLoggingRequested() const;
+    // A close request or the session's end before the main window exists
+    // (the login dialog open, the bring-up running) ends the run; the drive
+    // is locked as the application goes. True when it did.
+    bool EndRunBeforeMainFrame(const platform::WindowMessage& message);
     void InitLanguageFiles();
 
     Environment macros_;

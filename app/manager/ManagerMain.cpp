@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cstdlib>
+
 #include <memory>
 
 QString DuplicateInstanceQuestion(bool responding, const QString& lockFile, std::int64_t managerPid)
@@ -27,12 +29,35 @@ QString DuplicateInstanceQuestion(bool responding, const QString& lockFile, std:
     return text;
 }
 
+namespace
+{
+bool HasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 int ManagerMain(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const QString instanceId = CTBMApp::InstanceIdOf(arguments);
+
+    // A close request shows nothing, so it must not need a display (a
+    // log-off script, a console): without one it runs on the platform that
+    // draws nowhere.
+    CTBMApp request(arguments, QString());
+    request.ScanCommandLine();
+    const bool headless = request.IsUnmountRequest() && !HasDisplay();
+    if (headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     auto app = std::make_unique<CTovarelBastynManagerApp>(instanceId, argc, argv);
     if (app->isRunning())
@@ -42,8 +67,11 @@ int ManagerMain(int argc, char** argv)
                                  QStringLiteral("-lockfile");
         const QString question =
             DuplicateInstanceQuestion(responding, lockFile, CTovarelBastynManagerApp::GetRunningManagerPid());
-        const int answer = PlainMessageBox::Show(QString(), question, QMessageBox::Ok | QMessageBox::Cancel,
-                                                 QMessageBox::Ok);
+        // Nobody could see the question without a display: its default answers.
+        const int answer =
+            headless ? QMessageBox::Ok
+                     : PlainMessageBox::Show(QString(), question, QMessageBox::Ok | QMessageBox::Cancel,
+                                             QMessageBox::Ok);
         if (answer == QMessageBox::Cancel)
             return 0;
     }

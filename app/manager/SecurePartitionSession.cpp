@@ -109,6 +109,12 @@ int SecurePartitionSession::GetState()
     return state_;
 }
 
+bool SecurePartitionSession::CheckUnderLock(const std::function<bool()>& check)
+{
+    QMutexLocker guard(mutex_.get());
+    return check();
+}
+
 void SecurePartitionSession::FollowDrive(bool driveUnlocked)
 {
     QMutexLocker guard(mutex_.get());

@@ -51,6 +51,10 @@ public:
     // end of the run tries the normal lock only.
     void DeclineForcedLock() { forcedLockDeclined_ = true; }
     int GetState();
+    // Runs `check` under the session's lock, so that what it reads of the
+    // drive is never a state in the middle of an unlock or lock (the library
+    // refreshes its drive records there).
+    bool CheckUnderLock(const std::function<bool()>& check);
 
 private:
     DWResult LogoutWith(bool force);

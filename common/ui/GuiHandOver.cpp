@@ -181,11 +181,29 @@ void GuiHandOver::WaitForThread(QThread* thread)
         return;
     }
     Queue& q = queue();
-    while (!thread->isFinished())
+    // The thread's last act wakes this wait, so its end is not noticed a
+    // poll late (the thread counts as finished only after it signals so).
+    bool ending = false;
+    const QMetaObject::Connection connection = QObject::connect(
+        thread, &QThread::finished, thread,
+        [&q, &ending]
+        {
+            {
+                std::lock_guard<std::mutex> lock(q.mutex);
+                ending = true;
+            }
+            q.changed.notify_all();
+        },
+        Qt::DirectConnection);
+    for (;;)
     {
         ServePending();
         std::unique_lock<std::mutex> lock(q.mutex);
-        q.changed.wait_for(lock, PollInterval, [&] { return !q.pending.empty() || thread->isFinished(); });
+        if (ending || thread->isFinished())
+            break;
+        q.changed.wait_for(lock, PollInterval,
+                           [&] { return !q.pending.empty() || ending || thread->isFinished(); });
     }
+    QObject::disconnect(connection);
     thread->wait();
 }

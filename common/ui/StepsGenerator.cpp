@@ -3,12 +3,37 @@
 
 #include "platform/Clock.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <new>
 
 namespace
 {
 const char* const CounterThreadName = "***StepsGeneratorThread.counter";
 const char* const JobThreadName = "***StepsGeneratorThread.innerBlockingFunction";
+
+// The job as its thread runs it: the counter waits between its ticks on the
+// job's end, so a job that ends mid-tick is seen at once, not at the next tick.
+struct JobRun
+{
+    WorkerThread::ThreadProc function = nullptr;
+    void* argument = nullptr;
+    std::mutex mutex;
+    std::condition_variable endedCondition;
+    bool ended = false;
+};
+
+int RunJob(void* argument)
+{
+    auto* run = static_cast<JobRun*>(argument);
+    const int code = run->function(run->argument);
+    {
+        std::lock_guard<std::mutex> lock(run->mutex);
+        run->ended = true;
+    }
+    run->endedCondition.notify_all();
+    return code;
+}
 } // namespace
 
 StepsGenerator::StepsGenerator(unsigned estimatedSteps) : m_estimatedSteps(estimatedSteps) {}
@@ -51,8 +76,12 @@ int StepsGenerator::Count()
     // are dropped by the sink, its texts are not.
     m_progress->SetOwnerThread(QThread::currentThreadId());
 
+    // Outlives the job thread: it is joined below before this returns.
+    JobRun run;
+    run.function = m_function;
+    run.argument = m_argument;
     auto* job = new WorkerThread(QString::fromLatin1(JobThreadName));
-    job->RunAsync(m_function, m_argument);
+    job->RunAsync(&RunJob, &run);
     IProgress* progress = m_progress;
     const unsigned estimated = m_estimatedSteps;
     m_startEvent.Set();
@@ -64,8 +93,10 @@ int StepsGenerator::Count()
     // longer than estimated must not show a full bar while it still works.
     double remaining = estimated;
     double carry = 0;
-    while (!job->isFinished())
+    std::unique_lock<std::mutex> endLock(run.mutex);
+    while (!run.ended)
     {
+        endLock.unlock();
         if (estimated > 0 && remaining > 1)
         {
             const double v = carry + remaining / estimated;
@@ -80,8 +111,10 @@ int StepsGenerator::Count()
                 carry = v;
             }
         }
-        clock.sleepMs(TickIntervalMs);
+        endLock.lock();
+        clock.waitFor(run.endedCondition, endLock, TickIntervalMs, [&run] { return run.ended; });
     }
+    endLock.unlock();
 
     // Hand out the rest in slices, so the user sees the bar fill rather than jump.
     const double slice = remaining / FinishingSlices;

@@ -1,6 +1,7 @@
 // Session events of this Linux machine.
 #include "LinuxSessionEvents.h"
 
+#include "platform/EndingSignals.h"
 #include "platform/SystemErrors.h"
 
 #include <QCoreApplication>
@@ -36,54 +37,6 @@ const char* const kPropertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr int kCallTimeoutMs = 5000;
 constexpr int kStatePollMs = 2000;
 
-// The self-pipe of SIGTERM and SIGHUP: the handler only writes one byte.
-int g_signalPipe[2] = {-1, -1};
-struct sigaction g_previousTerm;
-struct sigaction g_previousHup;
-std::atomic<int> g_signalOwners{0};
-
-void onSignal(int)
-{
-    const int saved = errno;
-    if (g_signalPipe[1] >= 0)
-    {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-    }
-    errno = saved;
-}
-
-bool installSignalHandlers()
-{
-    if (g_signalOwners.fetch_add(1) > 0)
-        return g_signalPipe[0] >= 0;
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-    {
-        g_signalPipe[0] = g_signalPipe[1] = -1;
-        return false;
-    }
-    struct sigaction action = {};
-    action.sa_handler = &onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, &g_previousTerm);
-    sigaction(SIGHUP, &action, &g_previousHup);
-    return true;
-}
-
-void removeSignalHandlers()
-{
-    if (g_signalOwners.fetch_sub(1) != 1)
-        return;
-    if (g_signalPipe[0] < 0)
-        return;
-    sigaction(SIGTERM, &g_previousTerm, nullptr);
-    sigaction(SIGHUP, &g_previousHup, nullptr);
-    ::close(g_signalPipe[0]);
-    ::close(g_signalPipe[1]);
-    g_signalPipe[0] = g_signalPipe[1] = -1;
-}
-
 QString systemBusAddress()
 {
     const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
@@ -102,11 +55,7 @@ SessionEventsReceiver::SessionEventsReceiver(LinuxSessionEvents& owner, const QS
 SessionEventsReceiver::~SessionEventsReceiver()
 {
     releaseInhibitor();
-    if (signalsInstalled_)
-    {
-        delete signalNotifier_;
-        removeSignalHandlers();
-    }
+    signals_.reset();
     if (busConnected_)
         QDBusConnection::disconnectFromBus(connectionName_);
 }
@@ -134,12 +83,7 @@ void SessionEventsReceiver::start()
             connect(app, SIGNAL(commitDataRequest(QSessionManager&)), this,
                     SLOT(onCommitDataRequest(QSessionManager&)), Qt::DirectConnection);
 
-    if (installSignalHandlers())
-    {
-        signalsInstalled_ = true;
-        signalNotifier_ = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-        connect(signalNotifier_, &QSocketNotifier::activated, this, &SessionEventsReceiver::onSignalPipe);
-    }
+    signals_ = std::make_unique<EndingSignalWatch>(this, [this] { owner_.deliver(SessionEvent::LogOff); });
 }
 
 void SessionEventsReceiver::takeInhibitor()
@@ -245,16 +189,6 @@ void SessionEventsReceiver::onPrepareForSleep(bool starting)
 void SessionEventsReceiver::onCommitDataRequest(QSessionManager&)
 {
     owner_.deliver(SessionEvent::LogOff);
-}
-
-void SessionEventsReceiver::onSignalPipe()
-{
-    char bytes[16];
-    bool any = false;
-    while (::read(g_signalPipe[0], bytes, sizeof(bytes)) > 0)
-        any = true;
-    if (any)
-        owner_.deliver(SessionEvent::LogOff);
 }
 
 LinuxSessionEvents::LinuxSessionEvents()

@@ -15,12 +15,12 @@
 #include <vector>
 
 class QSessionManager;
-class QSocketNotifier;
 class QTimer;
 
 namespace platform
 {
 
+class EndingSignalWatch;
 class LinuxSessionEvents;
 
 // Lives on the thread of the first subscriber; hears every source there.
@@ -36,7 +36,6 @@ public slots:
     void start();
     void onPrepareForSleep(bool starting);
     void onCommitDataRequest(QSessionManager& manager);
-    void onSignalPipe();
     void pollSessionState();
 
 private:
@@ -52,8 +51,7 @@ private:
     QTimer* stateTimer_ = nullptr;
     bool stateQueryRunning_ = false;
     bool closingSeen_ = false;
-    QSocketNotifier* signalNotifier_ = nullptr;
-    bool signalsInstalled_ = false;
+    std::unique_ptr<EndingSignalWatch> signals_;
 };
 
 class LinuxSessionEvents : public SessionEvents

@@ -13,9 +13,11 @@ namespace platform
 SimSessionEvents::~SimSessionEvents()
 {
     std::map<Subscription, WindowMessages::Subscription> left;
+    std::map<Subscription, std::unique_ptr<EndingSignalWatch>> watches;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         left.swap(subscriptions_);
+        watches.swap(signalWatches_);
     }
     for (const auto& entry : left)
         WindowMessages::instance().unlisten(entry.second);
@@ -41,15 +43,18 @@ SessionEvents::Subscription SimSessionEvents::subscribe(QObject* context, Listen
                         });
     if (!inner)
         return 0;
+    auto watch = std::make_unique<EndingSignalWatch>(context, [listener] { listener(SessionEvent::LogOff); });
     std::lock_guard<std::mutex> guard(mutex_);
     const Subscription subscription = next_++;
     subscriptions_[subscription] = inner;
+    signalWatches_[subscription] = std::move(watch);
     return subscription;
 }
 
 void SimSessionEvents::unsubscribe(Subscription subscription)
 {
     WindowMessages::Subscription inner = 0;
+    std::unique_ptr<EndingSignalWatch> watch;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         auto it = subscriptions_.find(subscription);
@@ -57,6 +62,12 @@ void SimSessionEvents::unsubscribe(Subscription subscription)
             return;
         inner = it->second;
         subscriptions_.erase(it);
+        auto found = signalWatches_.find(subscription);
+        if (found != signalWatches_.end())
+        {
+            watch = std::move(found->second);
+            signalWatches_.erase(found);
+        }
     }
     WindowMessages::instance().unlisten(inner);
 }

@@ -1,12 +1,15 @@
 // Session events of the simulated world: `tbm-sim suspend`, `resume` and
 // `logoff` broadcast them to the world's processes as a registered message.
+// SIGTERM and SIGHUP are the host's own and end the session here too.
 #pragma once
 
+#include "platform/EndingSignals.h"
 #include "platform/IdleTime.h"
 #include "platform/SessionEvents.h"
 #include "platform/WindowMessages.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace platform
@@ -22,6 +25,7 @@ public:
 private:
     std::mutex mutex_;
     std::map<Subscription, WindowMessages::Subscription> subscriptions_;
+    std::map<Subscription, std::unique_ptr<EndingSignalWatch>> signalWatches_;
     Subscription next_ = 1;
 };
 

@@ -268,16 +268,19 @@ public:
     }
     ~FakeHost()
     {
+        // The services go while the bus still runs, so that its own thread,
+        // tearing the connection down, finds nothing of them left to reach.
         if (bus_)
-        {
-            bus_->unregisterObject(QStringLiteral("/org/freedesktop/login1"));
-            bus_.reset();
-            QDBusConnection::disconnectFromBus(QStringLiteral("fake-host"));
-        }
+            bus_->unregisterObject(QStringLiteral("/org/freedesktop"), QDBusConnection::UnregisterTree);
         for (QObject* object : std::initializer_list<QObject*>{login_, session_, systemd_})
             if (object)
                 QMetaObject::invokeMethod(
                     object, [object] { delete object; }, Qt::BlockingQueuedConnection);
+        if (bus_)
+        {
+            bus_.reset();
+            QDBusConnection::disconnectFromBus(QStringLiteral("fake-host"));
+        }
         thread_.quit();
         thread_.wait();
     }
@@ -475,9 +478,15 @@ TEST_F(SimSessionTest, TheToolsEventsReachTheWorldsProgramsAndIdleCountsOnFromTh
     for (const char* command : {"suspend", "resume", "logoff"})
         ASSERT_EQ(QProcess::execute(QStringLiteral(TBM_SIM_TOOL), {QString::fromLatin1(command)}), 0);
     ASSERT_TRUE(serveUntil([&] { return heard.size() == 3; }));
-    EXPECT_EQ(heard,
-              (std::vector<SessionEvent>{SessionEvent::Suspend, SessionEvent::Resume, SessionEvent::LogOff}));
+    // The host's own request to end is a log-off here too.
+    ::raise(SIGTERM);
+    ASSERT_TRUE(serveUntil([&] { return heard.size() == 4; }));
+    EXPECT_EQ(heard, (std::vector<SessionEvent>{SessionEvent::Suspend, SessionEvent::Resume,
+                                                SessionEvent::LogOff, SessionEvent::LogOff}));
     platform::SessionEvents::instance().unsubscribe(subscription);
+    struct sigaction current = {};
+    sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL) << "the process's own handling is back";
 
     std::uint64_t ms = 1;
     ASSERT_TRUE(platform::IdleTime::instance().idleMs(ms));

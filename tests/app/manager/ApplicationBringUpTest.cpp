@@ -3,6 +3,7 @@
 #include "ApplicationTestSupport.h"
 #include "CaseName.h"
 #include "device/PropertyIndex.h"
+#include "device/UsbAdapterLight.h"
 #include "device/UsbAdapterLightPrivate.h"
 #include "ui/AppUtilMessageBox.h"
 
@@ -10,8 +11,13 @@
 #include "platform/Volumes.h"
 
 #include "sim/Drive.h"
+#include "sim/Host.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -267,7 +273,8 @@ TEST_F(BringUpTest, NoDriveBehindTheCdWaitsTwoMinutesForItsLetters)
 }
 
 // After the bring-up, the drive's events from other processes.
-class DriveEventsTest : public BringUpTest, public ::testing::WithParamInterface<int>
+// The drive brought up and listened to, its store open, past the settling time.
+class DriveUpTest : public BringUpTest
 {
 protected:
     void SetUp() override
@@ -286,6 +293,10 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }));
         return process.exitCode();
     }
+};
+
+class DriveEventsTest : public DriveUpTest, public ::testing::WithParamInterface<int>
+{
 };
 
 TEST_F(DriveEventsTest, AnEjectOfTheDriveIsRefused)
@@ -367,5 +378,80 @@ TEST_F(DriveEventsTest, ALaterApplicationIsNeverReachedThroughAnEndedOne)
     EXPECT_EQ(tool({QStringLiteral("unplug"), QString::fromLatin1(kSerial)}), 0);
     EXPECT_FALSE(app->IsClosing()) << "an application that never brought the drive up heard its removal";
 }
+
+// Hears the drive watcher's removals beside the application, after it.
+class RemovalSpy : public ISimpleDeviceNotification
+{
+public:
+    void DeviceArrived(DEVICEHANDLE) override {}
+    void DeviceRemoved(DEVICEHANDLE) override { ++removals; }
+    bool DeviceQueryRemove(DEVICEHANDLE) override { return true; }
+    void DeviceChanged(DEVICEHANDLE) override {}
+    std::atomic<int> removals{0};
+};
+
+// The application's end locks the drive; a box shown then runs an event loop
+// that serves the drive's removal. It must no longer reach the application.
+struct EndingRemovalCase
+{
+    const char* name;
+    // Pulled out just before the end, unnoticed (no event served since):
+    // both locks fail and the box's loop serves the removal. Else the drive
+    // leaves during the lock itself.
+    bool pulledBefore;
+};
+
+const EndingRemovalCase kEndingRemovalCases[] = {
+    {"TheDriveLeavesDuringTheExitsLock", false},
+    {"BothLocksFailOnADriveThatWasPulled", true},
+};
+
+class EndingRemovalTest : public DriveUpTest, public ::testing::WithParamInterface<EndingRemovalCase>
+{
+};
+
+TEST_P(EndingRemovalTest, IsNotHeardByTheEndingApplication)
+{
+    const EndingRemovalCase& c = GetParam();
+    const char* password = DeviceDefaults::kDefaultUserPassword;
+    app->GetLoginPassword().Set(password, std::strlen(password));
+    ASSERT_EQ(app->ChangePartitions(CTovarelBastynManagerApp::CP_LOGIN, nullptr), S_OK);
+    RemovalSpy spy;
+    UsbAdapterLight* watcher = UsbAdapterLight::Instance();
+    watcher->AddListener(&spy);
+
+    bool boxSeen = false;
+    QElapsedTimer boxOpen;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout,
+                     [&]
+                     {
+                         auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                         if (!box)
+                             return;
+                         if (!boxSeen)
+                         {
+                             boxSeen = true;
+                             boxOpen.start();
+                         }
+                         // Once the removal was served (or it never comes), the user closes the box.
+                         if (spy.removals > 0 || boxOpen.elapsed() > 20000)
+                             box->reject();
+                     });
+    hand.start(20);
+    if (c.pulledBefore)
+        ASSERT_TRUE(sim::host::unplug(kSerial));
+    else
+        ASSERT_TRUE(sim::drive::setFaults(kSerial, "unplug=1"));
+    destroyApp();
+    hand.stop();
+    watcher->RemoveListener(&spy);
+    UsbAdapterLight::ReleaseInstance();
+    EXPECT_TRUE(boxSeen) << "the lock did not fail";
+    EXPECT_GT(spy.removals.load(), 0) << "the removal was not served while the box was open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndingRemovalTest, ::testing::ValuesIn(kEndingRemovalCases),
+                         tbmtest::CaseName());
 
 } // namespace

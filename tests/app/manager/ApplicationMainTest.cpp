@@ -3,6 +3,7 @@
 // launcher's whole road from a simulated drive's CD to the copy's end.
 #include "ApplicationTestSupport.h"
 #include "CTBMApp.h"
+#include "LoginTestSupport.h"
 #include "ManagerMain.h"
 #include "PlainMessageBox.h"
 #include "SanitizerOptions.h"
@@ -25,25 +26,30 @@ namespace
 using namespace tbmtest;
 
 // The child's environment: this test's world and folders, and in the
-// sanitizer build the leaks that are Qt's own.
-QProcessEnvironment childEnvironment(const SimWorld& world, const QString& temp)
+// sanitizer build the leaks that are Qt's own. Without a display when asked,
+// as a console or a log-off script starts the program.
+QProcessEnvironment childEnvironment(const SimWorld& world, const QString& temp, bool display = true)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString suppressions = temp + "/qt-leaks.supp";
     writeAll(suppressions, tbmtest::QtLeakSuppressions());
     environment.insert("LSAN_OPTIONS", "suppressions=" + suppressions);
     environment.insert(sim::kRootVariable, QString::fromStdString(world.root()));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    if (display)
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    else
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
     environment.insert("TMPDIR", temp);
     environment.insert("XDG_CONFIG_HOME", temp + "/config");
     return environment;
 }
 
 int runManager(const SimWorld& world, const QString& temp, const QString& program,
-               const QStringList& arguments, const QString& workingFolder = QString())
+               const QStringList& arguments, const QString& workingFolder = QString(), bool display = true)
 {
     QProcess manager;
-    manager.setProcessEnvironment(childEnvironment(world, temp));
+    manager.setProcessEnvironment(childEnvironment(world, temp, display));
     manager.setProcessChannelMode(QProcess::ForwardedChannels);
     if (!workingFolder.isEmpty())
         manager.setWorkingDirectory(workingFolder);
@@ -122,7 +128,12 @@ TEST_F(ApplicationMainTest, OkAtTheDuplicateQuestionGoesOn)
     holder.waitForFinished();
 }
 
-TEST_F(ApplicationMainTest, TheCloseRequestOfAChildArrivesOnceAsIdOneZero)
+// The close request needs no display: a console or a log-off script sends it.
+class CloseRequestTest : public ApplicationMainTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CloseRequestTest, OfAChildArrivesOnceAsIdOneZero)
 {
     Arguments arguments({"TBMH", "-m=" + uniqueInstanceId()});
     std::vector<platform::WindowMessage> heard;
@@ -145,7 +156,7 @@ TEST_F(ApplicationMainTest, TheCloseRequestOfAChildArrivesOnceAsIdOneZero)
         };
         Listening app(uniqueInstanceId(), arguments.argc(), arguments.argv(), heard);
 
-        EXPECT_EQ(runManager(world, work.path(), TBM_MANAGER_PROGRAM, {"-u"}), 255);
+        EXPECT_EQ(runManager(world, work.path(), TBM_MANAGER_PROGRAM, {"-u"}, QString(), GetParam()), 255);
         // A message of this process's own, posted after the child's, marks
         // the end of what the child sent.
         platform::WindowMessages& messages = platform::WindowMessages::instance();
@@ -158,8 +169,15 @@ TEST_F(ApplicationMainTest, TheCloseRequestOfAChildArrivesOnceAsIdOneZero)
         EXPECT_EQ(heard[0].message, messages.registerMessage("Tovarel Bastyn Manager Application"));
         EXPECT_EQ(heard[0].wParam, 1u);
         EXPECT_EQ(heard[0].lParam, 0);
+        // Before a main window the request ends the run.
+        EXPECT_TRUE(app.IsClosing());
+        runMainLoopOnce();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Display, CloseRequestTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? std::string("Offscreen") : std::string("None"); });
 
 TEST_F(ApplicationMainTest, ACloseRequestWithNobodyListeningStillEndsWithMinusOne)
 {

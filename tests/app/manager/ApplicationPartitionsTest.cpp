@@ -306,4 +306,57 @@ TEST(SecurePartitionSessionTest, ARemovalNoticeDuringAnUnlockWaitsForIt)
     DeviceWrapper::Instance()->Unload();
 }
 
+// A device whose lock waits until the test lets it go, noting any read of
+// its letters meanwhile: the library refreshes its drive records inside the lock.
+class SlowLockDevice : public storetest::FakeHiddenDevice
+{
+public:
+    DWStatusPtr Login(const char*, int) override { return DWStatusPtr(new ProxyStatus(0, "")); }
+    DWStatusPtr Logout(int) override
+    {
+        locking = true;
+        entered.set_value();
+        released.get_future().wait();
+        locking = false;
+        return DWStatusPtr(new ProxyStatus(0, ""));
+    }
+    DWStatusPtr GetPublicMountPoint(char* out, int* length) override
+    {
+        if (locking)
+            readWhileLocking = true;
+        std::strcpy(out, "D:");
+        *length = 3;
+        return DWStatusPtr(new ProxyStatus(0, ""));
+    }
+    std::atomic<bool> locking{false};
+    std::atomic<bool> readWhileLocking{false};
+    std::promise<void> entered;
+    std::promise<void> released;
+};
+
+class RemovalCheckTest : public ApplicationFixture<>
+{
+};
+
+TEST_F(RemovalCheckTest, ARemovalNoticeReadsTheDriveOnlyAfterALockUnderWay)
+{
+    SlowLockDevice device;
+    DeviceWrapper::Instance()->AttachObject(&device);
+    makeApp();
+    app->GetLoginPassword().Set("secret", 6);
+    SecurePartitionSession& session = *app->GetPartitionSession();
+    ASSERT_TRUE(session.Login().Succeeded());
+    auto lock = std::async(std::launch::async, [&session] { return session.Logout().Succeeded(); });
+    device.entered.get_future().wait();
+    auto check = std::async(std::launch::async, [this] { return app->FollowDriveOnRemoval('E'); });
+    EXPECT_EQ(check.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "the check waits while the drive locks";
+    device.released.set_value();
+    EXPECT_TRUE(lock.get());
+    check.get();
+    EXPECT_FALSE(device.readWhileLocking) << "the drive's letters were read in the middle of the lock";
+    destroyApp();
+    DeviceWrapper::Instance()->Unload();
+}
+
 } // namespace

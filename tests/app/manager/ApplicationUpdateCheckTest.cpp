@@ -450,4 +450,32 @@ TEST_F(UpdateCheckTest, AStalledDownloadEndsWhenTheCheckIsAborted)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(LiveUpdate::TemporaryPath(target()))));
 }
 
+// A check from the tray while the automatic one downloads: when the manual
+// one is over, the stop still reaches the automatic one's transfer.
+TEST_F(UpdateCheckTest, AStopAbortsTheAutomaticCheckAfterAManualOneOverlappedIt)
+{
+    answer("1\nversion=1.1.1.8\nfile=TBMHUpdater\nforceupdate=1\n");
+    offer(std::string(1 << 20, 'x'), "good");
+    server->SetFault("/liveupdate/TBMHUpdater", UpdateTestServer::Fault::StallInsideBody);
+    AppUpdates updates;
+    updates.Init(app->GetPropertyBag(), false);
+    updates.SetAutoCheckDelay(0);
+    updates.StartAutoUpdateThread();
+    ASSERT_TRUE(waitUntil([&] { return server->StalledCount() > 0; }));
+
+    answer("1\nversion=1.1.1.7\n");
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    updates.CheckForUpdate(false);
+    const auto boxes = CMessageBoxDlg::TakeAnsweredRequests();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("You have the latest version available."));
+
+    auto stop = std::async(std::launch::async, [&updates] { updates.StopAutoUpdateThread(); });
+    const bool stopped = stop.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    server->ReleaseStalls();
+    stop.wait();
+    EXPECT_TRUE(stopped) << "the stop waited on a download nobody could abort";
+    EXPECT_FALSE(updates.IsAutoUpdateThreadRunning());
+}
+
 } // namespace

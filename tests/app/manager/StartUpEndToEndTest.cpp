@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -81,6 +82,8 @@ struct Road
     QString newPassword;
     // Called once the configuration dialog changed the password and closed.
     std::function<void()> afterChange;
+    // Called instead of typing when the login dialog first shows.
+    std::function<void()> atLogin;
 
     // Saves a window as the next picture of the road.
     void shoot(QWidget* widget, const QString& name)
@@ -254,6 +257,11 @@ private:
             return;
         login_ = &dialog;
         const int showing = road_.loginShowings++;
+        if (showing == 0 && road_.atLogin)
+        {
+            road_.shoot(&dialog, QStringLiteral("login-waiting"));
+            return road_.atLogin();
+        }
         if (showing > 0 && road_.afterRefusal)
             road_.afterRefusal(dialog);
         if (showing >= int(road_.attempts.size()))
@@ -499,10 +507,14 @@ protected:
 
     bool unlocked() const { return sim::drive::status(kSerial)->unlocked; }
 
-    // A program of this world started beside the run, waited for.
-    int runChild(const QString& program, const QStringList& arguments)
+    // A program of this world started beside the run, waited for; without a
+    // display as a log-off script or a console starts it, if asked.
+    int runChild(const QString& program, const QStringList& arguments, bool display = true)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!display)
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                environment.remove(QString::fromLatin1(name));
         const QString suppressions = work.filePath(QStringLiteral("qt-leaks.supp"));
         writeAll(suppressions, tbmtest::QtLeakSuppressions());
         environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
@@ -842,5 +854,50 @@ TEST_P(PasswordChangeEndingTest, LeavesTheDriveLocked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, PasswordChangeEndingTest, ::testing::ValuesIn(endingCases()), CaseName());
+
+// What ends a run while the login dialog waits, before any main window.
+struct LoginEndingCase
+{
+    const char* name;
+    const char* program; // none: the host sends this process SIGTERM
+    QStringList arguments;
+};
+
+const LoginEndingCase kLoginEndingCases[] = {
+    {"CloseRequestWithoutADisplay", TBM_MANAGER_PROGRAM, {QStringLiteral("-u")}},
+    {"LogOff", TBM_SIM_TOOL, {QStringLiteral("logoff")}},
+    {"SigTerm", nullptr, {}},
+};
+
+class StartUpEndedAtTheLoginTest : public StartUpEndToEndTest,
+                                   public ::testing::WithParamInterface<LoginEndingCase>
+{
+};
+
+TEST_P(StartUpEndedAtTheLoginTest, EndsTheRunWithTheDriveLocked)
+{
+    returningUser();
+    road.attempts = {{QString::fromLatin1(kChosenPassword)}};
+    road.atLogin = [this]
+    {
+        const LoginEndingCase& c = GetParam();
+        if (!c.program)
+            ::raise(SIGTERM);
+        else
+            EXPECT_EQ(runChild(QString::fromLatin1(c.program), c.arguments, false),
+                      c.program == QLatin1String(TBM_MANAGER_PROGRAM) ? 255 : 0);
+    };
+
+    EXPECT_EQ(run(), -1);
+
+    EXPECT_EQ(road.loginShowings, 1);
+    EXPECT_FALSE(road.trayReached);
+    EXPECT_TRUE(road.answeredBoxes.isEmpty()) << road.answeredBoxes.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_FALSE(unlocked());
+    EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true") << "never logged in: nothing to mark";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, StartUpEndedAtTheLoginTest, ::testing::ValuesIn(kLoginEndingCases),
+                         tbmtest::CaseName());
 
 } // namespace

@@ -271,7 +271,14 @@ struct ForeignCase
 {
     const char* name;
     std::function<void(const QString& tovarel)> spoil;
+    // Giving a folder to another user is the administrator's alone.
+    bool needsRoot = false;
 };
+
+void PrintTo(const ForeignCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ForeignTemp : public Extraction, public ::testing::WithParamInterface<ForeignCase>
 {
@@ -281,6 +288,8 @@ class ForeignTemp : public Extraction, public ::testing::WithParamInterface<Fore
 // elsewhere would hand them the library the updater loads.
 TEST_P(ForeignTemp, IsPassedOverForTheApplicationDataFolder)
 {
+    if (GetParam().needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "only the administrator can give a folder to another user";
     ASSERT_TRUE(MakeZip(archive, {{"TBMH_updater.iso", "image"}}));
     GetParam().spoil(root.filePath("tmp/Tovarel"));
     UpdaterTempFolder folder;
@@ -298,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       QDir().mkpath(tovarel);
                                       ASSERT_EQ(::chown(QFile::encodeName(tovarel).constData(), 4321, 4321),
                                                 0);
-                                  }},
+                                  },
+                                  true},
                       ForeignCase{"ASymbolicLink",
                                   [](const QString& tovarel)
                                   {

@@ -6,6 +6,7 @@
 #include "WaitEvent.h"
 #include "WorkerThread.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
 
@@ -284,7 +285,7 @@ int shapedJob(void* argument)
     job->threadName = QThread::currentThread()->objectName();
     // The counter's pauses advance the manual clock; the job lasts until the
     // counter has paused for the wanted time.
-    while (job->clock->sleptMs() < job->runForMs)
+    while (job->clock->nowMs() < job->runForMs)
         QThread::yieldCurrentThread();
     job->endedAt = job->clock->nowMs();
     return -5;
@@ -297,7 +298,8 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        clock = std::make_shared<platform::ManualClock>();
+        // Without grace a pause that nobody ends passes at once on this clock.
+        clock = std::make_shared<platform::ManualClock>(0);
         platform::Clock::install(clock);
     }
 
@@ -362,6 +364,38 @@ TEST_F(StepsGeneratorTest, ASecondRunOnTheSameGeneratorAlsoWaitsForItsCounter)
         delete counter;
         EXPECT_EQ(progress.endCode, -5);
     }
+}
+
+// Ends while the counter pauses between two ticks.
+int jobEndingMidTick(void* argument)
+{
+    auto* job = static_cast<ShapedJob*>(argument);
+    // A counter that never pauses on a wait would keep this job forever.
+    QElapsedTimer bound;
+    bound.start();
+    while (job->clock->waiters() == 0 && bound.elapsed() < 5000)
+        QThread::yieldCurrentThread();
+    job->endedAt = job->clock->nowMs();
+    return 7;
+}
+
+TEST_F(StepsGeneratorTest, TheJobsEndIsSeenAtOnceNotAtTheNextTick)
+{
+    // A tick's pause never runs out on its own here.
+    clock = std::make_shared<platform::ManualClock>(600000);
+    platform::Clock::install(clock);
+    RecordingProgress progress(*clock);
+    ShapedJob job{clock.get(), 0, 0, QString()};
+    StepsGenerator generator(100);
+    WorkerThread* counter = generator.Run(&jobEndingMidTick, &job, &progress, QStringLiteral("_Tick_thread"));
+    ASSERT_NE(counter, nullptr);
+    ASSERT_TRUE(counter->wait(120000));
+    delete counter;
+    EXPECT_EQ(progress.endCode, 7);
+    EXPECT_EQ(job.endedAt, 0u) << "the job ended inside the first tick";
+    EXPECT_EQ(progress.endAt,
+              job.endedAt + StepsGenerator::FinishingSlices * StepsGenerator::FinishingSliceMs)
+        << "only the finishing slices after the end";
 }
 
 TEST_F(StepsGeneratorTest, NullSinkIsRefused)

@@ -9,11 +9,11 @@
 #include "HostPath.h"
 #include "HostTestSupport.h"
 #include "LogCapture.h"
+#include "QueuedSignalSpy.h"
 #include "ThreatScanner.h"
 #include "UpdateFixture.h"
 
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
@@ -117,10 +117,10 @@ TEST_F(AvManagerTest, FirstStartScansAndTheDelayedPassPreparesTheNextDatabase)
 {
     server->SetFiles(setA);
     manager = Make();
-    QSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
-    QSignalSpy versions(manager.get(), &AvManager::AvDbVerUInfo);
-    QSignalSpy realTime(manager.get(), &AvManager::RTStarted);
-    QSignalSpy delayed(manager.get(), &AvManager::DelayedUpdateFinished);
+    QueuedSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
+    QueuedSignalSpy versions(manager.get(), &AvManager::AvDbVerUInfo);
+    QueuedSignalSpy realTime(manager.get(), &AvManager::RTStarted);
+    QueuedSignalSpy delayed(manager.get(), &AvManager::DelayedUpdateFinished);
     manager->Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return realTime.count() > 0; }, 30000));
     EXPECT_EQ(valid.count(), 1);
@@ -149,7 +149,7 @@ TEST_F(AvManagerTest, FirstStartScansAndTheDelayedPassPreparesTheNextDatabase)
     // On demand asks about the body marker.
     QDir().mkpath(host + "/od");
     ASSERT_TRUE(avtest::WriteFile(host + "/od/marked.txt", "x " + avtest::kBodyMarker + " y"));
-    QSignalSpy stopped(manager.get(), &AvManager::ODStopped);
+    QueuedSignalSpy stopped(manager.get(), &AvManager::ODStopped);
     manager->ODStart({drive + "od"});
     EXPECT_TRUE(manager->HasScanJob());
     manager->ODStart({drive + "od", drive + "docs"}); // ignored while the job runs
@@ -164,8 +164,8 @@ TEST_F(AvManagerTest, FirstStartScansAndTheDelayedPassPreparesTheNextDatabase)
     // The next run's delayed pass fetches only B's changes; the engine keeps A.
     server->ClearLog();
     manager = Make(true);
-    QSignalSpy versionsA(manager.get(), &AvManager::AvDbVerUInfo);
-    QSignalSpy delayedB(manager.get(), &AvManager::DelayedUpdateFinished);
+    QueuedSignalSpy versionsA(manager.get(), &AvManager::AvDbVerUInfo);
+    QueuedSignalSpy delayedB(manager.get(), &AvManager::DelayedUpdateFinished);
     // Set B appears once the engine runs, before the delayed pass asks.
     QObject::connect(
         manager.get(), &AvManager::ValidAvDbAssured, manager.get(), [&] { server->SetFiles(setB); },
@@ -184,8 +184,8 @@ TEST_F(AvManagerTest, FirstStartScansAndTheDelayedPassPreparesTheNextDatabase)
     // The next start mixes B in and the engine reports B.
     server->ClearLog();
     manager = Make(false, true);
-    QSignalSpy versionsB(manager.get(), &AvManager::AvDbVerUInfo);
-    QSignalSpy validB(manager.get(), &AvManager::ValidAvDbAssured);
+    QueuedSignalSpy versionsB(manager.get(), &AvManager::AvDbVerUInfo);
+    QueuedSignalSpy validB(manager.get(), &AvManager::ValidAvDbAssured);
     manager->Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return validB.count() > 0; }, 30000));
     ASSERT_EQ(versionsB.count(), 1);
@@ -206,8 +206,8 @@ TEST_F(AvManagerTest, ARefusedUpdateIsRolledBackToTheRunningDatabase)
         ASSERT_TRUE(updater->DelayedUpdate());
     }
     manager = Make(true, true);
-    QSignalSpy versions(manager.get(), &AvManager::AvDbVerUInfo);
-    QSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
+    QueuedSignalSpy versions(manager.get(), &AvManager::AvDbVerUInfo);
+    QueuedSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
     manager->Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return valid.count() > 0; }, 30000));
     EXPECT_EQ(manager->EngineLastResult(), TS_OK);
@@ -219,9 +219,9 @@ TEST_F(AvManagerTest, ARefusedUpdateIsRolledBackToTheRunningDatabase)
 
     // The refused files wait in NewDifDb, not to be mixed again.
     manager = Make(true, true);
-    QSignalSpy codes(manager.get(), &AvManager::ShowBaloon2);
-    QSignalSpy versionsNext(manager.get(), &AvManager::AvDbVerUInfo);
-    QSignalSpy validNext(manager.get(), &AvManager::ValidAvDbAssured);
+    QueuedSignalSpy codes(manager.get(), &AvManager::ShowBaloon2);
+    QueuedSignalSpy versionsNext(manager.get(), &AvManager::AvDbVerUInfo);
+    QueuedSignalSpy validNext(manager.get(), &AvManager::ValidAvDbAssured);
     manager->Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return validNext.count() > 0; }, 30000));
     EXPECT_EQ(codes.count(), 0);
@@ -234,8 +234,8 @@ TEST_F(AvManagerTest, ARefusedFirstDownloadIsFetchedOnceMoreThenGivenUp)
 {
     server->SetFiles(tbmtest::RefusedSet(1));
     manager = Make();
-    QSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
-    QSignalSpy codes(manager.get(), &AvManager::ShowBaloon2);
+    QueuedSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
+    QueuedSignalSpy codes(manager.get(), &AvManager::ShowBaloon2);
     manager->Start();
     // The first start and the third end with the engine's code.
     ASSERT_TRUE(QTest::qWaitFor([&] { return codes.count() >= 2; }, 30000));
@@ -253,7 +253,7 @@ TEST_F(AvManagerTest, AnEngineThatCannotLoadLeavesTheDatabaseAlone)
     UseFakeEngine();
     fakescan::Current().initResult = TS_E_ENGINE_LOADING;
     manager = Make();
-    QSignalSpy balloons(manager.get(), &AvManager::ShowBaloon);
+    QueuedSignalSpy balloons(manager.get(), &AvManager::ShowBaloon);
     manager->Start();
     ASSERT_TRUE(QTest::qWaitFor(
         [&]
@@ -278,7 +278,7 @@ TEST_F(AvManagerTest, RealTimeFollowsItsToggleAndOneScanJobAtATime)
     Install(setA);
     UseFakeEngine();
     manager = Make(true, true);
-    QSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
+    QueuedSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
     manager->Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return valid.count() > 0; }, 30000));
     QTest::qWait(50); // the queued OnValidAvDbAssured has run
@@ -299,8 +299,8 @@ TEST_F(AvManagerTest, RealTimeFollowsItsToggleAndOneScanJobAtATime)
     };
     QDir().mkpath(host + "/od");
     avtest::WriteFile(host + "/od/a.txt", "a");
-    QSignalSpy started(manager.get(), &AvManager::ODStarted);
-    QSignalSpy stopped(manager.get(), &AvManager::ODStopped);
+    QueuedSignalSpy started(manager.get(), &AvManager::ODStarted);
+    QueuedSignalSpy stopped(manager.get(), &AvManager::ODStopped);
     manager->ODStart({drive + "od"});
     manager->ODStart({drive + "od", drive});
     release = true;
@@ -340,8 +340,8 @@ TEST_F(AvManagerTest, StopEndsTheDelayedWait)
     UseFakeEngine();
     platform::Clock::install(std::make_shared<platform::SystemClock>());
     manager = Make(true);
-    QSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
-    QSignalSpy delayed(manager.get(), &AvManager::DelayedUpdateFinished);
+    QueuedSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
+    QueuedSignalSpy delayed(manager.get(), &AvManager::DelayedUpdateFinished);
     manager->Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return valid.count() > 0; }, 30000));
     QElapsedTimer timer;
@@ -359,7 +359,7 @@ TEST_F(AvManagerTest, StopEndsAStalledDownload)
     server->SetFault("extra1.ndb", UpdateTestServer::Fault::StallBeforeBody);
     manager = Make();
     manager->Updater().downloadTimeout = 450;
-    QSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
+    QueuedSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
     manager->Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->StalledCount() > 0; }, 30000));
     QElapsedTimer timer;
@@ -381,7 +381,7 @@ TEST_F(AvManagerTest, StopDuringTheEngineLoadStartsNothing)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     };
     manager = Make();
-    QSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
+    QueuedSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
     manager->Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return loading.load(); }, 30000));
     manager->Stop();

@@ -8,13 +8,13 @@
 #include "HostPath.h"
 #include "HostTestSupport.h"
 #include "ODScanning.h"
+#include "QueuedSignalSpy.h"
 #include "RTScanning.h"
 #include "ScanEngine.h"
 #include "ScanLibrary.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,7 +57,7 @@ TEST(RTScanningRealEngineTest, ScansTheUnlockedDrive)
                      });
     QObject::connect(&scanner, &RTScanning::AskUserFeedback, &scanner,
                      [&](bool, FileScanAction*) { ++questions; });
-    QSignalSpy started(&scanner, &RTScanning::RTStarted);
+    QueuedSignalSpy started(&scanner, &RTScanning::RTStarted);
     scanner.SetFolders(drive, drive + "SYSTEM");
     ASSERT_TRUE(scanner.Start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.count() > 0; }, 10000));

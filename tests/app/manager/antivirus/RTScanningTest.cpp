@@ -5,6 +5,7 @@
 #include "CaseName.h"
 #include "FakeEngine.h"
 #include "RTScanning.h"
+#include "QueuedSignalSpy.h"
 #include "platform/Clock.h"
 
 #include <QDir>
@@ -121,7 +122,7 @@ TEST_F(RTScanningTest, ScansChangedFilesOnTheConsumer)
     RTScanning scanner;
     Events events;
     events.Attach(&scanner, &scanner, Qt::AutoConnection);
-    QSignalSpy started(&scanner, &RTScanning::RTStarted);
+    QueuedSignalSpy started(&scanner, &RTScanning::RTStarted);
     scanner.SetFolders(program, program + "\\SYSTEM");
     ASSERT_TRUE(scanner.Start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.count() > 0; }, 10000));
@@ -142,7 +143,7 @@ TEST_F(RTScanningTest, FileThatCannotBeOpenedIsRetriedFor30Seconds)
         Events events;
         events.Attach(&scanner, &scanner, Qt::AutoConnection);
         scanner.SetFolders(program, QString());
-        QSignalSpy started(&scanner, &RTScanning::RTStarted);
+        QueuedSignalSpy started(&scanner, &RTScanning::RTStarted);
         ASSERT_TRUE(scanner.Start());
         ASSERT_TRUE(QTest::qWaitFor([&] { return started.count() > 0; }, 10000));
         scanner.OnFileChange(Change("busy.txt"));
@@ -181,8 +182,8 @@ TEST_F(RTScanningTest, FailedConsumerStopsQueueing)
     fakescan::Current().createResult = TS_E_OUT_OF_MEMORY;
     Write("a.txt");
     RTScanning scanner;
-    QSignalSpy started(&scanner, &RTScanning::RTStarted);
-    QSignalSpy errors(&scanner, &RTScanning::AvError);
+    QueuedSignalSpy started(&scanner, &RTScanning::RTStarted);
+    QueuedSignalSpy errors(&scanner, &RTScanning::AvError);
     scanner.SetFolders(program, QString());
     scanner.Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() > 0; }, 10000));
@@ -208,7 +209,7 @@ TEST_F(RTScanningTest, DestroyingDuringAHandOverCompletes)
     Events events;
     events.Attach(scanner.get(), scanner.get(), Qt::AutoConnection);
     scanner->SetFolders(program, QString());
-    QSignalSpy started(scanner.get(), &RTScanning::RTStarted);
+    QueuedSignalSpy started(scanner.get(), &RTScanning::RTStarted);
     ASSERT_TRUE(scanner->Start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.count() > 0; }, 10000));
     scanner->OnFileChange(Change("held.txt"));

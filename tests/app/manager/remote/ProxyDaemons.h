@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -184,8 +185,21 @@ private:
         return false;
     }
 
-    pid_t Spawn(const std::vector<std::string>& arguments)
+    // Debian puts the daemons in /usr/sbin, outside an ordinary user's PATH.
+    static std::string Program(const std::string& name)
     {
+        const QString program = QString::fromStdString(name);
+        QString found = QStandardPaths::findExecutable(program);
+        if (found.isEmpty())
+            found = QStandardPaths::findExecutable(
+                program,
+                {QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        return found.isEmpty() ? name : found.toStdString();
+    }
+
+    pid_t Spawn(std::vector<std::string> arguments)
+    {
+        arguments[0] = Program(arguments[0]);
         const std::string log = Path("daemon.log");
         const pid_t pid = ::fork();
         if (pid != 0)
