@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -739,6 +740,40 @@ TEST_F(AvUiManagerEngineTest, WithTheStandInWindowARealTimeDeletionReachesTheUse
     EXPECT_FALSE(QFile::exists(root + QStringLiteral("docs/bad.txt")));
     // Nothing went to the icon nobody sees.
     EXPECT_TRUE(tray.balloons.isEmpty()) << tray.balloons.join(QLatin1Char('\n')).toStdString();
+    av.reset();
+}
+
+// The road the README gives a simulated run to signatures: the script lays
+// them into the drive's partition, the antivirus starts on them without
+// reaching any server, and the standard antivirus test file dropped on the
+// partition is deleted in real time and told.
+TEST_F(AvUiManagerEngineTest, TheSignatureScriptGivesTheDriveADatabaseThatFindsTheTestFile)
+{
+    ScanLibrary::SetLibraryPath(QString()); // libscan.so beside the program
+    QProcess script;
+    script.start(QStringLiteral(TBM_SOURCE_DIR "/scripts/av-test-signatures"),
+                 {QString::fromLatin1(kSerial)});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    // No server answers here, as in a simulated run.
+    Store(UPDATES_URL, L"127.0.0.1:1");
+    Make();
+    QSignalSpy valid(&av->GetEvents(), &EventsFromAv::ValidAvDbAssured2);
+    QSignalSpy realTime(&av->GetEvents(), &EventsFromAv::RTStarted2);
+    av->Start();
+    ASSERT_TRUE(valid.count() > 0 || valid.wait(60000));
+    ASSERT_TRUE(realTime.count() > 0 || realTime.wait(20000));
+
+    ASSERT_TRUE(WriteFile(QStringLiteral("docs/eicar.com"),
+                          "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"));
+    EXPECT_TRUE(
+        tbmtest::waitUntil([&] { return !QFile::exists(root + QStringLiteral("docs/eicar.com")); }, 30000));
+    EXPECT_TRUE(WaitForBalloon(
+        QStringLiteral(
+            " Tbm.Test.File.UNOFFICIAL]' detected in file %1\\docs\\eicar.com. The file is deleted.")
+            .arg(drive),
+        10000))
+        << tray.balloons.join(QLatin1Char('\n')).toStdString();
     av.reset();
 }
 
