@@ -118,7 +118,9 @@ void SysTray::DisplayBalloon(const QString& title, const QString& text, int kind
 
 void SysTray::ShowBalloonTip_SL(const QString& title, const QString& text, int kind, int timeoutMs)
 {
-    if (SupportsBalloons())
+    // Without a notification area the platform may still claim balloons, but
+    // they would hang on an icon nobody sees: the stand-in's user gets a box.
+    if (SupportsBalloons() && HasNotificationArea())
     {
         DisplayBalloon(title, text, kind, timeoutMs);
         return;

@@ -47,7 +47,8 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
-    // Where the platform shows balloons; else a message box that does not block.
+    // Where the platform shows balloons and the host has a notification area
+    // to show them from; else a message box that does not block.
     virtual bool SupportsBalloons() const;
     virtual void DisplayBalloon(const QString& title, const QString& text, int kind, int timeoutMs);
 

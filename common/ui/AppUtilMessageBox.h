@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace AppUtil
@@ -34,4 +36,8 @@ void OpenMessageBox(QWidget* parent, const wchar_t* title, const wchar_t* text, 
                     int icon = 0);
 void OpenMessageBox(QWidget* parent, const QString& title, const QString& text, int buttons = MbOk,
                     int icon = 0);
+// The same, and `closed` runs on the GUI thread with the answer (0 when the
+// box went without one) once the box has closed.
+void OpenMessageBox(QWidget* parent, const QString& title, const QString& text, int buttons, int icon,
+                    std::function<void(int)> closed);
 } // namespace AppUtil

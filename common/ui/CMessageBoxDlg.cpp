@@ -84,10 +84,19 @@ void CMessageBoxDlg::exec_SL()
     m_result = box.exec();
 }
 
+void CMessageBoxDlg::reportClosed()
+{
+    std::function<void(int)> closed;
+    closed.swap(m_closed);
+    if (closed)
+        closed(m_result);
+}
+
 void CMessageBoxDlg::open_SL()
 {
     if (takePresetAnswer())
     {
+        reportClosed();
         deleteLater();
         return;
     }
@@ -95,12 +104,20 @@ void CMessageBoxDlg::open_SL()
                                      m_request.icon, m_parent, 0);
     box->setAttribute(Qt::WA_DeleteOnClose, true);
     box->setAttribute(Qt::WA_QuitOnClose, false);
+    connect(box, &QDialog::finished, this,
+            [this](int result)
+            {
+                m_result = result;
+                reportClosed();
+            });
     connect(box, &QObject::destroyed, this, &CMessageBoxDlg::autodelete_SL, Qt::QueuedConnection);
     box->open();
 }
 
 void CMessageBoxDlg::autodelete_SL(QObject*)
 {
+    // A box that went with its parent never finished: it still counts as closed.
+    reportClosed();
     deleteLater();
 }
 
@@ -140,10 +157,17 @@ int ShowMessageBox(QWidget* parent, const wchar_t* title, const wchar_t* text, b
 
 void OpenMessageBox(QWidget* parent, const QString& title, const QString& text, int buttons, int icon)
 {
+    OpenMessageBox(parent, title, text, buttons, icon, nullptr);
+}
+
+void OpenMessageBox(QWidget* parent, const QString& title, const QString& text, int buttons, int icon,
+                    std::function<void(int)> closed)
+{
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr)
         return;
     auto* request = new CMessageBoxDlg(parent, title, text, buttons, icon);
+    request->SetClosed(std::move(closed));
     QObject::connect(request, &CMessageBoxDlg::exec_SI, request, &CMessageBoxDlg::exec_SL);
     QObject::connect(request, &CMessageBoxDlg::open_SI, request, &CMessageBoxDlg::open_SL);
     request->moveToThread(app->thread());

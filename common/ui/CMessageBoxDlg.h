@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 // What a box asked, as the test seam records it.
 struct MessageBoxRequest
 {
@@ -30,6 +32,8 @@ public:
                    const QString& detail = QString(), int labelMode = 0);
 
     int Result() const { return m_result; }
+    // Runs once, on the GUI thread, when a box opened with open_SI has closed.
+    void SetClosed(std::function<void(int)> closed) { m_closed = std::move(closed); }
 
     // Test seam: the next box takes this answer (a standard button, or 0 as for
     // Escape) without being shown, and is recorded. Answers queue up in order.
@@ -50,8 +54,10 @@ public slots:
 private:
     // Answers true and stores the result when the seam holds an answer.
     bool takePresetAnswer();
+    void reportClosed();
 
     QPointer<QWidget> m_parent;
     MessageBoxRequest m_request;
     int m_result = 0;
+    std::function<void(int)> m_closed;
 };

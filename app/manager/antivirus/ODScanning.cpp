@@ -1,6 +1,7 @@
 // The on-demand scan job and the GUI thread's control of it.
 #include "ODScanning.h"
 
+#include "AvErrorReport.h"
 #include "ScanEngine.h"
 
 #include <QCoreApplication>
@@ -137,8 +138,8 @@ int ODScanning::Run(int)
     m_engine = &engine;
     RegisterAvScanTypes();
     const auto blocking = Qt::BlockingQueuedConnection;
-    connect(&engine, &ScanEngine::AvError, this, &ODScanning::AvError, blocking);
-    connect(&engine, &ScanEngine::AvError2, this, &ODScanning::AvError2, blocking);
+    // An error waits until the user has confirmed its box, unless the scan stops.
+    AvErrorReport::Forward(engine, this, [this] { return m_thread && m_thread->IsStopRequested(); });
     connect(&engine, &ScanEngine::AskUserFeedback, this, &ODScanning::AskUserFeedback, blocking);
     // Results carry their values and want no answer: the thread goes on
     // scanning while the GUI thread logs and shows them, in their order

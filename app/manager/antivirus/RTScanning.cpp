@@ -2,6 +2,7 @@
 // scans them on its consumer thread.
 #include "RTScanning.h"
 
+#include "AvErrorReport.h"
 #include "ErrorLogging.h"
 #include "HostPath.h"
 #include "Quor.h"
@@ -144,8 +145,8 @@ int RTScanning::ConsumerLoop()
     ScanEngine engine(true);
     RegisterAvScanTypes();
     const auto blocking = Qt::BlockingQueuedConnection;
-    connect(&engine, &ScanEngine::AvError, this, &RTScanning::AvError, blocking);
-    connect(&engine, &ScanEngine::AvError2, this, &RTScanning::AvError2, blocking);
+    // An error waits until the user has confirmed its box, unless scanning stops.
+    AvErrorReport::Forward(engine, this, [this] { return !KeepScanning(this); });
     connect(&engine, &ScanEngine::ScanProgress, this, &RTScanning::ScanProgress, blocking);
     connect(&engine, &ScanEngine::ScanNotification, this, &RTScanning::ScanNotification, blocking);
     connect(&engine, &ScanEngine::AskUserFeedback, this, &RTScanning::AskUserFeedbackSlot, blocking);

@@ -34,9 +34,13 @@ QString Normalised(const QString& path)
     return normal;
 }
 
+// A drive letter's folder takes the program's separator, a host folder the
+// host's: a name is written in one notation from its root to its file.
 QString Child(const QString& folder, const QString& name)
 {
-    return folder.endsWith('\\') || folder.endsWith('/') ? folder + name : folder + '\\' + name;
+    if (folder.endsWith('\\') || folder.endsWith('/'))
+        return folder + name;
+    return folder + (folder.startsWith('/') ? '/' : '\\') + name;
 }
 
 } // namespace

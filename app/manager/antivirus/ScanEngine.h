@@ -34,6 +34,12 @@ public:
                            bool* keepGoing);
 
     const StatisticInfo& Counters() const { return m_counters; }
+    // The object the engine reported last in the file being scanned, else
+    // that file (a program path); empty between files. Scanning thread.
+    QString ObjectInProgress() const
+    {
+        return QString::fromStdWString(m_objectName.empty() ? m_programPath : m_objectName);
+    }
 
     // True when `path` is `folder` or lies below it, whatever the separators
     // and the case.

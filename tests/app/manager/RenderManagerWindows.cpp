@@ -14,6 +14,7 @@
 #include "ConfigurationDlg.h"
 #include "ConfigurationPageUserInfo.h"
 #include "KeyboardDlg.h"
+#include "LanguageManager.h"
 #include "NewProgressDlg.h"
 #include "ManagerMain.h"
 #include "PlainMessageBox.h"
@@ -27,6 +28,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
+#include <QTranslator>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,6 +41,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <memory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -354,6 +361,148 @@ void renderMainWindow(const QString& suffix)
     splash->HideSplash();
 }
 
+// A few windows and a notice side by side in one picture.
+void shootTogether(const QList<QWidget*>& windows, const QString& name)
+{
+    for (QWidget* window : windows)
+        window->show();
+    QApplication::processEvents();
+    QList<QPixmap> images;
+    int width = 0;
+    int height = 0;
+    for (QWidget* window : windows)
+    {
+        images << window->grab();
+        width += images.last().width() + 8;
+        height = std::max(height, images.last().height());
+    }
+    QPixmap together(width, height);
+    together.fill(Qt::white);
+    {
+        QPainter painter(&together);
+        int x = 0;
+        for (const QPixmap& image : images)
+        {
+            painter.drawPixmap(x, 0, image);
+            x += image.width() + 8;
+        }
+    }
+    for (QWidget* window : windows)
+        window->hide();
+    const QString path = g_folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!together.save(path))
+    {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ++g_failures;
+    }
+    else
+    {
+        std::printf("%s\n", qPrintable(path));
+    }
+}
+
+// The partition the antivirus choosers open on: a folder with a user's files.
+class ChooserAvHost : public AvUiHost
+{
+public:
+    explicit ChooserAvHost(const QString& partition) : partition_(partition.toStdWString()) {}
+    std::wstring GetMacro(const std::wstring& name) override
+    {
+        return name == L"TBL_DEVICE_DOCUMENT_LETTER" ? partition_ : std::wstring();
+    }
+
+private:
+    std::wstring partition_;
+};
+
+// The antivirus windows of a scan in each language: the scan log window,
+// the folder and file choosers as they open, and the stand-in window with
+// a notice beside it (no notification area here).
+void renderAntivirusLanguages(const QString& suffix)
+{
+    QTemporaryDir partition;
+    for (const char* folder : {"Documents", "Photos", "SYSTEM"})
+        QDir().mkpath(partition.path() + QLatin1Char('/') + QLatin1String(folder));
+    for (const char* file : {"report.pdf", "notes.txt", "Documents/budget.xlsx"})
+    {
+        QFile touch(partition.path() + QLatin1Char('/') + QLatin1String(file));
+        touch.open(QIODevice::WriteOnly);
+    }
+    ChooserAvHost host(partition.path());
+    AvUiHost::Set(&host);
+    LanguageManager languages;
+    const char* const codes[] = {"en", "de", "fr", "es"};
+    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
+        languages.SetLanguageFile(slot, (QCoreApplication::applicationDirPath() + QStringLiteral("/TBMH_") +
+                                         QLatin1String(codes[slot]))
+                                            .toStdWString());
+    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
+    {
+        languages.SetLanguage(slot);
+        // The toolkit's own texts (the choosers' labels and buttons) in the same language.
+        QTranslator toolkit;
+        if (slot != LanguageManager::kEnglish &&
+            toolkit.load(QStringLiteral("qtbase_") + QLatin1String(codes[slot]),
+                         QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&toolkit);
+        const QString tag = suffix + QLatin1Char('_') + QLatin1String(codes[slot]);
+
+        QWidget tab;
+        CAntivirusScanInfoDlg log(&tab);
+        log.SetPath(QStringLiteral("E:\\"), QStringLiteral("E:\\"));
+        log.AddRow(QStringLiteral("E:\\Documents\\budget.xlsx"), QStringLiteral("[CLEAN]"),
+                   QStringLiteral("clean"), QString());
+        log.AddRow(QStringLiteral("E:\\Downloads\\setup.exe"), QStringLiteral("[Tbm.Test.Hash]"),
+                   QStringLiteral("infected"), QStringLiteral("deleted"));
+        log.AddRow(QStringLiteral("E:\\archive.zip=>eicar.com"), QStringLiteral("[Tbm.Test.Body]"),
+                   QStringLiteral("infected"), QStringLiteral("archive repack failed"));
+        log.AddRow(QStringLiteral("E:\\notes.txt"), QStringLiteral("[CLEAN]"), QStringLiteral("clean"),
+                   QString());
+        shoot(log, QStringLiteral("AntivirusScanLog") + tag);
+
+        const std::unique_ptr<QFileDialog> folder(AntivirusTab::CreateChooser(
+            ScanTabPath, nullptr, QCoreApplication::translate("AntivirusTab", "Pick a Directory:")));
+        shoot(*folder, QStringLiteral("AntivirusChooserFolder") + tag);
+        const std::unique_ptr<QFileDialog> file(AntivirusTab::CreateChooser(
+            ScanTabFile, nullptr, QCoreApplication::translate("AntivirusTab", "Open File")));
+        shoot(*file, QStringLiteral("AntivirusChooserFile") + tag);
+
+        // Boxes other pictures left open are not this notice's.
+        QList<QWidget*> earlier;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<CustomMessageBox*>(widget) && widget->isVisible())
+                earlier << widget;
+        QMenu menu;
+        SysTray tray;
+        tray.Init(&menu, QStringLiteral(":/icons/AV_SCAN01_16x16x8.png"), L"Tovarel Bastyn HDD Manager");
+        tray.Show();
+        tray.ShowBalloon(QCoreApplication::translate("AntivirusTab", "Attention!").toStdWString(),
+                         QCoreApplication::translate("AntivirusTab", "Scan completed.").toStdWString(), 1,
+                         5000);
+        tray.ShowBalloon(
+            L"Antivirus",
+            L"Virus 'Tbm.Test.Hash' detected in file E:\\Downloads\\setup.exe. The file is "
+            L"deleted. Please check AV log file E:/SYSTEM/AvLogs/TovarelAv.log for scan details.",
+            1, 5000);
+        QApplication::processEvents();
+        QList<QWidget*> windows;
+        if (tray.StandInWindow())
+            windows << tray.StandInWindow();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<CustomMessageBox*>(widget);
+                box && box->isVisible() && !earlier.contains(box))
+                windows << box;
+        shootTogether(windows, QStringLiteral("TrayStandInNotice") + tag);
+        for (QWidget* window : windows)
+            if (auto* box = qobject_cast<CustomMessageBox*>(window))
+                box->reject();
+        tray.Hide();
+        QApplication::processEvents();
+        QCoreApplication::removeTranslator(&toolkit);
+    }
+    AvUiHost::Set(nullptr);
+}
+
 void renderAll(const QString& suffix)
 {
     renderMainWindow(suffix);
@@ -361,6 +510,7 @@ void renderAll(const QString& suffix)
     renderRemoteStartupBoxes(suffix);
     renderServerDownloads(suffix);
     renderAntivirus(suffix);
+    renderAntivirusLanguages(suffix);
     renderKeyboard(suffix);
 
     AboutDialog about;

@@ -1,6 +1,7 @@
 // The notification-area icon: balloons asked for from a worker reach the GUI
 // thread one by one with their own texts, as balloons or, without balloon
-// support, as message boxes that nobody waits for; showing and hiding twice;
+// support or a notification area to show them from, as message boxes that
+// nobody waits for; showing and hiding twice;
 // clicks become activations.
 #include "SysTray.h"
 
@@ -32,7 +33,10 @@ public:
     };
 
     bool balloons = true;
+    bool notificationArea = true;
     std::vector<Shown> shown;
+
+    bool HasNotificationArea() const override { return notificationArea; }
 
 protected:
     bool SupportsBalloons() const override { return balloons; }
@@ -71,7 +75,7 @@ TEST(SysTrayTest, BalloonsFromAWorkerAreShownOneByOneWithTheirOwnTexts)
     AskFromWorker(tray, {{L"first", 1}, {L"second", 2}});
     // Both asked before the GUI thread ran: neither is lost or replaced.
     EXPECT_TRUE(tray.shown.empty());
-    QTRY_COMPARE_WITH_TIMEOUT(tray.shown.size(), std::size_t(2), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.shown.size() == 2; }, 5000));
     EXPECT_EQ(tray.shown[0].text, QStringLiteral("first"));
     EXPECT_EQ(tray.shown[0].kind, 1);
     EXPECT_EQ(tray.shown[1].text, QStringLiteral("second"));
@@ -84,13 +88,32 @@ TEST(SysTrayTest, BalloonsFromAWorkerAreShownOneByOneWithTheirOwnTexts)
     }
 }
 
-TEST(SysTrayTest, WithoutBalloonsEachRequestOpensABoxNobodyWaitsFor)
+// Balloons nobody could see: the platform has none, or it claims them while
+// the host has no notification area and the stand-in window carries the icon.
+struct BoxCase
+{
+    const char* name;
+    bool balloons;
+    bool notificationArea;
+};
+
+void PrintTo(const BoxCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SysTrayBoxTest : public ::testing::TestWithParam<BoxCase>
+{
+};
+
+TEST_P(SysTrayBoxTest, EachRequestOpensABoxNobodyWaitsFor)
 {
     RecordingTray tray;
-    tray.balloons = false;
+    tray.balloons = GetParam().balloons;
+    tray.notificationArea = GetParam().notificationArea;
     // The worker ends while its boxes are still to be opened and answered.
     AskFromWorker(tray, {{L"first", 3}, {L"second", 7}});
-    QTRY_COMPARE_WITH_TIMEOUT(OpenBoxes().size(), std::size_t(2), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return OpenBoxes().size() == 2; }, 5000));
     EXPECT_TRUE(tray.shown.empty());
 
     CustomMessageBox* first = nullptr;
@@ -107,8 +130,13 @@ TEST(SysTrayTest, WithoutBalloonsEachRequestOpensABoxNobodyWaitsFor)
 
     for (CustomMessageBox* box : OpenBoxes())
         box->reject();
-    QTRY_COMPARE_WITH_TIMEOUT(OpenBoxes().size(), std::size_t(0), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return OpenBoxes().empty(); }, 5000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Unseen, SysTrayBoxTest,
+                         ::testing::Values(BoxCase{"NoBalloons", false, true},
+                                           BoxCase{"NoNotificationArea", true, false}),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
 
 TEST(SysTrayTest, ShowAndHideTwice)
 {

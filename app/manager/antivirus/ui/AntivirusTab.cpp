@@ -4,6 +4,7 @@
 #include "AvUiHost.h"
 #include "CAntivirusScanInfoDlg.h"
 #include "ClassicStyle.h"
+#include "HostPath.h"
 #include "LanguageManager.h"
 #include "UiResources.h"
 #include "WideScreen.h"
@@ -13,12 +14,16 @@
 #include <QEvent>
 #include <QFileDialog>
 
+#include <memory>
 #include <mutex>
 
 namespace
 {
 std::mutex g_chooserLock;
 AntivirusTab::Chooser g_chooser;
+
+// Ten views a second: as fast as anyone reads a changing number.
+constexpr int kProgressIntervalMs = 100;
 
 QString Translate(const char* text)
 {
@@ -27,12 +32,37 @@ QString Translate(const char* text)
 
 QString HostChooser(ScanTabMode mode, QWidget* parent, const QString& caption)
 {
-    if (mode == ScanTabPath)
-        return QFileDialog::getExistingDirectory(parent, caption);
-    // "*.*" would hide every name without a dot here.
-    return QFileDialog::getOpenFileName(parent, caption, QStringLiteral("."), Translate("All Files (*)"));
+    std::unique_ptr<QFileDialog> dialog(AntivirusTab::CreateChooser(mode, parent, caption));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return QString();
+    return dialog->selectedFiles().first();
 }
 } // namespace
+
+QFileDialog* AntivirusTab::CreateChooser(ScanTabMode mode, QWidget* parent, const QString& caption)
+{
+    // The partition's root: the folder a user of the drive scans from, not
+    // the folder the program runs in.
+    const QString drive = QString::fromStdWString(AvUiHost::Get().GetMacro(L"TBL_DEVICE_DOCUMENT_LETTER"));
+    const QString start = drive.isEmpty() ? QString() : quor::HostPath(drive + QLatin1Char('/'));
+    auto* dialog = new QFileDialog(parent, caption, start);
+    // The toolkit's own dialog: its texts come from the toolkit's
+    // translations, which follow the language the user chose.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (mode == ScanTabPath)
+    {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    }
+    else
+    {
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        // "*.*" would hide every name without a dot here.
+        dialog->setNameFilter(Translate("All Files (*)"));
+    }
+    return dialog;
+}
 
 AntivirusTab::AntivirusTab(QWidget* parent, ScanTabMode mode)
     : QWidget(parent), m_ui(new Ui::AntivirusTab), m_mode(mode)
@@ -48,6 +78,9 @@ AntivirusTab::AntivirusTab(QWidget* parent, ScanTabMode mode)
     }
     setStyleSheet(UiResources::StyleSheet(QStringLiteral("AntivirusTab")));
     m_scanInfo = new CAntivirusScanInfoDlg(this);
+    m_progressTimer.setSingleShot(true);
+    m_progressTimer.setInterval(kProgressIntervalMs);
+    connect(&m_progressTimer, &QTimer::timeout, this, &AntivirusTab::ShowPendingProgress);
     if (LanguageManager* languages = AvUiHost::Get().Languages())
         languages->RegisterListener(this);
     OnInitDialog();
@@ -211,6 +244,7 @@ void AntivirusTab::ODPaused()
 {
     if (!m_running)
         return;
+    ShowPendingProgress();
     Notice("The current scan was successfully paused!");
     m_ui->m_btnResumeScan->setEnabled(true);
 }
@@ -227,6 +261,8 @@ void AntivirusTab::ODStopped(bool completed)
 {
     if (!m_running)
         return;
+    ShowPendingProgress();
+    m_progressTimer.stop();
     Notice(completed ? "Scan completed." : "The current scan was successfully stopped!");
     m_ui->m_btnSelectPath->setEnabled(true);
     m_ui->m_btnPauseScan->setEnabled(false);
@@ -240,8 +276,22 @@ void AntivirusTab::UpdateStatistics(const QString& path, const QString&, const S
 {
     if (!m_running)
         return;
-    m_ui->m_lblAvPath->setText(path);
-    ShowCounters(counters);
+    m_pendingPath = path;
+    m_pendingCounters = counters;
+    m_progressPending = true;
+    // The first report after a quiet spell shows at once, later ones with the next view.
+    if (!m_progressTimer.isActive())
+        ShowPendingProgress();
+}
+
+void AntivirusTab::ShowPendingProgress()
+{
+    if (!m_progressPending)
+        return;
+    m_progressPending = false;
+    m_ui->m_lblAvPath->setText(m_pendingPath);
+    ShowCounters(m_pendingCounters);
+    m_progressTimer.start();
 }
 
 void AntivirusTab::ShowCounters(const StatisticInfo& counters)

@@ -7,6 +7,7 @@
 #include "IMultilangSupport.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -24,6 +25,8 @@ enum ScanTabMode
     ScanTabPath = 1,
     ScanTabFile = 2,
 };
+
+class QFileDialog;
 
 class AntivirusTab : public QWidget, public IMultilangSupport
 {
@@ -49,6 +52,9 @@ public:
 
     // Both choosers in one place, so that tests answer them; null returns to the host's dialogs.
     static void SetChooser(Chooser chooser);
+    // The host's chooser for `mode` (path or file), not yet shown: on the
+    // secure partition's root, in the user's language. The caller owns it.
+    static QFileDialog* CreateChooser(ScanTabMode mode, QWidget* parent, const QString& caption);
 
 signals:
     void ODStart(QStringList paths);
@@ -76,6 +82,8 @@ private:
     QString PickFile();
     QString DisplayName(const QString& path) const;
     void ShowCounters(const StatisticInfo& counters);
+    // Shows the progress kept since the view last took it.
+    void ShowPendingProgress();
     void Notice(const char* text);
 
     std::unique_ptr<Ui::AntivirusTab> m_ui;
@@ -83,4 +91,10 @@ private:
     bool m_running = false;
     QString m_scannedPath;
     CAntivirusScanInfoDlg* m_scanInfo = nullptr;
+    // A scan reports every object; the view takes the latest at a rate a
+    // person can follow, and all of it when the scan pauses or ends.
+    QTimer m_progressTimer;
+    bool m_progressPending = false;
+    QString m_pendingPath;
+    StatisticInfo m_pendingCounters{};
 };

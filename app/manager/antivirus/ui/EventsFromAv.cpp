@@ -156,6 +156,7 @@ EventsFromAv::EventsFromAv()
 EventsFromAv::~EventsFromAv()
 {
     m_animation.stop();
+    DropBoxes();
 }
 
 void EventsFromAv::ResetFirstBalloon()
@@ -306,15 +307,29 @@ void EventsFromAv::QueueBox(bool alwaysShown, const QString& title, const QStrin
 {
     if (m_boxesStopped || (!alwaysShown && AvUiHost::IsPopupSuppressed(m_bag)))
         return;
-    m_boxes.push_back(PendingBox{title, text, icon, m_dialog && m_dialog->IsScanRunning()});
-    if (!m_boxOnScreen && m_boxes.size() == 1)
-        QMetaObject::invokeMethod(this, &EventsFromAv::ShowNextBox, Qt::QueuedConnection);
+    std::shared_ptr<AvErrorReport> report = AvErrorReport::Current();
+    QString shown = text;
+    if (report && !report->Object().isEmpty())
+        shown += QLatin1Char('\n') + Shown(AvUiHost::DriveForm(report->Object()));
+    if (report)
+        report->BoxOpened();
+    m_boxes.push_back(PendingBox{title, shown, icon, m_dialog && m_dialog->IsScanRunning(), report});
+    if (!m_boxOnScreen)
+        ShowNextBox();
+}
+
+void EventsFromAv::DropBoxes()
+{
+    for (const PendingBox& box : m_boxes)
+        if (box.report)
+            box.report->BoxClosed();
+    m_boxes.clear();
 }
 
 void EventsFromAv::StopBoxes()
 {
     m_boxesStopped = true;
-    m_boxes.clear();
+    DropBoxes();
 }
 
 void EventsFromAv::ShowNextBox()
@@ -326,13 +341,19 @@ void EventsFromAv::ShowNextBox()
     m_boxOnScreen = true;
     QWidget* parent = box.overDialog ? m_dialog.data() : nullptr;
     QPointer<EventsFromAv> self(this);
-    AppUtil::ShowMessageBox(parent, box.title, box.text, true, AppUtil::MbOk, box.icon);
-    // The antivirus may have been torn down while the box was open.
-    if (!self)
-        return;
-    m_boxOnScreen = false;
-    if (!m_boxes.empty())
-        QMetaObject::invokeMethod(this, &EventsFromAv::ShowNextBox, Qt::QueuedConnection);
+    AppUtil::OpenMessageBox(parent, box.title, box.text, AppUtil::MbOk, box.icon,
+                            [self, report = box.report](int)
+                            {
+                                if (report)
+                                    report->BoxClosed();
+                                // The antivirus may have been torn down while the box was open.
+                                if (!self)
+                                    return;
+                                self->m_boxOnScreen = false;
+                                if (!self->m_boxes.empty())
+                                    QMetaObject::invokeMethod(self.data(), &EventsFromAv::ShowNextBox,
+                                                              Qt::QueuedConnection);
+                            });
 }
 
 void EventsFromAv::ValidAvDbAssured()

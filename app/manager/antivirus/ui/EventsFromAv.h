@@ -5,6 +5,7 @@
 // about an infected object. Lives on the GUI thread.
 #pragma once
 
+#include "AvErrorReport.h"
 #include "AvScanLog.h"
 #include "AvUiConnectorBase.h"
 #include "FormatArg.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <memory>
 
 class AntivirusDlg;
 class PropertyBagHddV2;
@@ -49,8 +51,9 @@ public:
     const QString& LastTrayIcon() const { return m_lastIcon; }
     // Error boxes waiting for their turn, the one on screen not counted.
     int PendingBoxes() const { return static_cast<int>(m_boxes.size()); }
-    // The antivirus stops: boxes still waiting are dropped and no new one is
-    // queued; one on screen stays until confirmed.
+    // The antivirus stops: boxes still waiting are dropped (their scanning
+    // threads go on) and no new one is queued; one on screen stays until
+    // confirmed.
     void StopBoxes();
 
     // A program run starts with its first balloon still to come; tests start runs of their own.
@@ -83,7 +86,7 @@ public slots:
 
     void OnNextTrayIconFrame();
 
-private slots:
+private:
     void ShowNextBox();
 
 private:
@@ -94,16 +97,19 @@ private:
         int icon;
         // A tab ran a scan when the error came: the box belongs to the dialog.
         bool overDialog;
+        // The scanning thread that reported it waits for its confirmation.
+        std::shared_ptr<AvErrorReport> report;
     };
 
     void InitScanLog();
     void LogScanResult(bool realTime, const QString& path, const QString& threat, int initial, int final);
     void StartTrayAnimation();
     void StopTrayAnimation();
-    // Boxes wait until the scanning thread that reported them has its
-    // answer: a person never holds a scanning thread, and a close served
-    // while a box is open never waits on a thread that waits on the box.
+    // One box at a time, opened without a nested loop; a scanning thread's
+    // error names its object, and that thread waits until the box is
+    // confirmed (or it is stopped).
     void QueueBox(bool alwaysShown, const QString& title, const QString& text, int icon);
+    void DropBoxes();
     std::wstring DocumentLetter() const;
     void SetTrayIcon(const QString& icon);
 

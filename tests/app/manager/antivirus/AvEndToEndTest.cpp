@@ -16,15 +16,18 @@
 #include "device/PropertyIndex.h"
 #include "device/UsbAdapterLightPrivate.h"
 #include "ui/AppUtilMessageBox.h"
+#include "ui/CMessageBoxDlg.h"
 
 #include "sim/Drive.h"
 
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +102,11 @@ protected:
     // What an earlier run left: a user password, updates off, the database in SYSTEM.
     void prepareDrive()
     {
+        prepareSettings();
+        ASSERT_TRUE(avtest::InstallTestDatabase(secure() + QStringLiteral("/SYSTEM")));
+    }
+    void prepareSettings()
+    {
         const std::wstring folder = QString::fromUtf8(TBM_BIN_DIR).toStdWString();
         ASSERT_TRUE(DeviceWrapper::Instance()->Initialize(folder.c_str(), nullptr));
         {
@@ -113,7 +121,27 @@ protected:
             ASSERT_EQ(bag.SetStringProperty(LIVEUPDATE_DISABLED, L"true"), S_OK);
         }
         DeviceWrapper::Instance()->Unload();
-        ASSERT_TRUE(avtest::InstallTestDatabase(secure() + QStringLiteral("/SYSTEM")));
+    }
+    // The application of the run, ready to start up; its balloons recorded.
+    void makeRun()
+    {
+        makeApp({QStringLiteral("-l=\"D:\"")});
+        app->SetStartupRemote(&worker);
+        bound = true;
+        balloons = std::make_unique<BalloonRecorder>(*app);
+    }
+    // Start-up through the login dialog to the tray.
+    void logIn()
+    {
+        WindowHand<CLoginDlg> login(
+            [](CLoginDlg* dialog)
+            { typeAndLogin(dialog, QString::fromLatin1(DeviceDefaults::kDefaultUserPassword)); });
+        ASSERT_TRUE(app->StartUp());
+        EXPECT_EQ(login.seen(), 1);
+        ASSERT_TRUE(driveUnlocked());
+        ASSERT_NE(app->GetMainFrame(), nullptr);
+        EXPECT_TRUE(app->GetMainFrame()->GetSysTray()->IsShown());
+        ASSERT_TRUE(app->GetMainFrame()->GetAvUiManager()->IsStarted());
     }
     // The secure partition's host folder, there whether or not it is mounted.
     QString secure() const
@@ -129,44 +157,32 @@ protected:
     bool driveUnlocked() const { return sim::drive::status(kSerial)->unlocked; }
 
     WorkerDouble worker;
+    std::unique_ptr<BalloonRecorder> balloons;
 };
 
 TEST_F(AntivirusEndToEndTest, AReturningUsersRunFromLoginToExit)
 {
     prepareDrive();
-    makeApp({QStringLiteral("-l=\"D:\"")});
-    app->SetStartupRemote(&worker);
-    bound = true;
-    BalloonRecorder balloons(*app);
-    WindowHand<CLoginDlg> login(
-        [](CLoginDlg* dialog)
-        { typeAndLogin(dialog, QString::fromLatin1(DeviceDefaults::kDefaultUserPassword)); });
-
-    // Start-up through the login dialog to the tray.
-    ASSERT_TRUE(app->StartUp());
-    EXPECT_EQ(login.seen(), 1);
-    ASSERT_TRUE(driveUnlocked());
+    makeRun();
+    logIn();
     CMainFrame* frame = app->GetMainFrame();
-    ASSERT_NE(frame, nullptr);
-    EXPECT_TRUE(frame->GetSysTray()->IsShown());
     AvUiManager* av = frame->GetAvUiManager();
-    ASSERT_TRUE(av->IsStarted());
 
     // The engine starts on the database and real time watches the partition.
     EXPECT_TRUE(waitUntil(
         [&] {
-            return balloons.shown(
+            return balloons->shown(
                 {QStringLiteral("Attention!|Antivirus scanner initialized successfully!|1|")});
         },
         60000))
-        << balloons.all().toStdString();
+        << balloons->all().toStdString();
     EXPECT_TRUE(waitUntil(
         [&]
         {
-            return balloons.shown({QStringLiteral(
+            return balloons->shown({QStringLiteral(
                 "Attention!|Real Time Scanning has been enabled\non the drive letter 'E:'|1|")});
         }))
-        << balloons.all().toStdString();
+        << balloons->all().toStdString();
     EXPECT_TRUE(waitUntil([&] { return logText().contains(avtest::kDatabaseLogLine); }))
         << logText().toStdString();
     EXPECT_EQ(av->GetRealTimeAction()->text(), QStringLiteral("Disable real-time scanning"));
@@ -183,14 +199,14 @@ TEST_F(AntivirusEndToEndTest, AReturningUsersRunFromLoginToExit)
     EXPECT_TRUE(waitUntil(
         [&]
         {
-            return balloons.shown(
+            return balloons->shown(
                 {QStringLiteral("Antivirus|Virus '[INFECTED: <virus> %1")
                      .arg(QString::fromLatin1(avtest::kHashName)),
                  QStringLiteral("' detected in file %1. The file is deleted. Please check AV log "
                                 "file E:/SYSTEM/AvLogs/TovarelAv.log for scan details.")
                      .arg(badFile)});
         }))
-        << balloons.all().toStdString();
+        << balloons->all().toStdString();
     EXPECT_TRUE(waitUntil(
         [&]
         {
@@ -225,6 +241,59 @@ TEST_F(AntivirusEndToEndTest, AReturningUsersRunFromLoginToExit)
     EXPECT_TRUE(boxes.contains(QStringLiteral("Antivirus scan is still in progress and will be stopped.")))
         << boxes.join(QStringLiteral(" / ")).toStdString();
     EXPECT_TRUE(app->IsClosing());
+    EXPECT_FALSE(driveUnlocked());
+}
+
+// The road the README gives a simulated run: the signature script lays its
+// database into the drive's partition, a returning user logs in, and the
+// standard antivirus test file dropped on the partition goes at once. No
+// notification area here: the notice reaches the user in a box beside the
+// stand-in window.
+TEST_F(AntivirusEndToEndTest, TheSignatureScriptsDatabaseFindsTheTestFileAndTheUserIsTold)
+{
+    prepareSettings();
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TBM_SIM_ROOT"), QString::fromStdString(world.root()));
+    script.setProcessEnvironment(environment);
+    script.start(QStringLiteral(TBM_SOURCE_DIR "/scripts/av-test-signatures"),
+                 {QString::fromLatin1(kSerial)});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    makeRun();
+    logIn();
+    EXPECT_NE(app->GetMainFrame()->GetSysTray()->StandInWindow(), nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            return balloons->shown(
+                {QStringLiteral("Real Time Scanning has been enabled\non the drive letter 'E:'")});
+        },
+        60000))
+        << balloons->all().toStdString();
+
+    // Every notice of the run from here on is confirmed as it comes.
+    CMessageBoxDlg::TakeAnsweredRequests();
+    for (int i = 0; i < 8; ++i)
+        CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    const QString testFile = secure() + QStringLiteral("/eicar.com");
+    ASSERT_TRUE(
+        avtest::WriteFile(testFile, "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"));
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(testFile); }, 30000));
+    QStringList told;
+    EXPECT_TRUE(waitUntil(
+        [&]
+        {
+            for (const MessageBoxRequest& request : CMessageBoxDlg::TakeAnsweredRequests())
+                told << request.title + QLatin1Char('|') + request.text;
+            return told.filter(QStringLiteral("Antivirus|Virus "))
+                       .filter(QStringLiteral("detected in file E:\\eicar.com. The file is deleted."))
+                       .size() == 1;
+        },
+        30000))
+        << told.join(QStringLiteral(" / ")).toStdString();
+    CMessageBoxDlg::ClearNextAnswers();
+    app->GetMainFrame()->GetUnmountAction()->trigger();
     EXPECT_FALSE(driveUnlocked());
 }
 

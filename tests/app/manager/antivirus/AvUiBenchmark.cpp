@@ -149,6 +149,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Open, as the user has it while scanning from it.
+    av.GetDialog().show();
     AntivirusTab* tab = av.GetDialog().Tab(ScanTabDevice);
     QTableWidget* rows = tab->ScanInfo()->findChild<QTableWidget*>(QStringLiteral("tblScanInfo"));
     double bestUi = 1e9;

@@ -13,6 +13,7 @@
 #include "AvUpdater.h"
 #include "CAntivirusScanInfoDlg.h"
 #include "CMessageBoxDlg.h"
+#include "CustomMessageBox.h"
 #include "DeviceWrapper.h"
 #include "EventsFromAv.h"
 #include "FakeThreatScanner.h"
@@ -31,6 +32,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -53,11 +56,15 @@ auto* const g_log = ::testing::AddGlobalTestEnvironment(new tbmtest::LogCapture)
 
 const char* const kSerial = "AVUIMGR001";
 
-// The tray icon's balloons as the platform would get them.
+// The tray icon's balloons as the platform would get them; without a
+// notification area the stand-in window carries the icon.
 class RecordingTray : public SysTray
 {
 public:
     QStringList balloons; // "title|text|icon|ms"
+    bool notificationArea = true;
+
+    bool HasNotificationArea() const override { return notificationArea; }
 
 protected:
     bool SupportsBalloons() const override { return true; }
@@ -486,16 +493,71 @@ TEST_F(AvUiManagerEngineTest, StopDuringAScanTellsTheUserUnlessPopUpsAreSuppress
     }
 }
 
+// A scanning thread's error shows its box during the scan, naming the file,
+// and the scan waits until the user has confirmed it: each box comes before
+// the next file is scanned, and none is left for after the scan.
+TEST_F(AvUiManagerEngineTest, ErrorBoxesComeDuringTheScanEachNamingItsFile)
+{
+    InstallDatabase();
+    Store(AV_RTS_ENABLED, L"false");
+    ASSERT_TRUE(WriteFile(QStringLiteral("a.txt"), "a"));
+    ASSERT_TRUE(WriteFile(QStringLiteral("c.txt"), "c"));
+    fakescan::Current().scanResults[(root + QStringLiteral("a.txt")).toStdWString()] =
+        TS_E_DISINFECTION_FAILED;
+    fakescan::Current().scanResults[(root + QStringLiteral("c.txt")).toStdWString()] =
+        TS_E_DISINFECTION_FAILED;
+    Make();
+    QSignalSpy valid(&av->GetEvents(), &EventsFromAv::ValidAvDbAssured2);
+    av->Start();
+    ASSERT_TRUE(valid.wait(20000));
+    av->GetDialog().Tab(ScanTabDevice)->OnClickedAvStartScan();
+
+    // The person: confirms each box as it comes, noting what it said and how
+    // far the scan had got.
+    QStringList boxTexts;
+    QStringList scannedAtBox;
+    QList<bool> scanRunningAtBox;
+    QTimer person;
+    person.setInterval(5);
+    QObject::connect(&person, &QTimer::timeout,
+                     [&]
+                     {
+                         auto* box = qobject_cast<CustomMessageBox*>(QApplication::activeModalWidget());
+                         if (!box || !box->isVisible())
+                             return;
+                         boxTexts << box->textLabel()->text();
+                         scannedAtBox << QString::number(Scanned().size());
+                         scanRunningAtBox << av->GetDialog().IsScanRunning();
+                         box->accept();
+                     });
+    person.start();
+    ASSERT_TRUE(
+        tbmtest::waitUntil([&] { return !av->GetDialog().IsScanRunning() && boxTexts.size() >= 2; }, 20000));
+    QCoreApplication::processEvents();
+    person.stop();
+    // The root's files in the order the folder lists them; each box waited for its own.
+    EXPECT_EQ(scannedAtBox, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(scanRunningAtBox, (QList<bool>{true, true}));
+    QStringList expected{QStringLiteral("Disinfection failed on this file!\n%1\\a.txt").arg(drive),
+                         QStringLiteral("Disinfection failed on this file!\n%1\\c.txt").arg(drive)};
+    if (!Scanned().first().endsWith(QStringLiteral("a.txt")))
+        std::swap(expected[0], expected[1]);
+    EXPECT_EQ(boxTexts, expected);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(av->GetEvents().PendingBoxes(), 0);
+    av->Stop();
+}
+
 // An idle close, a removal or a close request can be served inside any
-// nested loop, the one of an error box among them. The box of a scanning
-// thread's error comes after that thread's hand-over returned: the thread
-// goes on, the close stops it and returns while the box is still open.
+// nested loop. The box of a scanning thread's error opens without one, and
+// the close stops the thread that waits on it: it returns while the box is
+// still open, and nothing more comes up.
 TEST_F(AvUiManagerEngineTest, AnIdleCloseWhileAScanningThreadsErrorBoxIsOpenDoesNotHang)
 {
     InstallDatabase();
     Store(AV_RTS_ENABLED, L"false");
-    // The root's files come before its folders: a.txt and c.txt fail (one
-    // box on screen, one waiting), then the thread is held in sub/b.txt.
+    // The root's files come before its folders: a.txt and c.txt fail; the
+    // thread waits on the first box and never reaches sub/b.txt.
     ASSERT_TRUE(WriteFile(QStringLiteral("a.txt"), "a"));
     ASSERT_TRUE(WriteFile(QStringLiteral("c.txt"), "c"));
     ASSERT_TRUE(WriteFile(QStringLiteral("sub/b.txt"), "b"));
@@ -513,32 +575,29 @@ TEST_F(AvUiManagerEngineTest, AnIdleCloseWhileAScanningThreadsErrorBoxIsOpenDoes
     ASSERT_TRUE(valid.wait(20000));
     av->GetDialog().Tab(ScanTabDevice)->OnClickedAvStartScan();
 
-    bool sawBox = false;
-    bool threadWentOn = false;
+    QPointer<QWidget> box;
+    int scannedAtBox = 0;
     bool stopReturned = false;
-    bool scanRunningAfterStop = true;
-    int pendingBeforeStop = 0;
+    bool boxOpenAfterStop = false;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout,
                      [&]
                      {
-                         QWidget* box = QApplication::activeModalWidget();
-                         if (!box)
+                         if (!QApplication::activeModalWidget())
                              return;
                          poll.stop();
-                         sawBox = true;
-                         // The scanning thread is not waiting on the box.
-                         threadWentOn = tbmtest::waitUntil([&] { return !gate.Held().empty(); }, 20000);
-                         QCoreApplication::processEvents();
-                         pendingBeforeStop = av->GetEvents().PendingBoxes();
-                         // The idle close: the stop box answered, the held file let go.
+                         box = QApplication::activeModalWidget();
+                         scannedAtBox = Scanned().size();
+                         // The idle close: the stop box answered, the held file let go
+                         // should the thread get there.
                          CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
                          QTimer::singleShot(0, [&gate] { gate.Open(); });
                          av->Stop();
                          stopReturned = true;
-                         scanRunningAfterStop = av->GetAvManager().IsEngineRunning();
-                         box->close();
+                         boxOpenAfterStop = box && box->isVisible();
+                         if (box)
+                             box->close();
                      });
     poll.start();
     QElapsedTimer deadline;
@@ -546,14 +605,13 @@ TEST_F(AvUiManagerEngineTest, AnIdleCloseWhileAScanningThreadsErrorBoxIsOpenDoes
     while (!stopReturned && deadline.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     gate.Open();
-    EXPECT_TRUE(sawBox);
-    EXPECT_TRUE(threadWentOn);
-    EXPECT_TRUE(stopReturned);
-    EXPECT_FALSE(scanRunningAfterStop);
+    ASSERT_TRUE(stopReturned);
+    EXPECT_EQ(scannedAtBox, 1);
+    EXPECT_TRUE(gate.Held().empty()) << "the thread went on past its error box";
     EXPECT_FALSE(av->IsStarted());
+    EXPECT_FALSE(av->GetAvManager().IsEngineRunning());
     EXPECT_EQ(fakescan::LiveInstances(), 0);
-    // The second error's box waited; the close dropped it: nothing more comes up.
-    EXPECT_EQ(pendingBeforeStop, 1);
+    EXPECT_TRUE(boxOpenAfterStop);
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(av->GetEvents().PendingBoxes(), 0);
@@ -642,6 +700,82 @@ TEST_F(AvUiManagerEngineTest, TheDialogAskedForAtLoginComesBeforeTheEngineAndNev
 
 namespace
 {
+
+// Without a notification area the stand-in window carries the icon, and the
+// platform may still claim balloons: a file deleted in real time must still
+// be told to the user, in a box beside the stand-in.
+TEST_F(AvUiManagerEngineTest, WithTheStandInWindowARealTimeDeletionReachesTheUserInABox)
+{
+    tray.notificationArea = false;
+    ScanLibrary::SetLibraryPath(QString()); // libscan.so beside the program
+    ASSERT_TRUE(avtest::InstallTestDatabase(drive + QStringLiteral("/SYSTEM")));
+    Store(AVUPDATE_DISABLED, L"true");
+    // Every notice of the run is answered: the start's, then the deletion's.
+    for (int i = 0; i < 8; ++i)
+        CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    Make();
+    QSignalSpy realTime(&av->GetEvents(), &EventsFromAv::RTStarted2);
+    av->Start();
+    ASSERT_TRUE(realTime.count() > 0 || realTime.wait(60000));
+
+    ASSERT_TRUE(WriteFile(QStringLiteral("docs/bad.txt"), avtest::kHashedBody));
+    QList<MessageBoxRequest> boxes;
+    const auto told = [&]
+    {
+        boxes += CMessageBoxDlg::TakeAnsweredRequests();
+        for (const MessageBoxRequest& box : boxes)
+            if (box.title == QStringLiteral("Antivirus") &&
+                box.text.contains(
+                    QStringLiteral(" detected in file %1\\docs\\bad.txt. The file is deleted.").arg(drive)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(tbmtest::waitUntil(told, 30000)) << [&]
+    {
+        QStringList texts;
+        for (const MessageBoxRequest& box : boxes)
+            texts << box.title + QLatin1Char('|') + box.text;
+        return texts.join(QLatin1Char('\n')).toStdString();
+    }();
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("docs/bad.txt")));
+    // Nothing went to the icon nobody sees.
+    EXPECT_TRUE(tray.balloons.isEmpty()) << tray.balloons.join(QLatin1Char('\n')).toStdString();
+    av.reset();
+}
+
+// The road the README gives a simulated run to signatures: the script lays
+// them into the drive's partition, the antivirus starts on them without
+// reaching any server, and the standard antivirus test file dropped on the
+// partition is deleted in real time and told.
+TEST_F(AvUiManagerEngineTest, TheSignatureScriptGivesTheDriveADatabaseThatFindsTheTestFile)
+{
+    ScanLibrary::SetLibraryPath(QString()); // libscan.so beside the program
+    QProcess script;
+    script.start(QStringLiteral(TBM_SOURCE_DIR "/scripts/av-test-signatures"),
+                 {QString::fromLatin1(kSerial)});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    // No server answers here, as in a simulated run.
+    Store(UPDATES_URL, L"127.0.0.1:1");
+    Make();
+    QSignalSpy valid(&av->GetEvents(), &EventsFromAv::ValidAvDbAssured2);
+    QSignalSpy realTime(&av->GetEvents(), &EventsFromAv::RTStarted2);
+    av->Start();
+    ASSERT_TRUE(valid.count() > 0 || valid.wait(60000));
+    ASSERT_TRUE(realTime.count() > 0 || realTime.wait(20000));
+
+    ASSERT_TRUE(WriteFile(QStringLiteral("docs/eicar.com"),
+                          "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"));
+    EXPECT_TRUE(
+        tbmtest::waitUntil([&] { return !QFile::exists(root + QStringLiteral("docs/eicar.com")); }, 30000));
+    EXPECT_TRUE(WaitForBalloon(
+        QStringLiteral(
+            " Tbm.Test.File.UNOFFICIAL]' detected in file %1\\docs\\eicar.com. The file is deleted.")
+            .arg(drive),
+        10000))
+        << tray.balloons.join(QLatin1Char('\n')).toStdString();
+    av.reset();
+}
 
 // The whole run of a returning user's antivirus on the engine over libclamav:
 // a signature made here for a harmless file, the database in SYSTEM, updates
@@ -763,7 +897,8 @@ TEST_F(AvUiManagerEngineTest, ARunOnTheRealEngineFromStartToExit)
 
     ASSERT_EQ(disinfectBoxes.size(), 1);
     EXPECT_EQ(disinfectBoxes[0].title, QStringLiteral("Error"));
-    EXPECT_EQ(disinfectBoxes[0].text, QStringLiteral("Disinfection failed on this file!"));
+    EXPECT_EQ(disinfectBoxes[0].text,
+              QStringLiteral("Disinfection failed on this file!\n%1\\od\\marked1.txt").arg(drive));
     EXPECT_EQ(disinfectBoxes[0].parent, &dialog);
     EXPECT_TRUE(disinfectedGone);
     EXPECT_TRUE(deleteBoxes.isEmpty());

@@ -4,11 +4,13 @@
 #include "AntivirusDlg.h"
 #include "AntivirusTab.h"
 #include "AppUtilMessageBox.h"
+#include "AvErrorReport.h"
 #include "AvFeatureContext.h"
 #include "AvUiTestHost.h"
 #include "AvUiManager.h"
 #include "CAntivirusScanInfoDlg.h"
 #include "CMessageBoxDlg.h"
+#include "CustomMessageBox.h"
 #include "EventsFromAv.h"
 #include "LanguageManager.h"
 #include "PropertyBagHddV2.h"
@@ -24,6 +26,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QFileDialog>
+#include <QLibraryInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -37,6 +41,7 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <map>
@@ -246,7 +251,7 @@ TEST_F(AvUiTest, BalloonsFollowTheTableAndTheFirstBalloonRule)
     EXPECT_EQ(coded[0][1].toString(), QStringLiteral("Antivirus: Failed with error code: 0xC0001003"));
 }
 
-TEST_F(AvUiTest, ErrorBoxesComeAfterTheHandOverOneAtATime)
+TEST_F(AvUiTest, ErrorBoxesFollowTheTableOneAtATime)
 {
     StartReceiver();
     CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
@@ -255,8 +260,6 @@ TEST_F(AvUiTest, ErrorBoxesComeAfterTheHandOverOneAtATime)
     events.AvError(AV_ERR_SCAN_FAILED);
     events.AvError2(AV_ERR_SCAN_CODE, 0x1234);
     events.AvError(static_cast<AvErrorId>(99));
-    // The slot returned at once: nothing was shown inside the hand-over.
-    EXPECT_TRUE(CMessageBoxDlg::TakeAnsweredRequests().isEmpty());
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -271,47 +274,64 @@ TEST_F(AvUiTest, ErrorBoxesComeAfterTheHandOverOneAtATime)
     EXPECT_EQ(shown[0].parent, nullptr);
 }
 
-// The close of the application is modelled by what it does to a scanning
-// thread: it waits for that thread to end. With the box shown inside the
-// hand-over, the thread would wait on the person and the close on the thread.
-TEST_F(AvUiTest, AScanningThreadIsFreeWhileItsErrorBoxIsOpen)
+// A scanning thread's error: its box names the object and the thread waits
+// until the user has confirmed it; a stop lets a waiting thread go at once,
+// its box still open. The close of the application is modelled by what it
+// does to a scanning thread: it asks it to stop and waits for it to end.
+TEST_F(AvUiTest, AScanningThreadWaitsForItsErrorBoxUnlessItIsStopped)
 {
     StartReceiver();
     RegisterAvConnectorTypes();
-    std::promise<void> returned;
-    std::future<void> handOverDone = returned.get_future();
-    std::thread scanning(
-        [&]
+    struct Case
+    {
+        const char* name;
+        bool stop;
+    };
+    for (const Case& c : {Case{"confirmed", false}, Case{"stopped", true}})
+    {
+        SCOPED_TRACE(c.name);
+        const QString object = QStringLiteral("E:\\docs\\bad.com");
+        std::atomic<bool> stop{false};
+        std::promise<void> returned;
+        std::future<void> reportDone = returned.get_future();
+        std::thread scanning(
+            [&]
+            {
+                AvErrorReport::Run(
+                    &events, object, [&] { events.AvError(AV_ERR_DISINFECT_FAILED); },
+                    [&] { return stop.load(); });
+                returned.set_value();
+            });
+        CustomMessageBox* box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* open = qobject_cast<CustomMessageBox*>(widget); open && open->isVisible())
+                        box = open;
+                return box != nullptr;
+            },
+            20000));
+        EXPECT_EQ(box->textLabel()->text(), QStringLiteral("Disinfection failed on this file!\n") + object);
+        // The thread waits on the person.
+        EXPECT_EQ(reportDone.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+        if (c.stop)
         {
-            QMetaObject::invokeMethod(&events, "AvError", Qt::BlockingQueuedConnection,
-                                      Q_ARG(AvErrorId, AV_ERR_SCAN_FAILED));
-            returned.set_value();
-        });
-    bool sawBox = false;
-    bool threadEndedWhileBoxOpen = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout,
-                     [&]
-                     {
-                         QWidget* box = QApplication::activeModalWidget();
-                         if (!box)
-                             return;
-                         poll.stop();
-                         sawBox = true;
-                         threadEndedWhileBoxOpen =
-                             handOverDone.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-                         box->close();
-                     });
-    poll.start();
-    QElapsedTimer deadline;
-    deadline.start();
-    while (!sawBox && deadline.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    scanning.join();
-    EXPECT_TRUE(sawBox);
-    EXPECT_TRUE(threadEndedWhileBoxOpen);
-    EXPECT_EQ(events.PendingBoxes(), 0);
+            stop = true;
+            EXPECT_EQ(reportDone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+            EXPECT_TRUE(box->isVisible());
+            box->accept();
+        }
+        else
+        {
+            box->accept();
+            EXPECT_EQ(reportDone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        }
+        stop = true; // a thread still waiting after a failure must not hang the suite
+        scanning.join();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(events.PendingBoxes(), 0);
+    }
 }
 
 TEST_F(AvUiTest, SuppressedBoxesButTheMissedChangesOneAndTheDialogAsParentDuringAScan)
@@ -556,6 +576,41 @@ TEST_F(AvUiTest, OnDemandResultsReachTheRunningTabOnly)
     EXPECT_EQ(Child<QLabel>(device, "m_lblAvPath")->text(), QStringLiteral("E:\\a"));
 }
 
+// A scan reports every object; the tab's view takes the latest at a rate a
+// person can follow, and the exact counters when the scan ends.
+TEST_F(AvUiTest, TheViewTakesProgressAtAReadableRateAndTheExactCountersAtTheEnd)
+{
+    StartReceiver();
+    AntivirusTab* device = dialog->Tab(ScanTabDevice);
+    device->OnClickedAvStartScan();
+    QLabel* scanned = Child<QLabel>(device, "m_lblScannedFiles");
+    QLabel* path = Child<QLabel>(device, "m_lblAvPath");
+    StatisticInfo counters{};
+    const auto report = [&](int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            ++counters.objectsScanned;
+            events.ScanProgress(false, QStringLiteral("E:\\f%1").arg(counters.objectsScanned), "[CLEAN]",
+                                TT_CLEAN, TT_NONE, counters);
+        }
+    };
+    report(500);
+    // The first report shows at once; the rest wait for the next view.
+    EXPECT_EQ(scanned->text(), QStringLiteral("1"));
+    EXPECT_EQ(path->text(), QStringLiteral("E:\\f1"));
+    // The next view comes by itself, with the latest counters.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scanned->text() == QStringLiteral("500"); }, 5000));
+    EXPECT_EQ(path->text(), QStringLiteral("E:\\f500"));
+    // The log and the scan log window miss nothing meanwhile.
+    EXPECT_EQ(device->ScanInfo()->Table()->rowCount(), 500);
+
+    report(250);
+    dialog->ODStopped(true);
+    EXPECT_EQ(scanned->text(), QStringLiteral("750"));
+    EXPECT_EQ(device->ScanInfo()->Table()->rowCount(), 750);
+}
+
 // ---- antivirus dialog and tabs ----------------------------------------
 
 TEST_F(AvUiTest, ShowScanPathDecidesTheTabsWhichComeOnlyWithAValidDatabase)
@@ -578,6 +633,32 @@ TEST_F(AvUiTest, ShowScanPathDecidesTheTabsWhichComeOnlyWithAValidDatabase)
         }
         EXPECT_EQ(tabs->currentIndex(), 0);
     }
+}
+
+// The host's choosers: the toolkit's own dialog, whose texts follow the
+// toolkit's translation of the user's language, opened on the partition.
+TEST_F(AvUiTest, ChoosersStartOnThePartitionInTheUsersLanguage)
+{
+    QTranslator toolkit;
+    ASSERT_TRUE(
+        toolkit.load(QStringLiteral("qtbase_de"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
+    const QString lookIn = toolkit.translate("QFileDialog", "Look in:");
+    ASSERT_FALSE(lookIn.isEmpty());
+    QCoreApplication::installTranslator(&toolkit);
+    for (const ScanTabMode mode : {ScanTabPath, ScanTabFile})
+    {
+        SCOPED_TRACE(mode);
+        std::unique_ptr<QFileDialog> chooser(
+            AntivirusTab::CreateChooser(mode, nullptr, QStringLiteral("Pick")));
+        EXPECT_TRUE(chooser->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(chooser->directory().absolutePath(), QDir(dir.path()).absolutePath());
+        EXPECT_EQ(chooser->fileMode(),
+                  mode == ScanTabPath ? QFileDialog::Directory : QFileDialog::ExistingFile);
+        QLabel* label = chooser->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), lookIn);
+    }
+    QCoreApplication::removeTranslator(&toolkit);
 }
 
 TEST_F(AvUiTest, ChoosersAnswerForThePathAndFileTabs)

@@ -401,6 +401,22 @@ TEST_F(ScanEngineTest, FolderWalkScansFilesAndSkipsHiddenFoldersAndTheExclusion)
               (QStringList{".dot.txt", "SYSTEMX/x.txt", "System backup/b.txt", "a/in.txt", "top.txt"}));
 }
 
+// A folder outside every drive letter is named in the host's notation down
+// to its files: one notation in every event and so in the scan log.
+TEST_F(ScanEngineTest, AHostFolderKeepsTheHostsNotationBelowIt)
+{
+    const QString root = dir.filePath("outside");
+    QDir().mkpath(root + "/sub");
+    Touch(root + "/o.com");
+    Touch(root + "/sub/p.com");
+    Scan(false, root);
+    QStringList objects;
+    for (const Events::Progress& progress : events.progress)
+        objects << progress.object;
+    objects.sort();
+    EXPECT_EQ(objects, (QStringList{root + "/o.com", root + "/sub/p.com"}));
+}
+
 TEST_F(ScanEngineTest, ExclusionIsTheFolderAndBelowOnly)
 {
     struct Row
