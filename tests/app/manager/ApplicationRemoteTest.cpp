@@ -544,8 +544,11 @@ TEST_F(ApplicationRemoteTest, AnActionThatKeepsFailingStillRenewsThePanicModeDat
     std::wstring due;
     ASSERT_EQ(Bag().GetStringProperty(OSS_PANIC_MODE_DUE_DATE, due), S_OK);
     EXPECT_NE(due, L"2000.01.01");
-    // The next start finds a date ahead and keeps the drive.
+    // The next start finds a date ahead and keeps the drive (a wipe would
+    // tell the user in a box).
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
     EXPECT_EQ(app->TestPanicMode(), S_OK);
+    EXPECT_TRUE(CMessageBoxDlg::TakeAnsweredRequests().isEmpty());
     EXPECT_EQ(Bag().GetStringProperty(IS_PASS_SET, due), S_OK);
     EXPECT_EQ(due, L"USER_PASS");
 }
