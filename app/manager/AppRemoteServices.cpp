@@ -155,7 +155,9 @@ HRESULT CTovarelBastynManagerApp::TestServerConnection()
 {
     serverReachableAtStart_ = false;
     int timeout = 60;
-    if (FAILED(propertyBag_.GetIntProperty(FIRST_CONNECTION_TIMEOUT, timeout)))
+    // The transfer library takes 0 for no limit: the test runs on the GUI
+    // thread and must end.
+    if (FAILED(propertyBag_.GetIntProperty(FIRST_CONNECTION_TIMEOUT, timeout)) || timeout <= 0)
         timeout = 60;
     HRESULT rc = E_FAIL;
     if (ossWorker_)

@@ -281,10 +281,11 @@ bool ReadEntries(zip_t* archive, const QString& folder, std::vector<ZipEntry>& e
         entry.size = stat.size;
         entry.parts = EntryParts(entry.name);
         entry.folder = IsFolderEntry(entry.name);
+        // Such a member is not unpacked; the others are, as with a link.
         if (!CTBMApp::IsSafeEntryName(entry.name) || (!entry.folder && entry.parts.isEmpty()))
         {
-            Log(L"Refused zip entry %s: its name leads out of the folder %s", entry.name, folder);
-            return false;
+            Log(L"Left out zip entry %s: its name leads out of the folder %s", entry.name, folder);
+            continue;
         }
         if (IsLinkEntry(archive, entry.index))
         {

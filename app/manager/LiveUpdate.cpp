@@ -261,11 +261,13 @@ HRESULT LiveUpdate::QueryUpdate(bool* available, std::string* version, std::stri
             }
             containerBase_ = "https://" + host_ + PortSuffix() + "/liveupdate/";
             downloadUrl_ = containerBase_ + file_;
+            fromContainer_ = false;
         }
         else
         {
             containerBase_ = base;
             downloadUrl_ = containerBase_ + "/" + file_;
+            fromContainer_ = true;
         }
         Log(L"LiveUpdate - updater downloaded from urlLiveUpdate: %s", Wide(containerBase_));
     }
@@ -285,6 +287,7 @@ HRESULT LiveUpdate::Fetch(HtmlClient& client, const std::string& url, const std:
                           bool* tooLarge)
 {
     client.SetBodyLimit(kMaxDownloadBytes);
+    client.SendStorageToken(fromContainer_);
     int timeout = kStallSeconds;
     const HRESULT rc = client.DownloadFile(Wide(url), &timeout, target, nullptr);
     *tooLarge = client.BodyLimitExceeded();
@@ -295,7 +298,7 @@ HRESULT LiveUpdate::FetchSignature(HtmlClient& client, const std::string& url)
 {
     client.SetBodyLimit(kMaxSignatureBytes);
     curl_slist* headers = nullptr;
-    const std::string token = HtmlClient::GetDownloadHeader();
+    const std::string token = fromContainer_ ? HtmlClient::GetDownloadHeader() : std::string();
     if (!token.empty())
         headers = curl_slist_append(headers, token.c_str());
     std::string headerText, body;
@@ -328,6 +331,7 @@ HRESULT LiveUpdate::Download(const std::wstring& path)
     {
         containerBase_ = "https://" + host_ + PortSuffix() + "/liveupdate/";
         downloadUrl_ = containerBase_ + file_;
+        fromContainer_ = false;
         rc = Fetch(client, downloadUrl_, temporary, &tooLarge);
     }
     if (tooLarge)

@@ -75,6 +75,9 @@ private:
     std::string message_;
     std::string forceupdate_;
     std::string containerBase_;
+    // The download comes from the storage container: only there does the
+    // storage token go with it.
+    bool fromContainer_ = false;
     std::string host_;
     std::string signature_;
     std::mutex clientMutex_;

@@ -504,6 +504,10 @@ Dateigröße: %d MB</translation>
         <translation>Es ist nicht genügend Speicherplatz vorhanden, um die Dateiübertragung abzuschließen.</translation>
     </message>
     <message>
+        <source>The file received from TRMC Server could not be unpacked. It may be damaged or not be a ZIP archive.</source>
+        <translation>Die vom TRMC-Server empfangene Datei konnte nicht entpackt werden. Sie ist möglicherweise beschädigt oder kein ZIP-Archiv.</translation>
+    </message>
+    <message>
         <source>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
 File location: %s</source>
         <translation>Neue Datei vom TRMC-Server empfangen. Zum Entpacken ist nicht genügend Speicherplatz frei, bitte entpacken Sie sie lokal.

@@ -504,6 +504,10 @@ File size: %d Mb</translation>
         <translation>There is not enough space to complete a file push operation.</translation>
     </message>
     <message>
+        <source>The file received from TRMC Server could not be unpacked. It may be damaged or not be a ZIP archive.</source>
+        <translation>The file received from TRMC Server could not be unpacked. It may be damaged or not be a ZIP archive.</translation>
+    </message>
+    <message>
         <source>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
 File location: %s</source>
         <translation>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.

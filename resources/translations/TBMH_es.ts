@@ -504,6 +504,10 @@ Tamaño del archivo: %d MB</translation>
         <translation>No hay espacio suficiente para completar la recepción del archivo.</translation>
     </message>
     <message>
+        <source>The file received from TRMC Server could not be unpacked. It may be damaged or not be a ZIP archive.</source>
+        <translation>No se pudo descomprimir el archivo recibido del servidor TRMC. Puede estar dañado o no ser un archivo ZIP.</translation>
+    </message>
+    <message>
         <source>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
 File location: %s</source>
         <translation>Nuevo archivo recibido del servidor TRMC. No hay espacio suficiente para extraerlo; extráigalo localmente.

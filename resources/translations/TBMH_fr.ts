@@ -504,6 +504,10 @@ Taille du fichier : %d Mo</translation>
         <translation>L&apos;espace est insuffisant pour terminer la réception du fichier.</translation>
     </message>
     <message>
+        <source>The file received from TRMC Server could not be unpacked. It may be damaged or not be a ZIP archive.</source>
+        <translation>Le fichier reçu du serveur TRMC n&apos;a pas pu être décompressé. Il est peut-être endommagé ou n&apos;est pas une archive ZIP.</translation>
+    </message>
+    <message>
         <source>New file received from TRMC server. There is not enough space available for extraction, please extract it locally.
 File location: %s</source>
         <translation>Nouveau fichier reçu du serveur TRMC. L&apos;espace disponible est insuffisant pour l&apos;extraction ; veuillez l&apos;extraire localement.

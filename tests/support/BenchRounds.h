@@ -32,4 +32,31 @@ inline double MedianMs(int rounds, const std::function<bool()>& round)
     return times[times.size() / 2];
 }
 
+// The medians of `rounds` runs each of `first` and `second`, taken in turn,
+// so that a machine that speeds up or slows down during the run weighs on
+// both alike. A round that fails ends the benchmark.
+inline void MedianPairMs(int rounds, const std::function<bool()>& first, const std::function<bool()>& second,
+                         double& firstMs, double& secondMs)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < rounds; ++i)
+    {
+        for (auto* side : {&a, &b})
+        {
+            QElapsedTimer timer;
+            timer.start();
+            if (!(side == &a ? first() : second()))
+            {
+                std::fprintf(stderr, "a round failed\n");
+                std::exit(1);
+            }
+            side->push_back(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    firstMs = a[a.size() / 2];
+    secondMs = b[b.size() / 2];
+}
+
 } // namespace tbmtest

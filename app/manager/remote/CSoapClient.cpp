@@ -7,6 +7,8 @@
 
 #include <tinyxml.h>
 
+#include <cctype>
+
 namespace
 {
 // Element and key names whose text the trace stars.
@@ -29,33 +31,174 @@ void StarUntilTag(std::string& text, std::size_t from)
         text[i] = '*';
 }
 
-// The deepest nesting of elements in the text, stopping once it passes `limit`.
-int NestingDepth(const std::string& text, int limit)
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF, no
+// sequence cut short and no NUL (which would end the parser's text early).
+bool IsValidUtf8(const std::string& text)
 {
-    int depth = 0, deepest = 0;
-    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;)
     {
-        if (text[i] != '<')
-            continue;
-        const char next = text[i + 1];
-        if (next == '/')
-            --depth;
-        else if (next != '?' && next != '!')
+        const unsigned char lead = bytes[i];
+        if (lead == 0)
+            return false;
+        if (lead < 0x80)
         {
-            const std::size_t end = text.find('>', i);
-            if (end == std::string::npos || text[end - 1] != '/')
-                deepest = std::max(deepest, ++depth);
+            ++i;
+            continue;
         }
-        if (deepest > limit)
-            break;
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        }
+        else
+            return false;
+        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
+                return false;
+        i += length;
     }
-    return deepest;
+    return true;
+}
+
+bool IsNameStart(unsigned char c)
+{
+    // The parser takes every byte from 127 up for a letter.
+    return std::isalpha(c) || c == '_' || c >= 127;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The end of a leading XML declaration that the parser is sure to end at its
+// first ">": attributes with quoted values holding no quote, "<" or ">".
+// npos when the declaration has another form.
+std::size_t DeclarationEnd(const std::string& text, std::size_t at)
+{
+    std::size_t i = at + 5;
+    for (;;)
+    {
+        const std::size_t blanks = i;
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        if (text.compare(i, 2, "?>") == 0)
+            return i + 1;
+        const std::size_t name = i;
+        while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (name == blanks || i == name)
+            return std::string::npos;
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        if (i >= text.size() || text[i] != '=')
+            return std::string::npos;
+        ++i;
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
+            return std::string::npos;
+        const char quote = text[i];
+        const std::size_t close = text.find_first_of("\"'<>", i + 1);
+        if (close == std::string::npos || text[close] != quote)
+            return std::string::npos;
+        i = close + 1;
+    }
 }
 } // namespace
+
+// The reply is read on the tokens the parser will see, so that no comment,
+// attribute value or section can hide an element from the depth count; the
+// constructs that a reply has no use for, and whose ends the parser finds by
+// rules of their own, are refused instead of being followed.
+const wchar_t* CSoapClient::RefusalReason(const std::string& body)
+{
+    if (body.size() > kMaxReplyBytes)
+        return L"the reply is larger than the limit";
+    if (!IsValidUtf8(body))
+        return L"the reply is not valid UTF-8";
+    std::size_t i = 0;
+    if (body.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        i = 3;
+    while (i < body.size() && IsBlank(body[i]))
+        ++i;
+    if (body.size() - i >= 5 && body[i] == '<' && body[i + 1] == '?' &&
+        std::tolower(static_cast<unsigned char>(body[i + 2])) == 'x' &&
+        std::tolower(static_cast<unsigned char>(body[i + 3])) == 'm' &&
+        std::tolower(static_cast<unsigned char>(body[i + 4])) == 'l')
+    {
+        const std::size_t end = DeclarationEnd(body, i);
+        if (end == std::string::npos)
+            return L"the reply's XML declaration has an unexpected form";
+        i = end + 1;
+    }
+    int depth = 0;
+    for (i = body.find('<', i); i != std::string::npos; i = body.find('<', i))
+    {
+        const unsigned char next = i + 1 < body.size() ? static_cast<unsigned char>(body[i + 1]) : 0;
+        if (next == '/')
+        {
+            // An end tag holds a name and blanks only.
+            const std::size_t close = body.find('>', i);
+            if (close == std::string::npos || depth == 0)
+                return L"the reply's elements are not nested";
+            --depth;
+            i = close + 1;
+            continue;
+        }
+        if (!IsNameStart(next))
+            return L"the reply holds markup other than elements and text";
+        // A start tag: a ">" or "/" inside a quoted value is part of the value.
+        char quote = 0, last = 0;
+        std::size_t j = i + 1;
+        for (; j < body.size(); ++j)
+        {
+            const char c = body[j];
+            if (quote)
+            {
+                if (c == quote)
+                    quote = 0;
+                continue;
+            }
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                break;
+            if (!IsBlank(c))
+                last = c;
+        }
+        if (j >= body.size())
+            return L"the reply ends inside a tag";
+        if (last != '/' && ++depth > kMaxDepth)
+            return L"the reply is nested too deeply";
+        i = j + 1;
+    }
+    return nullptr;
+}
 
 CSoapClient::CSoapClient(const std::wstring& serverUrl, int port, int timeoutSeconds)
     : HtmlClient(serverUrl, port, timeoutSeconds), request_(new SoapRequest)
 {
+    SetReplyLimit(kMaxReplyBytes);
 }
 
 CSoapClient::~CSoapClient() = default;
@@ -144,7 +287,7 @@ HRESULT CSoapClient::SendSoap(std::string& contentType, std::string& reply, long
 
 std::unique_ptr<SoapResponse> CSoapClient::ParseResponse(const std::string& body)
 {
-    if (NestingDepth(body, kMaxDepth) > kMaxDepth)
+    if (RefusalReason(body))
         return nullptr;
     TiXmlDocument document;
     document.Parse(body.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
@@ -165,11 +308,26 @@ HRESULT CSoapClient::Call(long* httpStatus)
         return result;
     if (reply.empty())
         return kEmptyXml;
+    if (const wchar_t* reason = RefusalReason(reply))
+    {
+        ErrorLogging::Log(ErrorLogging::GetInstance(), L"CSoapClient::Call - %s, %d bytes, refused", reason,
+                          static_cast<long long>(reply.size()));
+        return E_FAIL;
+    }
     response_ = ParseResponse(reply);
     if (!response_)
     {
         ErrorLogging::Write(ErrorLogging::GetInstance(), L"CSoapClient::Call - the reply is no XML document",
                             2);
+        return E_FAIL;
+    }
+    // A document of another shape is no answer of the service either: a
+    // portal's page or a cut reply must not pass for an empty one.
+    if (!response_->IsEnvelope())
+    {
+        ErrorLogging::Write(ErrorLogging::GetInstance(),
+                            L"CSoapClient::Call - the reply is no SOAP envelope with a body", 2);
+        response_.reset();
         return E_FAIL;
     }
     return S_OK;

@@ -37,7 +37,13 @@ public:
     // Deeper nesting than this is refused before TinyXML, whose parser
     // recurses once per level, sees the reply.
     static constexpr int kMaxDepth = 200;
-    // The reply's parse: null for a body without a root element or nested too deep.
+    // Far above the largest reply the service sends (a ping of thousands of
+    // actions stays below a MiB); a larger one is refused unread.
+    static constexpr std::size_t kMaxReplyBytes = 8u << 20;
+    // Why a reply body must not reach the parser (too large, not UTF-8,
+    // markup a reply has no use for, nested too deeply), or null.
+    static const wchar_t* RefusalReason(const std::string& body);
+    // The reply's parse: null for a body without a root element or one refused above.
     static std::unique_ptr<SoapResponse> ParseResponse(const std::string& body);
 
 protected:

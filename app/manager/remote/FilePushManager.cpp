@@ -88,6 +88,12 @@ void FilePushManager::SetHandled(const std::string& pushId, bool handled)
     handled_[pushId] = handled;
 }
 
+bool FilePushManager::FirstFailureOf(const std::string& pushId)
+{
+    QMutexLocker guard(&mutex_);
+    return failureTold_.insert(pushId).second;
+}
+
 bool FilePushManager::MayContinue()
 {
     return !(host_ && host_->IsClosing()) && !cutShort_ && !stop_.Wait(0);
@@ -162,7 +168,8 @@ HRESULT FilePushManager::PushThreadProc(FilePushJob* job, IProgressDlg* sink)
     }
     else if (SUCCEEDED(result))
         result = MayContinue() ? AcknowledgePush(request) : kAborted;
-    if (!skipped && MayContinue())
+    // A failed push comes back with every ping: its box is shown once.
+    if (!skipped && MayContinue() && (SUCCEEDED(result) || FirstFailureOf(request.pushId)))
         result = ReportPushedFiles(result, request.message, files);
     if (FAILED(result))
         SetHandled(request.pushId, false);
@@ -318,9 +325,12 @@ HRESULT FilePushManager::ReportPushedFiles(HRESULT result, const std::string& me
     }
     else if (result == kExtractionFailed)
     {
-        AppUtil::ShowMessageBox(nullptr, Translate("Attention!"),
-                                Translate("There is not enough space to complete a file push operation."),
-                                true, AppUtil::MbOk, kWarningIcon);
+        AppUtil::ShowMessageBox(
+            nullptr, Translate("Attention!"),
+            Translate(
+                "The file received from TRMC Server could not be unpacked. It may be damaged or not be a "
+                "ZIP archive."),
+            true, AppUtil::MbOk, kWarningIcon);
     }
     return result;
 }

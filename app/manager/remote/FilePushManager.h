@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 class HtmlClient;
@@ -107,6 +108,8 @@ public:
 private:
     bool MayContinue();
     void SetHandled(const std::string& pushId, bool handled);
+    // True the first time a failure of this push is to be told.
+    bool FirstFailureOf(const std::string& pushId);
 
     Host* host_ = nullptr;
     int stallSeconds_ = kDefaultStallSeconds;
@@ -114,6 +117,7 @@ private:
     // Guards the handled map and the client of the download in flight.
     QRecursiveMutex mutex_;
     std::map<std::string, bool> handled_;
+    std::set<std::string> failureTold_;
     HtmlClient* downloading_ = nullptr;
     // The running push's dialog ended before its thread: the application is ending.
     std::atomic<bool> cutShort_{false};

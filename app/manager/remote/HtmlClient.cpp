@@ -602,7 +602,7 @@ CURLcode HtmlClient::CurlEasyPerformRequest(CURL* handle)
     if (deviceProxy && manager_ && manager_->IsProxySetFromUTLX())
     {
         // Order A: the administrator imposed the device proxy.
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, privateHeaders_ ? 0L : 1L);
         // A redirect must not take the request off TLS.
         curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         if ((code = curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kImposedConnectTimeout)) != CURLE_OK)
@@ -768,6 +768,9 @@ size_t HtmlClient::WriteReply(char* data, size_t size, size_t count, void* clien
 {
     auto* self = static_cast<HtmlClient*>(client);
     const size_t bytes = size * count;
+    if (!self->WithinBodyLimit(self->replyHandle_, static_cast<std::uint64_t>(self->reply_.tellp()), bytes,
+                               self->replyLimit_))
+        return 0;
     self->reply_.write(data, static_cast<std::streamsize>(bytes));
     constexpr size_t kTraceMax = 2000;
     if (self->traceCopy_.size() < kTraceMax)
@@ -785,26 +788,26 @@ size_t HtmlClient::WriteToBoundedString(char* data, size_t size, size_t count, v
 {
     auto* c = static_cast<Collect*>(collect);
     const size_t bytes = size * count;
-    if (!c->client->WithinBodyLimit(c->handle, c->body->size(), bytes))
+    if (!c->client->WithinBodyLimit(c->handle, c->body->size(), bytes, c->client->bodyLimit_))
         return 0;
     c->body->append(data, bytes);
     return bytes;
 }
 
-bool HtmlClient::WithinBodyLimit(CURL* handle, std::uint64_t kept, std::size_t bytes)
+bool HtmlClient::WithinBodyLimit(CURL* handle, std::uint64_t kept, std::size_t bytes, std::uint64_t limit)
 {
-    if (bodyLimit_ == 0)
+    if (limit == 0)
         return true;
     curl_off_t announced = -1;
     // An announced length over the limit is refused at its first bytes.
     if (kept == 0 && curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
-        announced > 0 && static_cast<std::uint64_t>(announced) > bodyLimit_)
+        announced > 0 && static_cast<std::uint64_t>(announced) > limit)
         bodyLimitExceeded_ = true;
-    if (kept + bytes > bodyLimit_)
+    if (kept + bytes > limit)
         bodyLimitExceeded_ = true;
     if (bodyLimitExceeded_)
         ErrorLogging::Log(Log(), L"HtmlClient - the body is larger than %d bytes, transfer ended",
-                          static_cast<long long>(bodyLimit_));
+                          static_cast<long long>(limit));
     return !bodyLimitExceeded_;
 }
 
@@ -812,7 +815,7 @@ size_t HtmlClient::WriteToDevice(char* data, size_t size, size_t count, void* do
 {
     auto* d = static_cast<Download*>(download);
     const size_t bytes = size * count;
-    if (!d->client->WithinBodyLimit(d->handle, d->kept, bytes))
+    if (!d->client->WithinBodyLimit(d->handle, d->kept, bytes, d->client->bodyLimit_))
         return 0;
     const qint64 written = d->file->write(data, static_cast<qint64>(bytes));
     // A short write ends the transfer with a write error.
@@ -937,6 +940,7 @@ HRESULT HtmlClient::PerformRequest(std::string& contentType, std::string& replyB
     // request must end it, not be forgotten by it.
     reply_.str(std::string());
     reply_.clear();
+    privateHeaders_ = false;
     traceCopy_.clear();
     proxyInUse_ = false;
 
@@ -974,6 +978,7 @@ HRESULT HtmlClient::PerformRequest(std::string& contentType, std::string& replyB
     }
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HtmlClient::WriteReply);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    replyHandle_ = handle;
     if (!certificate_)
         ErrorLogging::Write(Log(),
                             L"HtmlClient::PerformRequest, sending a request with no certificate context.", 2);
@@ -1138,9 +1143,10 @@ HRESULT HtmlClient::SendDownloadRequest(const std::string& url, int port, int ti
         code = AddServerVerification(handle);
     if (code == CURLE_OK)
     {
-        const std::string token = GetDownloadHeader();
+        const std::string token = storageToken_ ? GetDownloadHeader() : std::string();
         if (!token.empty())
             headers = Append(headers, token.c_str());
+        privateHeaders_ = !token.empty();
         code = AddHttpHeaders(handle, headers);
     }
     long status = 0;
@@ -1178,8 +1184,12 @@ bool HtmlClient::InitCurlHandle(curl_slist* headerList, bool headersOnly)
     curl_easy_setopt(persistent_, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(timeout_ > 0 ? timeout_ : kDefaultStallSeconds));
     curl_easy_setopt(persistent_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout_ > 0 ? timeout_ : 0));
+    persistentPrivate_ = false;
     for (curl_slist* line = headerList; line; line = line->next)
+    {
         persistentHeaders_ = Append(persistentHeaders_, line->data);
+        persistentPrivate_ = persistentPrivate_ || std::strncmp(line->data, "Content-Type:", 13) != 0;
+    }
     persistentHeaders_ = Append(persistentHeaders_, kUserAgent);
     curl_easy_setopt(persistent_, CURLOPT_HTTPHEADER, persistentHeaders_);
     if (headersOnly)
@@ -1200,6 +1210,7 @@ bool HtmlClient::PerformGet(const std::string& url, std::string& headerSink, std
     AddServerVerification(persistent_);
     curl_easy_setopt(persistent_, CURLOPT_HEADERDATA, &headerSink);
     curl_easy_setopt(persistent_, CURLOPT_WRITEDATA, &bodySink);
+    privateHeaders_ = persistentPrivate_;
     const CURLcode code = CurlEasyPerformRequest(persistent_);
     long proxyStatus = 200;
     GetResponseCode(persistent_, httpStatus, proxyStatus);
@@ -1247,6 +1258,7 @@ CURLcode HtmlClient::OperateCurl(const std::string& url, curl_slist* headerList,
     curl_slist* headers = nullptr;
     for (curl_slist* line = headerList; line; line = line->next)
         headers = Append(headers, line->data);
+    privateHeaders_ = headerList != nullptr;
     headers = Append(headers, kSoapContentType);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     if (headersOnly)

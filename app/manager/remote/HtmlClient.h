@@ -88,7 +88,10 @@ public:
     // with a write error, and refuse an announced length over it before
     // keeping a byte; 0, the default, sets no limit.
     void SetBodyLimit(std::uint64_t bytes) { bodyLimit_ = bytes; }
-    // The last DownloadFile or OperateCurl ended at the body limit.
+    // Send ends a reply larger than this many bytes the same way; 0, the
+    // default, sets no limit.
+    void SetReplyLimit(std::uint64_t bytes) { replyLimit_ = bytes; }
+    // The last DownloadFile, OperateCurl or Send ended at its limit.
     bool BodyLimitExceeded() const { return bodyLimitExceeded_; }
     // From now on DownloadFile and OperateCurl leave their connections open
     // for this client's next request to the same server, which then needs no
@@ -113,7 +116,10 @@ public:
     // The value after the first header line named `name` ("Name: "), up to
     // the line's end; names match whatever their case.
     static std::string GetHeaderValue(const std::string& headers, const std::string& name);
-    // The storage token line the downloads send; empty before a resolution.
+    // DownloadFile sends the storage token line only when asked to: the
+    // token belongs to the storage container, and to no other host.
+    void SendStorageToken(bool send) { storageToken_ = send; }
+    // The storage token line the container downloads send; empty before a resolution.
     static std::string GetDownloadHeader();
     static void SetDownloadHeader(const std::string& line);
 
@@ -169,7 +175,7 @@ private:
     static size_t WriteToBoundedString(char* data, size_t size, size_t count, void* collect);
     // Whether `bytes` more body bytes, `kept` already held, stay within the
     // body limit; notes the excess when not.
-    bool WithinBodyLimit(CURL* handle, std::uint64_t kept, std::size_t bytes);
+    bool WithinBodyLimit(CURL* handle, std::uint64_t kept, std::size_t bytes, std::uint64_t limit);
     static size_t WriteToDevice(char* data, size_t size, size_t count, void* download);
     static int TransferProgress(void* client, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t);
     static int DownloadStarts(void* download, char* remoteIp, char* localIp, int remotePort, int localPort);
@@ -200,7 +206,15 @@ private:
     CURL* persistent_ = nullptr;
     CURLSH* share_ = nullptr;
     std::uint64_t bodyLimit_ = 0;
+    std::uint64_t replyLimit_ = 0;
+    bool storageToken_ = false;
+    // The request in flight carries the caller's header lines (a token, an
+    // account): it never follows a redirect, which could lead to another host.
+    bool privateHeaders_ = false;
+    bool persistentPrivate_ = false;
     bool bodyLimitExceeded_ = false;
+    // The handle of the POST in flight, for the reply limit.
+    CURL* replyHandle_ = nullptr;
     curl_slist* persistentHeaders_ = nullptr;
 
     // The reply of the POST in flight and its trace copy.

@@ -210,6 +210,10 @@ std::wstring OnlineSecurityServices::GetCertificateFile() const
 void OnlineSecurityServices::SetTimeout(int seconds)
 {
     WorkerLock guard(lock_);
+    // The transfer library takes 0 for no limit at all: an exchange on the
+    // GUI thread could then wait for ever.
+    if (seconds <= 0)
+        seconds = kDefaultTimeoutSeconds;
     timeout_ = seconds;
     if (client_)
         client_->SetTimeout(seconds);
@@ -308,11 +312,15 @@ HRESULT OnlineSecurityServices::Stop()
         {
             std::lock_guard<std::mutex> guard(stopMutex_);
             stopRequested_ = true;
+            // A server that accepts and never answers would otherwise hold
+            // the join for every attempt's full time-out.
+            for (HtmlClient* client : clientsInUse_)
+                client->Abort();
         }
         stopEvent_.Set();
         stopChanged_.notify_all();
         // Never terminated: a hand-over waiting for the GUI thread gives up
-        // on the stop request, an exchange ends within its time-out.
+        // on the stop request, an exchange in flight is aborted above.
         // The worker knows itself by this pointer until it has ended.
         WorkerThread* thread = thread_;
         GuiHandOver::WaitForThread(thread);
@@ -321,7 +329,7 @@ HRESULT OnlineSecurityServices::Stop()
     }
     {
         WorkerLock guard(lock_);
-        client_.reset();
+        ReplaceClient(nullptr);
         ready_ = false;
     }
     RemoveCertificateFiles();
@@ -341,6 +349,30 @@ void OnlineSecurityServices::RemoveCertificateFiles()
     const std::string path = quor::WStringToStringOrUtf8(p12);
     ::unlink(path.c_str());
     ::unlink(CertificateConverter::PemPathFor(path).c_str());
+}
+
+void OnlineSecurityServices::TrackClient(HtmlClient* client, bool inUse)
+{
+    std::lock_guard<std::mutex> guard(stopMutex_);
+    if (!inUse)
+    {
+        clientsInUse_.erase(std::remove(clientsInUse_.begin(), clientsInUse_.end(), client),
+                            clientsInUse_.end());
+        return;
+    }
+    // Made by a worker already asked to stop: ended before its first request.
+    if (stopRequested_ && OnWorkerThread())
+        client->Abort();
+    clientsInUse_.push_back(client);
+}
+
+void OnlineSecurityServices::ReplaceClient(std::unique_ptr<CTBMSoapClient> client)
+{
+    if (client_)
+        TrackClient(client_.get(), false);
+    client_ = std::move(client);
+    if (client_)
+        TrackClient(client_.get(), true);
 }
 
 int OnlineSecurityServices::OssThreadProc(void* argument)
@@ -389,6 +421,7 @@ int OnlineSecurityServices::RunLoop()
         const unsigned period = static_cast<unsigned>(std::max(0, refreshSeconds_.load())) * 1000u;
         if (IsClosing())
             return 0;
+        exchangeFailed_ = false;
         if (!(host_ && host_->OssIsOffline()))
         {
             if (!firstDone)
@@ -413,7 +446,9 @@ int OnlineSecurityServices::RunLoop()
             EndApplication(false);
             return 0;
         }
-        if (FAILED(result) && runOnlyIfConnected_ && !IsExemptFromConnectionLoss(result))
+        // An action that fails comes back with every ping: the server is
+        // there all the same, and only a failed exchange is lost contact.
+        if (FAILED(result) && exchangeFailed_ && runOnlyIfConnected_ && !IsExemptFromConnectionLoss(result))
         {
             EndApplication(true);
             return 0;
@@ -484,6 +519,7 @@ HRESULT OnlineSecurityServices::PingExchange(bool reprovision)
 
     HRESULT result = S_OK;
     bool exchange = true;
+    bool answered = false;
     if (!ready_)
     {
         WorkerLock guard(lock_);
@@ -509,6 +545,7 @@ HRESULT OnlineSecurityServices::PingExchange(bool reprovision)
             WorkerLock guard(lock_);
             pinged = client_ && client_->GetPing(actions);
         }
+        answered = pinged;
         if (pinged)
         {
             result = reprovision ? ProcessReprovisionActions(actions, sink_) : ProcessActions(actions, sink_);
@@ -527,7 +564,11 @@ HRESULT OnlineSecurityServices::PingExchange(bool reprovision)
             result = S_OK;
         }
     }
-    DispatchInternal(PingAction::kAfterPing, SUCCEEDED(result) ? "true" : "false");
+    if (!answered)
+        NoteExchangeFailed();
+    // The server answered, whatever the actions' results: an action that
+    // keeps failing must not make a reachable server look gone.
+    DispatchInternal(PingAction::kAfterPing, answered ? "true" : "false");
     return result;
 }
 
@@ -809,6 +850,7 @@ HRESULT OnlineSecurityServices::TestServerConnection()
     if (client_)
         return client_->Noop(nullptr);
     CTBMSoapClient temporary(endpoint_.RegistrationServiceUrl(), endpoint_.Port(), timeout_);
+    const ClientInUse tracked(*this, temporary);
     return temporary.Noop(nullptr);
 }
 
@@ -921,6 +963,7 @@ HRESULT OnlineSecurityServices::Register(int& registrationValue)
     bool ok = false;
     {
         CTBMSoapClient client(endpoint_.RegistrationServiceUrl(), endpoint_.Port(), timeout_);
+        const ClientInUse tracked(*this, client);
         ok = client.Register(vendorId, productId, serial, certificate, password, code);
         LogLine(L"OnlineSecurityServices.Register - csc.Register %hs", ok ? "succeeded" : "failed");
     }
@@ -1070,7 +1113,7 @@ HRESULT OnlineSecurityServices::InitializeSecureConnection()
     result = bag_->GetStringProperty(OSS_CERT_PASS, password);
     if (FAILED(result))
         return result;
-    client_ = std::make_unique<CTBMSoapClient>(endpoint_.SecureServiceUrl(), endpoint_.Port(), timeout_);
+    ReplaceClient(std::make_unique<CTBMSoapClient>(endpoint_.SecureServiceUrl(), endpoint_.Port(), timeout_));
     const bool certified = client_->InitCertData(path, password);
     std::fill(password.begin(), password.end(), L'\0');
     if (!certified)
@@ -1134,6 +1177,29 @@ std::map<int, std::wstring> OnlineSecurityServices::Snapshot(const std::vector<i
     return values;
 }
 
+std::map<int, std::wstring> OnlineSecurityServices::SentValues(const std::vector<int>& ids,
+                                                               const std::map<int, std::wstring>& before)
+{
+    // A value that changed while the report was collected may have gone out
+    // either way: it counts as changed, and its flag stays for the next report.
+    std::map<int, std::wstring> sent = Snapshot(ids);
+    for (auto it = sent.begin(); it != sent.end();)
+    {
+        const auto earlier = before.find(it->first);
+        if (earlier == before.end() || earlier->second != it->second)
+            it = sent.erase(it);
+        else
+            ++it;
+    }
+    return sent;
+}
+
+void OnlineSecurityServices::NoteExchangeFailed()
+{
+    if (OnWorkerThread())
+        exchangeFailed_ = true;
+}
+
 HRESULT OnlineSecurityServices::ClearUnchangedFlags(const std::vector<int>& ids,
                                                     const std::map<int, std::wstring>& sent)
 {
@@ -1165,6 +1231,7 @@ HRESULT OnlineSecurityServices::SendUpdatesToServer()
                 L"OnlineSecurityServices.SendUpdatesToServer - failed to initialize secure connection, error "
                 L"code is: 0x%08X",
                 Hex(made));
+            NoteExchangeFailed();
             return made;
         }
     }
@@ -1173,6 +1240,9 @@ HRESULT OnlineSecurityServices::SendUpdatesToServer()
 
     PingAction action = MakeAction(5, "dummyId", "");
     SettingList security, device, device2;
+    const auto securityBefore = Snapshot(kSecurityReportIds);
+    const auto deviceBefore = Snapshot(kDeviceReportIds);
+    const auto device2Before = Snapshot(kDevice2ReportIds);
     const HRESULT collected = sink_->OSS_OnDeviceRefreshDeviceInfo(&action, security, device, device2);
     if (FAILED(collected))
     {
@@ -1182,13 +1252,16 @@ HRESULT OnlineSecurityServices::SendUpdatesToServer()
             Hex(collected));
         return S_OK;
     }
-    const auto securitySent = Snapshot(kSecurityReportIds);
-    const auto deviceSent = Snapshot(kDeviceReportIds);
-    const auto device2Sent = Snapshot(kDevice2ReportIds);
+    const auto securitySent = SentValues(kSecurityReportIds, securityBefore);
+    const auto deviceSent = SentValues(kDeviceReportIds, deviceBefore);
+    const auto device2Sent = SentValues(kDevice2ReportIds, device2Before);
 
     WorkerLock guard(lock_);
     if (!client_)
+    {
+        NoteExchangeFailed();
         return E_FAIL;
+    }
     HRESULT result = client_->SendUpdatesToServer(L"UpdateSecParam", security);
     if (SUCCEEDED(result))
         ClearUnchangedFlags(kSecurityReportIds, securitySent);
@@ -1222,7 +1295,10 @@ HRESULT OnlineSecurityServices::SendUpdatesToServer()
                 Hex(result));
     }
     if (FAILED(result))
+    {
         LogLine(L"OnlineSecurityServices.SendUpdatesToServer - failed with error code: 0x%08X", Hex(result));
+        NoteExchangeFailed();
+    }
     return result;
 }
 
@@ -1242,12 +1318,13 @@ HRESULT OnlineSecurityServices::SendAllSettingsToServer()
     }
     if (!sink_)
         return E_FAIL;
+    static const std::vector<int> kIds = FullReportIds();
+    const auto before = Snapshot(kIds);
     SettingList all;
     HRESULT result = sink_->OSS_OnRefreshAllDeviceProps(all);
     if (FAILED(result))
         return result;
-    static const std::vector<int> kIds = FullReportIds();
-    const auto sent = Snapshot(kIds);
+    const auto sent = SentValues(kIds, before);
     {
         WorkerLock guard(lock_);
         result = client_ ? client_->UpdateDeviceHidden(all) : E_FAIL;

@@ -23,6 +23,7 @@
 #include <vector>
 
 class CTBMSoapClient;
+class HtmlClient;
 class IOssHost;
 class IProgressDlg;
 class PingAction;
@@ -53,6 +54,9 @@ public:
     static constexpr HRESULT kCertificateConversion = static_cast<HRESULT>(0x80040316u);
     static constexpr HRESULT kDeviceStolen = static_cast<HRESULT>(0x80040317u);
     static constexpr HRESULT kAborted = static_cast<HRESULT>(0x80004004u);
+    // The HTTP time-out of the worker's clients until it is set otherwise;
+    // SetTimeout takes it for a value of 0 or less.
+    static constexpr int kDefaultTimeoutSeconds = 30;
 
     OnlineSecurityServices();
     ~OnlineSecurityServices() override;
@@ -152,10 +156,35 @@ private:
     HRESULT RefreshAction(PingAction* action);
     HRESULT EnsureConnection(const wchar_t* failureLine);
     void RemoveCertificateFiles();
+    // The worker thread's exchange of this pass reached no readable answer.
+    void NoteExchangeFailed();
+    // Clients whose requests Stop aborts: the connection's and the
+    // temporary ones of registration and the connection test.
+    void TrackClient(HtmlClient* client, bool inUse);
+    void ReplaceClient(std::unique_ptr<CTBMSoapClient> client);
+    class ClientInUse
+    {
+    public:
+        ClientInUse(OnlineSecurityServices& owner, HtmlClient& client) : owner_(owner), client_(client)
+        {
+            owner_.TrackClient(&client_, true);
+        }
+        ~ClientInUse() { owner_.TrackClient(&client_, false); }
+        ClientInUse(const ClientInUse&) = delete;
+        ClientInUse& operator=(const ClientInUse&) = delete;
+
+    private:
+        OnlineSecurityServices& owner_;
+        HtmlClient& client_;
+    };
 
     // Values of the given ids as a report would send them, to clear only the
     // flags of settings that did not change while the report was on its way.
     std::map<int, std::wstring> Snapshot(const std::vector<int>& ids);
+    // Of the values taken before a report was collected, those that were
+    // still the same after it: the values the report carried.
+    std::map<int, std::wstring> SentValues(const std::vector<int>& ids,
+                                           const std::map<int, std::wstring>& before);
     HRESULT ClearUnchangedFlags(const std::vector<int>& ids, const std::map<int, std::wstring>& sent);
 
     PropertyBagHddV2* bag_ = nullptr;
@@ -174,7 +203,7 @@ private:
     int registrationValue_ = 0;
     std::atomic<int> refreshSeconds_{120};
     std::atomic<bool> runOnlyIfConnected_{false};
-    std::atomic<int> timeout_{30};
+    std::atomic<int> timeout_{kDefaultTimeoutSeconds};
     HRESULT lastActionResult_ = S_OK;
     bool handOverWired_ = false;
     std::unique_ptr<OssCertificateStore> certificateStore_;
@@ -187,4 +216,7 @@ private:
     std::mutex stopMutex_;
     std::condition_variable stopChanged_;
     bool stopRequested_ = false;
+    std::vector<HtmlClient*> clientsInUse_;
+    // Written by the worker thread only, during one pass of its loop.
+    bool exchangeFailed_ = false;
 };

@@ -216,6 +216,11 @@ SoapElement* SoapResponse::FindElement(const std::string& name, const char* pref
     return nullptr;
 }
 
+bool SoapResponse::IsEnvelope() const
+{
+    return envelope_ && envelope_->GetName() == "Envelope" && body_;
+}
+
 bool SoapResponse::IsFault() const
 {
     return body_ && FindElement("Fault", body_->GetPrefix().c_str(), body_) != nullptr;

@@ -89,6 +89,8 @@ public:
     // A null prefix means "soap". The first element under `start`, depth
     // first, whose name and prefix match exactly; `start` itself is not compared.
     SoapElement* FindElement(const std::string& name, const char* prefix, SoapElement* start) const;
+    // The root is an envelope holding a body.
+    bool IsEnvelope() const;
     bool IsFault() const;
     // The children of the first element found under the body.
     std::vector<SoapElement*> FindChildren(const std::string& name, const std::string& prefix) const;

@@ -252,6 +252,8 @@ TEST_P(ApplicationFilePushFailureTest, FailedPushIsNotAcknowledgedAndRunsAgain)
     push("9", "pack.zip");
     EXPECT_EQ(requests("pack.zip"), before + (GetParam().result == kNoDownloadsFolder ? 0 : 1))
         << "the next delivery starts over";
+    EXPECT_TRUE(CMessageBoxDlg::TakeAnsweredRequests().isEmpty())
+        << "a failure is told once, not at every ping";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -268,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](UpdateTestServer& server, CTovarelBastynManagerApp&, HRESULT&)
                                   { server.SetPushedFile("pack.zip", "no archive at all"); },
                                   kExtractionFailed, false,
-                                  "There is not enough space to complete a file push operation."},
+                                  "The file received from TRMC Server could not be unpacked. It may be "
+                                  "damaged or not be a ZIP archive."},
                       FailureCase{"AcknowledgementFails",
                                   [](UpdateTestServer&, CTovarelBastynManagerApp&, HRESULT& ackResult)
                                   { ackResult = E_FAIL; },
@@ -313,8 +316,8 @@ TEST_F(ApplicationFilePushTest, ADownloadBiggerThanThePartitionStopsWithAWarning
     EXPECT_TRUE(takeAcknowledged().empty());
 }
 
-// Members that would land outside Downloads: the archive is refused whole, and
-// nothing appears anywhere outside the folder.
+// Members that would land outside Downloads: that member is left out, the
+// others arrive, and nothing appears anywhere outside the folder.
 struct HostileMember
 {
     const char* name;
@@ -345,7 +348,11 @@ TEST_P(ApplicationFilePushHostileTest, HostileMembersNeverLeaveTheDownloadsFolde
     CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
     const QMap<QString, QByteArray> before = treeOf(QString::fromStdString(world.root()));
 
-    EXPECT_EQ(push("40", "hostile.zip"), kExtractionFailed);
+    EXPECT_EQ(push("40", "hostile.zip"), S_OK);
+    EXPECT_EQ(takeAcknowledged(), std::vector<std::string>{"40"});
+    const QList<MessageBoxRequest> boxes = CMessageBoxDlg::TakeAnsweredRequests();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "You have just received those files:\nE:\\Downloads\\good.txt\n");
     QMap<QString, QByteArray> after = treeOf(QString::fromStdString(world.root()));
     // The drive's own state files change with every command; only new entries count.
     for (auto it = after.begin(); it != after.end();)
@@ -353,7 +360,7 @@ TEST_P(ApplicationFilePushHostileTest, HostileMembersNeverLeaveTheDownloadsFolde
                  ? after.erase(it)
                  : std::next(it);
     EXPECT_TRUE(after.isEmpty()) << after.firstKey().toStdString();
-    EXPECT_TRUE(treeOf(downloads()).isEmpty());
+    EXPECT_EQ(treeOf(downloads()), (QMap<QString, QByteArray>{{"good.txt", "good"}}));
     EXPECT_FALSE(QFileInfo::exists("/tmp/tbm-push-escape-probe.txt"));
 }
 
@@ -364,6 +371,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplicationFilePushHostileTest,
                                            HostileMember{"DriveLetter", "C:\\evil.txt"},
                                            HostileMember{"Backslashes", "sub\\..\\..\\evil.txt"}),
                          CaseName());
+
+TEST_F(ApplicationFilePushTest, ThePushDownloadCarriesNoStorageToken)
+{
+    start();
+    HtmlClient::SetDownloadHeader("X-Auth-Token: storage-secret");
+    server->SetPushedFile("t.zip", archive({{"t.txt", "t"}}));
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    EXPECT_EQ(push("60", "t.zip"), S_OK);
+    HtmlClient::SetDownloadHeader(std::string());
+    ASSERT_EQ(requests("t.zip"), 1);
+    for (const auto& entry : server->Log())
+        EXPECT_EQ(entry.headers.find("storage-secret"), std::string::npos) << entry.path;
+}
 
 TEST_F(ApplicationFilePushTest, ALinkMemberIsLeftOutAndTheRestArrives)
 {

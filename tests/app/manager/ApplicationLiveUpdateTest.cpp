@@ -111,11 +111,14 @@ TEST_F(ApplicationLiveUpdateTest, AVerifiedUpdaterIsRecordedStartedDetachedAndTh
     ASSERT_TRUE(writeAll(updater(), "an updater of an earlier attempt"));
     const QString currentBefore = QDir::currentPath();
     CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
-    // A repair switch the manager was started with never reaches the unattended updater.
+    // A repair switch the manager was started with never reaches the unattended updater,
+    // and a token of the storage container must not reach the management host.
     ::setenv("TBM_UPDATER_REPAIR", "erase-hidden", 1);
+    HtmlClient::SetDownloadHeader("X-Auth-Token: storage-secret");
 
     EXPECT_EQ(runUpdate("0077", "Updating &amp; restarting"), S_OK);
     ::unsetenv("TBM_UPDATER_REPAIR");
+    HtmlClient::SetDownloadHeader(std::string());
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(app->IsClosing());
     EXPECT_EQ(state(), L"pak_received uniqueId=0077");
@@ -132,7 +135,10 @@ TEST_F(ApplicationLiveUpdateTest, AVerifiedUpdaterIsRecordedStartedDetachedAndTh
     EXPECT_FALSE(QFileInfo::exists(updater() + ".sig"));
     std::vector<std::string> paths;
     for (const auto& entry : server->Log())
+    {
         paths.push_back(entry.path);
+        EXPECT_EQ(entry.headers.find("storage-secret"), std::string::npos) << entry.path;
+    }
     EXPECT_EQ(paths, (std::vector<std::string>{"/upgrade/TbmUpdater", "/upgrade/TbmUpdater.sig"}));
 }
 

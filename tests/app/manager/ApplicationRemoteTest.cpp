@@ -31,6 +31,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -524,6 +526,62 @@ TEST_F(ApplicationRemoteTest, PanicModeDateIsRenewedOnlyAfterAnExchangeTheServer
     EXPECT_EQ(Worker().GetPing(), S_OK);
     ASSERT_EQ(Bag().GetStringProperty(OSS_PANIC_MODE_DUE_DATE, due), S_OK);
     EXPECT_NE(due, L"2000.01.01");
+}
+
+TEST_F(ApplicationRemoteTest, AnActionThatKeepsFailingStillRenewsThePanicModeDate)
+{
+    Start(true);
+    ASSERT_EQ(Bag().SetStringProperty(IS_PASS_SET, L"USER_PASS"), S_OK);
+    ASSERT_EQ(Bag().SetIntProperty(OSS_PANIC_MODE_DAYS, 10), S_OK);
+    ASSERT_EQ(Bag().SetStringProperty(OSS_PANIC_MODE_DUE_DATE, L"2000.01.01"), S_OK);
+    // An id no handler knows: never acknowledged, so it comes with every ping.
+    Action unknown;
+    unknown.id = 15;
+    unknown.uniqueId = "u15";
+    server->Enqueue(unknown);
+    EXPECT_TRUE(FAILED(Worker().GetPing()));
+    EXPECT_EQ(server->Pending().size(), 1u);
+    std::wstring due;
+    ASSERT_EQ(Bag().GetStringProperty(OSS_PANIC_MODE_DUE_DATE, due), S_OK);
+    EXPECT_NE(due, L"2000.01.01");
+    // The next start finds a date ahead and keeps the drive (a wipe would
+    // tell the user in a box).
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    EXPECT_EQ(app->TestPanicMode(), S_OK);
+    EXPECT_TRUE(CMessageBoxDlg::TakeAnsweredRequests().isEmpty());
+    EXPECT_EQ(Bag().GetStringProperty(IS_PASS_SET, due), S_OK);
+    EXPECT_EQ(due, L"USER_PASS");
+}
+
+TEST_F(ApplicationRemoteTest, StartUpConnectionTestAlwaysHasATimeLimit)
+{
+    Start(true);
+    const struct
+    {
+        int stored;
+        int used;
+    } rows[] = {{0, 60}, {7, 7}};
+    for (const auto& row : rows)
+    {
+        ASSERT_EQ(Bag().SetIntProperty(FIRST_CONNECTION_TIMEOUT, row.stored), S_OK);
+        std::atomic<int> seen{-1};
+        OnlineSecurityServices* worker = &Worker();
+        server->SetHook(
+            [&seen, worker](const tbmtest::ManagementServer::Call& call)
+            {
+                if (call.operation == "Test")
+                    seen = worker->GetTimeout();
+            });
+        EXPECT_EQ(app->TestServerConnection(), S_OK);
+        server->SetHook(nullptr);
+        EXPECT_EQ(seen.load(), row.used) << row.stored;
+    }
+    // A worker never takes a time-out that would remove the limit.
+    for (const int seconds : {0, -5})
+    {
+        Worker().SetTimeout(seconds);
+        EXPECT_EQ(Worker().GetTimeout(), OnlineSecurityServices::kDefaultTimeoutSeconds) << seconds;
+    }
 }
 
 TEST_F(ApplicationRemoteTest, ConfigurationPageStopsSwitchesAndRestartsTheWorker)

@@ -284,6 +284,10 @@ void renderRemoteManagementBoxes(const QString& suffix)
          CustomMessageBox::Information},
         {"DeviceEnabled", "Attention!", "Your device was enabled from the server. You may use it again.",
          CustomMessageBox::Information},
+        {"FilePushUnreadable", "Attention!",
+         "The file received from TRMC Server could not be unpacked. It may be damaged or not be a ZIP "
+         "archive.",
+         CustomMessageBox::Warning},
     };
     for (const auto& box : boxes)
     {

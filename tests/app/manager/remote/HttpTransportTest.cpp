@@ -310,6 +310,7 @@ TEST_F(HttpTransportTest, DownloadsIntoTheFileWithProgress)
     QTemporaryDir dir;
     const std::wstring path = dir.filePath(QStringLiteral("TbmUpdater.exe")).toStdWString();
     HtmlClient client(L"", 20);
+    client.SendStorageToken(true);
     RecordingProgress progress;
     int timeout = 20;
     EXPECT_EQ(client.DownloadFile(Wide(server->Url("/liveupdate/TbmUpdater.exe")), &timeout, path, &progress),
@@ -319,6 +320,12 @@ TEST_F(HttpTransportTest, DownloadsIntoTheFileWithProgress)
     EXPECT_EQ(progress.lastPercent, 100);
     EXPECT_EQ(progress.subText, L"Receiving file from TRMC Server");
     EXPECT_NE(server->Journal().at(0).headers.find("X-Auth-Token: tok-1\r\n"), std::string::npos);
+
+    // A download the container has not asked for goes without the token.
+    HtmlClient other(L"", 20);
+    EXPECT_EQ(other.DownloadFile(Wide(server->Url("/liveupdate/TbmUpdater.exe")), &timeout, path, nullptr),
+              S_OK);
+    EXPECT_EQ(server->Journal().at(1).headers.find("X-Auth-Token"), std::string::npos);
 }
 
 struct DownloadFault

@@ -15,9 +15,11 @@
 #include "StoreResults.h"
 
 #include "platform/Clock.h"
+#include "ui/AppUtilMessageBox.h"
 #include "ui/CMessageBoxDlg.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -136,7 +138,8 @@ TEST_P(OssPingTest, HandlersRunOnTheGuiThreadAndSucceedingOnesAreAcknowledged)
     EXPECT_EQ(sink.Operations(), c.operations);
     for (const RecordingSink::Call& call : sink.Calls())
         EXPECT_EQ(call.thread, QApplication::instance()->thread()) << call.operation;
-    EXPECT_EQ(sink.afterPingArgument, SUCCEEDED(c.result));
+    // The server answered each of these, whatever the actions' results.
+    EXPECT_TRUE(sink.afterPingArgument);
     EXPECT_EQ(server->Acknowledged(), c.acknowledged);
     // Every request after the registration went with the drive's certificate.
     for (const auto& call : server->Journal())
@@ -239,6 +242,148 @@ TEST_F(OssFixture, StopWithAnActionQueuedForTheGuiNeitherRunsNorLosesIt)
     EXPECT_TRUE(ServeUntil([&] { return server->Acknowledged() == Strings{"u4:0"}; }));
     EXPECT_EQ(oss->Stop(), S_OK);
 }
+
+// With run-only-if-connected, what ends the program and what does not.
+struct ContactCase
+{
+    const char* name;
+    std::function<void(tbmtest::ManagementServer&, RecordingSink&)> setUp;
+    bool lost;
+};
+
+const ContactCase kContactCases[] = {
+    {"FailingActionIsNoLostContact",
+     [](tbmtest::ManagementServer& server, RecordingSink& sink)
+     {
+         server.Enqueue(ServerAction(4));
+         sink.answer = E_FAIL;
+     },
+     false},
+    {"UnknownActionIsNoLostContact",
+     [](tbmtest::ManagementServer& server, RecordingSink&) { server.Enqueue(ServerAction(15)); }, false},
+    {"HttpErrorIsLostContact",
+     [](tbmtest::ManagementServer& server, RecordingSink&) {
+         server.FailNext("Ping", Fault{FaultKind::Status, 503, -1});
+     },
+     true},
+    {"SoapFaultIsLostContact",
+     [](tbmtest::ManagementServer& server, RecordingSink&) {
+         server.FailNext("Ping", Fault{FaultKind::SoapFault, 500, -1});
+     },
+     true},
+    {"UnreadableReplyIsLostContact",
+     [](tbmtest::ManagementServer& server, RecordingSink&) {
+         server.FailNext("Ping", Fault{FaultKind::NotXml, 200, -1});
+     },
+     true},
+};
+
+class OssContactTest : public OssFixture, public ::testing::WithParamInterface<ContactCase>
+{
+};
+
+TEST_P(OssContactTest, OnlyAFailedExchangeEndsARunOnlyIfConnectedProgram)
+{
+    auto clock = std::make_shared<platform::ManualClock>(60000);
+    auto previous = platform::Clock::install(clock);
+    Configure(true);
+    GetParam().setUp(*server, sink);
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    ASSERT_EQ(oss->StartThread(120, true, 0), S_OK);
+    if (GetParam().lost)
+        EXPECT_TRUE(ServeUntil([&] { return host.ended.load() == 1; }));
+    else
+    {
+        // The loop has judged the pass and waits for the next period.
+        ASSERT_TRUE(ServeUntil([&] { return sink.Saw("OnAfterPing") && clock->waiters() == 1; }));
+        EXPECT_EQ(host.ended.load(), 0);
+        EXPECT_TRUE(oss->IsThreadRunning());
+    }
+    // The server answered or it did not; the actions' results do not say.
+    EXPECT_EQ(sink.afterPingArgument, !GetParam().lost);
+    EXPECT_EQ(oss->Stop(), S_OK);
+    CMessageBoxDlg::TakeAnsweredRequests();
+    platform::Clock::install(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, OssContactTest, ::testing::ValuesIn(kContactCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Requests that the server accepts and never answers, with a time-out far
+// longer than a stop may take.
+struct StallCase
+{
+    const char* name;
+    bool registered;
+    const char* operation;
+};
+
+const StallCase kStallCases[] = {
+    {"Ping", true, "Ping"},
+    {"Registration", false, "Register"},
+};
+
+class OssStopTest : public OssFixture, public ::testing::WithParamInterface<StallCase>
+{
+};
+
+TEST_P(OssStopTest, StopAbortsTheExchangeInFlight)
+{
+    Configure(GetParam().registered);
+    oss->SetTimeout(120);
+    server->FailNext(GetParam().operation, Fault{FaultKind::Stall, 200, -1});
+    ASSERT_EQ(oss->StartThread(120, false, 0), S_OK);
+    ASSERT_TRUE(ServeUntil([&] { return !server->Calls(GetParam().operation).empty(); }));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(oss->Stop(), S_OK);
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_FALSE(oss->IsThreadRunning());
+    server->ReleaseStalls();
+    // Started again, the worker has a client that was never aborted.
+    server->ClearFaults();
+    ASSERT_EQ(oss->StartThread(120, false, 0), S_OK);
+    EXPECT_TRUE(ServeUntil([&] { return sink.Saw("OnAfterPing") && sink.afterPingArgument; }));
+    EXPECT_EQ(oss->Stop(), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, OssStopTest, ::testing::ValuesIn(kStallCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A setting written after its report was collected and before it was sent.
+struct ReportCase
+{
+    const char* name;
+    std::function<HRESULT(OnlineSecurityServices&)> send;
+};
+
+const ReportCase kReportCases[] = {
+    {"AllSettings", [](OnlineSecurityServices& oss) { return oss.SendAllSettingsToServer(); }},
+    {"Updates", [](OnlineSecurityServices& oss) { return oss.SendUpdatesToServer(); }},
+};
+
+class OssReportTest : public OssFixture, public ::testing::WithParamInterface<ReportCase>
+{
+};
+
+TEST_P(OssReportTest, WriteAfterCollectingKeepsItsFlag)
+{
+    Configure(true);
+    ASSERT_EQ(bag.SetStringProperty(USER_EMAIL, L"before@example.com"), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(USER_NUMBER, L"555"), S_OK);
+    sink.all = {{L"USER_EMAIL", L"before@example.com"}, {L"USER_NUMBER", L"555"}};
+    sink.device = {{L"email", L"before@example.com"}, {L"number", L"555"}};
+    sink.afterCollect = [this] { bag.SetStringProperty(USER_EMAIL, L"after@example.com"); };
+    EXPECT_EQ(OnJobThread([this] { return GetParam().send(*oss); }), S_OK);
+    bool changed = false;
+    ASSERT_EQ(bag.GetChangedFlag(USER_EMAIL, changed), S_OK);
+    EXPECT_TRUE(changed);
+    ASSERT_EQ(bag.GetChangedFlag(USER_NUMBER, changed), S_OK);
+    EXPECT_FALSE(changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, OssReportTest, ::testing::ValuesIn(kReportCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OssFixture, OfflineThreadSendsNothingAndNeverEndsTheApplication)
 {

@@ -1,9 +1,15 @@
 // The remote-management worker's figures beside references measured in the
 // same run, by hand: <build>/bin/oss_bench [pings]
-//   - a ping exchange with one acknowledged message action, against curl
-//     sending the same Ping and Acknowledge with the same certificate;
+//   - a ping exchange with one acknowledged message action, against a plain
+//     libcurl loop in this process sending the same Ping and Acknowledge with
+//     the same certificate, a new connection per request as the worker makes;
 //   - writes to the drive's hidden area per ping after the first;
-//   - the certificate's conversion against openssl pkcs12 on the same file.
+//   - the certificate's conversion against OpenSSL's PKCS#12 calls on the
+//     same file, both writing a PEM file with the key under the same cipher.
+// Both sides are set up before any clock starts (the secure connection and
+// its PEM file, OpenSSL's algorithms); the figures are medians of rounds
+// in which the two sides take turns.
+#include "BenchRounds.h"
 #include "CertificateConverter.h"
 #include "HtmlClient.h"
 #include "ManagementServer.h"
@@ -14,10 +20,18 @@
 #include "TestCertificates.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include <curl/curl.h>
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -29,24 +43,87 @@ const char kEnvelopeHead[] = "<?xml version=\"1.0\" ?><soap:Envelope "
                              "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>";
 const char kEnvelopeTail[] = "</soap:Body></soap:Envelope>";
 
-bool Curl(const QString& url, const QString& pem, const QString& password, const QString& ca,
-          const QByteArray& body)
+size_t Keep(char* data, size_t size, size_t count, void* sink)
 {
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {"-s", "-f", "-o", "/dev/null", "--cert", pem, "--pass", password, "--cacert", ca, "-H",
-                "Content-Type: application/soap+xml; charset=utf-8", "--data-binary", "@-", url});
-    curl.write(body);
-    curl.closeWriteChannel();
-    return curl.waitForFinished(60000) && curl.exitCode() == 0;
+    static_cast<std::string*>(sink)->append(data, size * count);
+    return size * count;
 }
 
-bool OpenSslConvert(const QString& p12, const QString& out)
+// One POST on a handle of its own, as a plain libcurl program makes it.
+bool Post(const std::string& url, const std::string& pem, const std::string& password, const std::string& ca,
+          const std::string& body)
 {
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"), {"pkcs12", "-in", p12, "-passin", "pass:4321", "-passout",
-                                              "pass:4321", "-des3", "-out", out});
-    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+    CURL* handle = curl_easy_init();
+    if (!handle)
+        return false;
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/soap+xml; charset=utf-8");
+    std::string reply;
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_SSLCERT, pem.c_str());
+    curl_easy_setopt(handle, CURLOPT_SSLCERTTYPE, "PEM");
+    curl_easy_setopt(handle, CURLOPT_KEYPASSWD, password.c_str());
+    curl_easy_setopt(handle, CURLOPT_CAINFO, ca.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Keep);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply);
+    long status = 0;
+    const bool ok = curl_easy_perform(handle) == CURLE_OK &&
+                    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200 &&
+                    !reply.empty();
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(handle);
+    return ok;
+}
+
+// The file read, parsed and written out as PEM with OpenSSL's own calls.
+bool OpenSslConvert(const std::string& p12Path, const std::string& pemPath, const std::string& password)
+{
+    BIO* in = BIO_new_file(p12Path.c_str(), "rb");
+    PKCS12* p12 = in ? d2i_PKCS12_bio(in, nullptr) : nullptr;
+    BIO_free(in);
+    if (!p12)
+        return false;
+    EVP_PKEY* key = nullptr;
+    X509* certificate = nullptr;
+    STACK_OF(X509)* chain = nullptr;
+    bool ok = PKCS12_parse(p12, password.c_str(), &key, &certificate, &chain) == 1;
+    PKCS12_free(p12);
+    BIO* out = BIO_new(BIO_s_mem());
+    if (ok && out)
+    {
+        ok = PEM_write_bio_PrivateKey(out, key, EVP_des_ede3_cbc(), nullptr, 0, nullptr,
+                                      const_cast<char*>(password.c_str())) == 1 &&
+             PEM_write_bio_X509(out, certificate) == 1;
+        for (int i = 0; ok && i < sk_X509_num(chain); ++i)
+            ok = PEM_write_bio_X509(out, sk_X509_value(chain, i)) == 1;
+    }
+    if (ok)
+    {
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(out, &data);
+        ::unlink(pemPath.c_str());
+        const int fd = ::open(pemPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        ok = fd >= 0 && ::write(fd, data, static_cast<size_t>(size)) == size;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    BIO_free(out);
+    EVP_PKEY_free(key);
+    X509_free(certificate);
+    sk_X509_pop_free(chain, X509_free);
+    return ok;
+}
+
+// The ratio, its goal, and whether the goal was met.
+void Judge(const char* what, double ratio, double goal)
+{
+    std::printf("  ratio     %8.2f (goal %.1f at most)%s\n", ratio, goal,
+                ratio > goal ? "  GOAL MISSED" : "");
+    if (ratio > goal)
+        std::fprintf(stderr, "%s: the goal of %.1f is missed (%.2f)\n", what, goal, ratio);
 }
 } // namespace
 
@@ -83,95 +160,84 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no secure connection\n");
         return 1;
     }
+    // The reference's fixture: the worker's PEM file, the test CA, the URL.
+    const std::string url = "https://" + server.Address() + "/ws/webservice.php";
+    const std::string pem = QString::fromStdWString(oss.GetCertificateFile()).toStdString();
+    const std::string ca = certificates.CaFile();
+    const std::string ping = std::string(kEnvelopeHead) + "<m:Ping></m:Ping>" + kEnvelopeTail;
 
-    // The worker: one ping with one message action, acknowledged.
-    std::uint64_t flushesAfterFirst = 0;
-    QElapsedTimer timer;
-    qint64 ours = 0;
-    for (int i = 0; i < pings; ++i)
+    // Each round: one message action queued, then the exchange that fetches
+    // and acknowledges it; the two sides take turns.
+    int round = 0;
+    auto enqueue = [&](const std::string& id)
     {
         tbmtest::ManagementServer::Action action;
         action.id = 4;
-        action.uniqueId = "bench-" + std::to_string(i);
+        action.uniqueId = id;
         action.message = "message";
         server.Enqueue(action);
-        const std::uint64_t flushes = bag.GetFlushCount();
-        timer.start();
-        if (oss.GetPing() != S_OK)
+    };
+    std::uint64_t flushesAfterFirst = 0;
+    double oursMs = 0, curlMs = 0;
+    tbmtest::MedianPairMs(
+        pings,
+        [&]
         {
-            std::fprintf(stderr, "ping %d failed\n", i);
-            return 1;
-        }
-        ours += timer.nsecsElapsed();
-        if (i > 0)
-            flushesAfterFirst += bag.GetFlushCount() - flushes;
-    }
-    if (server.Acknowledged().size() != static_cast<std::size_t>(pings))
+            enqueue("bench-" + std::to_string(round));
+            const std::uint64_t flushes = bag.GetFlushCount();
+            const bool ok = oss.GetPing() == S_OK;
+            if (round > 0)
+                flushesAfterFirst += bag.GetFlushCount() - flushes;
+            return ok;
+        },
+        [&]
+        {
+            const std::string id = "curl-" + std::to_string(round++);
+            enqueue(id);
+            const std::string acknowledge = std::string(kEnvelopeHead) + "<m:Acknowledge><m:UniqueId>" + id +
+                                            "</m:UniqueId><m:ErrorCode>0</m:ErrorCode></m:Acknowledge>" +
+                                            kEnvelopeTail;
+            return Post(url, pem, "4321", ca, ping) && Post(url, pem, "4321", ca, acknowledge);
+        },
+        oursMs, curlMs);
+    if (server.Acknowledged().size() != static_cast<std::size_t>(2 * pings) || !server.Pending().empty())
     {
         std::fprintf(stderr, "not every action was acknowledged\n");
         return 1;
     }
 
-    // curl: the same two requests with the same certificate.
-    const QString url = QString::fromStdString("https://" + server.Address() + "/ws/webservice.php");
-    const QString pem = QString::fromStdWString(oss.GetCertificateFile());
-    const QByteArray ping = QByteArray(kEnvelopeHead) + "<m:Ping></m:Ping>" + kEnvelopeTail;
-    qint64 reference = 0;
-    for (int i = 0; i < pings; ++i)
-    {
-        const QByteArray acknowledge =
-            QByteArray(kEnvelopeHead) + "<m:Acknowledge><m:UniqueId>curl-" + QByteArray::number(i) +
-            "</m:UniqueId><m:ErrorCode>0</m:ErrorCode></m:Acknowledge>" + kEnvelopeTail;
-        timer.start();
-        if (!Curl(url, pem, QStringLiteral("4321"), QString::fromStdString(certificates.CaFile()), ping) ||
-            !Curl(url, pem, QStringLiteral("4321"), QString::fromStdString(certificates.CaFile()),
-                  acknowledge))
-        {
-            std::fprintf(stderr, "curl failed\n");
-            return 1;
-        }
-        reference += timer.nsecsElapsed();
-    }
-
-    // The conversion, in memory and through files, beside openssl's.
-    const int conversions = 20;
+    // The conversion: the same file in, a PEM file out, on both sides.
+    const int conversions = 41;
     const QString p12Path = folder.filePath(QStringLiteral("bench.p12"));
     QFile file(p12Path);
-    file.open(QIODevice::WriteOnly);
-    file.write(p12.data(), static_cast<qint64>(p12.size()));
+    if (!file.open(QIODevice::WriteOnly) || file.write(p12.data(), static_cast<qint64>(p12.size())) < 0)
+        return 1;
     file.close();
-    qint64 converted = 0;
-    for (int i = 0; i < conversions; ++i)
-    {
-        CertificateConverter converter;
-        converter.Init();
-        std::wstring out;
-        timer.start();
-        if (converter.ConvertP12ToPem(p12Path.toStdWString(), L"4321", out) != 0)
-            return 1;
-        converted += timer.nsecsElapsed();
-        converter.Cleanup();
-    }
-    qint64 openssl = 0;
-    for (int i = 0; i < conversions; ++i)
-    {
-        timer.start();
-        if (!OpenSslConvert(p12Path, folder.filePath(QStringLiteral("openssl.pem"))))
-            return 1;
-        openssl += timer.nsecsElapsed();
-    }
+    // Loads the algorithms of the test CA's files for both sides.
+    CertificateConverter converter;
+    converter.Init();
+    const std::string opensslPem = folder.filePath(QStringLiteral("openssl.pem")).toStdString();
+    double convertedMs = 0, opensslMs = 0;
+    tbmtest::MedianPairMs(
+        conversions,
+        [&]
+        {
+            std::wstring out;
+            return converter.ConvertP12ToPem(p12Path.toStdWString(), L"4321", out) == 0;
+        },
+        [&] { return OpenSslConvert(p12Path.toStdString(), opensslPem, "4321"); }, convertedMs, opensslMs);
+    converter.Cleanup();
 
-    const double oursMs = ours / 1e6 / pings;
-    const double curlMs = reference / 1e6 / pings;
-    std::printf("ping exchange (Ping + Acknowledge), %d rounds\n", pings);
-    std::printf("  worker  %8.2f ms per exchange\n", oursMs);
-    std::printf("  curl    %8.2f ms per exchange\n", curlMs);
-    std::printf("  ratio   %8.2f (goal 1.5 at most)\n", oursMs / curlMs);
-    std::printf("hidden-area writes per ping after the first: %.2f (goal 0)\n",
-                static_cast<double>(flushesAfterFirst) / (pings - 1));
-    std::printf("certificate conversion, %d rounds\n", conversions);
-    std::printf("  converter %8.2f ms\n", converted / 1e6 / conversions);
-    std::printf("  openssl   %8.2f ms\n", openssl / 1e6 / conversions);
-    std::printf("  ratio     %8.2f (goal 1 at most)\n", static_cast<double>(converted) / openssl);
+    std::printf("ping exchange (Ping + Acknowledge), median of %d rounds\n", pings);
+    std::printf("  worker    %8.2f ms per exchange\n", oursMs);
+    std::printf("  libcurl   %8.2f ms per exchange\n", curlMs);
+    Judge("ping exchange", oursMs / curlMs, 1.5);
+    const double writes = static_cast<double>(flushesAfterFirst) / (pings - 1);
+    std::printf("hidden-area writes per ping after the first: %.2f (goal 0)%s\n", writes,
+                writes > 0 ? "  GOAL MISSED" : "");
+    std::printf("certificate conversion, median of %d rounds\n", conversions);
+    std::printf("  converter %8.2f ms\n", convertedMs);
+    std::printf("  OpenSSL   %8.2f ms\n", opensslMs);
+    Judge("certificate conversion", convertedMs / opensslMs, 1.0);
     return 0;
 }

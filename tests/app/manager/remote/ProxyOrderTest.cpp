@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -152,6 +153,22 @@ protected:
         std::string type, body;
         long status = 0;
         return client.Send(type, body, &status, "<Ping/>");
+    }
+
+    // The administrator's tool owns the proxy setting: the device proxy is
+    // tried first, and redirects are followed.
+    void ImposeDeviceProxy()
+    {
+        // The owners table marks PROXY_SOURCE as the administrator tool's.
+        std::vector<std::uint8_t> owners(200, 0xFF);
+        TriStateByte owned(0xFF);
+        owned.SetState(TriStateByte::kTrue);
+        owners[PROXY_SOURCE] = owned.GetByte();
+        ASSERT_EQ(bag.SetProperty(propertiesOwner, static_cast<std::uint32_t>(owners.size()), owners.data()),
+                  S_OK);
+        bool byAdministrator = false;
+        ASSERT_EQ(bag.IsOwnerTLX(PROXY_SOURCE, byAdministrator), S_OK);
+        ASSERT_TRUE(byAdministrator);
     }
 
     std::vector<std::string> Peers() const
@@ -295,18 +312,7 @@ TEST_P(ProxyOrderTest, AttemptsGoTheirWays)
     if (!c.directAllowed)
         server->RefusePeer("127.0.0.1");
     if (c.administratorOwned)
-    {
-        // The owners table marks PROXY_SOURCE as the administrator tool's.
-        std::vector<std::uint8_t> owners(200, 0xFF);
-        TriStateByte owned(0xFF);
-        owned.SetState(TriStateByte::kTrue);
-        owners[PROXY_SOURCE] = owned.GetByte();
-        ASSERT_EQ(bag.SetProperty(propertiesOwner, static_cast<std::uint32_t>(owners.size()), owners.data()),
-                  S_OK);
-        bool byAdministrator = false;
-        ASSERT_EQ(bag.IsOwnerTLX(PROXY_SOURCE, byAdministrator), S_OK);
-        ASSERT_TRUE(byAdministrator);
-    }
+        ImposeDeviceProxy();
     if (c.noProxyVariable)
         ::setenv("no_proxy", "127.0.0.1,localhost", 1);
     // A worker thread: no prompt comes into play.
@@ -330,6 +336,58 @@ TEST_P(ProxyOrderTest, AttemptsGoTheirWays)
 
 INSTANTIATE_TEST_SUITE_P(Orders, ProxyOrderTest, ::testing::ValuesIn(kOrders),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A download redirected to another server: followed without the storage
+// token, never followed with it.
+class RedirectTest : public ProxyOrderTestBase, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(RedirectTest, TheStorageTokenNeverFollowsARedirect)
+{
+    const bool token = GetParam();
+    tbmtest::TlsTestServer other(Certs().ServerCert(), Certs().ServerKey(), Certs().CaFile());
+    other.Script("/to", tbmtest::TlsTestServer::Reply());
+    tbmtest::TlsTestServer::Reply moved;
+    moved.status = 302;
+    moved.headers = "Location: https://127.0.0.1:" + std::to_string(other.Port()) + "/to\r\n";
+    server->Script("/from", moved);
+    // The imposed device proxy is down: the direct attempt, which follows redirects, carries the request.
+    records.device = Record("127.0.0.1:" + std::to_string(tbmtest::FreeLoopbackPort()), ProxySettings::kHttp);
+    ImposeDeviceProxy();
+    HtmlClient::SetDownloadHeader("X-Auth-Token: storage-secret");
+    QTemporaryDir folder;
+    HtmlClient client(L"", 20);
+    client.SendStorageToken(token);
+    HRESULT result = E_UNEXPECTED;
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&]
+        {
+            int timeout = 20;
+            result = client.DownloadFile(L"https://127.0.0.1:" + std::to_wstring(server->Port()) + L"/from",
+                                         &timeout, folder.filePath(QStringLiteral("file")).toStdWString(),
+                                         nullptr);
+        }));
+    worker->start();
+    GuiHandOver::WaitForThread(worker.get());
+    HtmlClient::SetDownloadHeader(std::string());
+    ASSERT_EQ(server->Journal().size(), 1u);
+    EXPECT_EQ(server->Journal()[0].headers.find("storage-secret") != std::string::npos, token);
+    if (token)
+    {
+        EXPECT_TRUE(other.Journal().empty());
+        EXPECT_EQ(result, HtmlClient::kHttpError);
+    }
+    else
+    {
+        ASSERT_EQ(other.Journal().size(), 1u);
+        EXPECT_EQ(other.Journal()[0].headers.find("storage-secret"), std::string::npos);
+        EXPECT_EQ(result, S_OK);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Token, RedirectTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithToken" : "WithoutToken"; });
 
 class ProxyPromptTest : public ProxyOrderTestBase
 {

@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ public:
     SettingList device = {{L"hostname", L"HOST"}};
     SettingList device2;
     SettingList all = {{L"OSS_ENABLED", L"true"}};
+    // Runs once a report slot has collected its lists: a write landing there.
+    std::function<void()> afterCollect;
 
     std::vector<Call> Calls() const
     {
@@ -84,11 +87,15 @@ public:
         s = security;
         d = device;
         d2 = device2;
+        if (afterCollect)
+            afterCollect();
         return Record("OnDeviceRefreshDeviceInfo", a);
     }
     HRESULT OSS_OnRefreshAllDeviceProps(SettingList& list) override
     {
         list = all;
+        if (afterCollect)
+            afterCollect();
         return Record("OnRefreshAllDeviceProps", nullptr);
     }
     HRESULT OSS_OnEraseDevice(PingAction* a) override { return Record("OnEraseDevice", a); }

@@ -303,6 +303,106 @@ TEST(SoapElementTest, HugeAndDeepRepliesAreSafe)
     EXPECT_FALSE(CSoapClient::ParseResponse(deep));
 }
 
+std::string Repeat(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+struct RefusedCase
+{
+    const char* name;
+    std::function<std::string()> body;
+};
+
+// Replies crafted to pass a guard that counts tags by their characters, or to
+// lead the parser past the end of the text.
+const RefusedCase kRefused[] = {
+    {"QuotedSlashBeforeEveryTagEnd", [] { return Repeat("<a b='/>'>", 40000); }},
+    {"QuotedSlashWithClosingTags", [] { return Repeat("<a b=\"/>\">", 1000) + Repeat("</a>", 1000); }},
+    {"EndTagsInsideAComment",
+     [] { return "<!--" + Repeat("</a>", 1000) + "-->" + Repeat("<a>", 1000) + Repeat("</a>", 1000); }},
+    {"EndTagsInsideCdata",
+     [] { return "<r><![CDATA[" + Repeat("</a>", 1000) + "]]>" + Repeat("<a>", 1000) + "</r>"; }},
+    {"EndTagsInsideAnInstruction", [] { return "<?pi " + Repeat("</ ", 1000) + "?>" + Repeat("<a>", 1000); }},
+    {"EndTagsInsideTheDeclaration",
+     [] { return "<?xml version='" + Repeat("</a>", 1000) + "'?>" + Repeat("<a>", 1000); }},
+    {"DeclarationQuoteOpenPastItsEnd", [] { return "<?xml x='>' " + Repeat("<a>", 1000) + " '?><r/>"; }},
+    {"EndTagsInsideADoctype",
+     [] { return "<!DOCTYPE r " + Repeat("</ ", 1000) + ">" + Repeat("<a>", 1000); }},
+    {"DeeperThanTheLimit", [] { return Repeat("<d>", CSoapClient::kMaxDepth + 1); }},
+    {"CutInsideAUtf8Sequence", [] { return std::string("<?xml version=\"1.0\"?><a>\xF0", 25); }},
+    {"CutInsideAUtf8SequenceInAName", [] { return std::string("<a\xE2\x82"); }},
+    {"OverlongUtf8", [] { return std::string("<a>\xC0\xBC</a>"); }},
+    {"Utf8Surrogate", [] { return std::string("<a>\xED\xA0\x80</a>"); }},
+    {"NulInside", [] { return std::string("<a>x\0<b>", 8); }},
+    {"EnvelopeThenGarbage", [] { return std::string("<SOAP-ENV:Envelope><<<&&& garbage"); }},
+    {"LargerThanTheLimit", [] { return "<a>" + std::string(CSoapClient::kMaxReplyBytes, 'x') + "</a>"; }},
+};
+
+class RefusedReplyTest : public ::testing::TestWithParam<RefusedCase>
+{
+};
+
+TEST_P(RefusedReplyTest, NeverReachesTheParser)
+{
+    const std::string body = GetParam().body();
+    EXPECT_NE(CSoapClient::RefusalReason(body), nullptr);
+    EXPECT_FALSE(CSoapClient::ParseResponse(body));
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, RefusedReplyTest, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SoapReplyGuardTest, ReadableRepliesStillParse)
+{
+    const std::string replies[] = {
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding='UTF-8' ?>\n<e:Envelope "
+        "xmlns:e=\"x\"><e:Body/></e:Envelope>",
+        "<e:Envelope a=\"1>2\" b='</e:Envelope>' c=\"/>\"><e:Body><t>caf\xC3\xA9 "
+        "\xF0\x9F\x94\x92</t></e:Body>"
+        "</e:Envelope>",
+        "<e:Envelope><e:Body>" + Repeat("<d>", CSoapClient::kMaxDepth - 2) + Repeat("</d >", 198) +
+            "</e:Body></e:Envelope>",
+        "<e:Envelope><e:Body>" + Repeat("<i v=x/><j/>", 1000) + "</e:Body></e:Envelope>",
+    };
+    for (const std::string& body : replies)
+    {
+        EXPECT_EQ(CSoapClient::RefusalReason(body), nullptr) << body.substr(0, 80);
+        auto response = CSoapClient::ParseResponse(body);
+        ASSERT_TRUE(response) << body.substr(0, 80);
+        EXPECT_TRUE(response->IsEnvelope());
+    }
+}
+
+TEST_F(SoapClientTest, RefusedAndShapelessRepliesAreFailedCallsWithTheirReasonLogged)
+{
+    struct
+    {
+        std::string body;
+        const char* logged;
+        HRESULT result;
+    } const cases[] = {
+        {Repeat("<a b='/>'>", 40000), "nested too deeply", E_FAIL},
+        {std::string("<?xml version=\"1.0\"?><a>\xF0", 25), "not valid UTF-8", E_FAIL},
+        {"<a>" + std::string(CSoapClient::kMaxReplyBytes, 'x') + "</a>", "larger than",
+         HtmlClient::kTransferFailed},
+        {"<SOAP-ENV:Envelope><<<&&& garbage", "markup other than elements", E_FAIL},
+        {"<html><body>maintenance</body></html>", "no SOAP envelope", E_FAIL},
+        {"<e:Envelope xmlns:e=\"x\"><e:Header/></e:Envelope>", "no SOAP envelope", E_FAIL},
+    };
+    for (const auto& c : cases)
+    {
+        Answer(c.body);
+        std::vector<PingAction> actions;
+        EXPECT_FALSE(client->GetPing(actions)) << c.logged;
+        EXPECT_EQ(client->Noop(nullptr), c.result) << c.logged;
+        EXPECT_TRUE(tbmtest::LogCapture::Text().contains(QString::fromLatin1(c.logged))) << c.logged;
+    }
+}
+
 TEST(SoapMappingTest, SettingsKeepTheFirstValueAndSkipEmptyOnes)
 {
     auto response = CSoapClient::ParseResponse(
