@@ -97,7 +97,7 @@ TEST_F(InflateZipTest, AMissingOrBrokenArchiveFails)
     EXPECT_TRUE(folderEntries(target).isEmpty());
 }
 
-TEST_F(InflateZipTest, NamesLeadingOutOfTheFolderAreRefusedBeforeAnythingIsWritten)
+TEST_F(InflateZipTest, NamesLeadingOutOfTheFolderAreLeftOutAndTheOthersUnpacked)
 {
     // Each archive holds a harmless entry first and the hostile one after it.
     const char* const hostileNames[] = {
@@ -110,7 +110,9 @@ TEST_F(InflateZipTest, NamesLeadingOutOfTheFolderAreRefusedBeforeAnythingIsWritt
     {
         SCOPED_TRACE(hostile);
         QDir(source).removeRecursively();
+        QDir(target).removeRecursively();
         QDir().mkpath(source);
+        QDir().mkpath(target);
         addFile("good.txt", "good");
         // Made under a harmless name of the same length, then renamed inside the archive.
         const QByteArray made(int(std::strlen(hostile)), 'm');
@@ -119,11 +121,12 @@ TEST_F(InflateZipTest, NamesLeadingOutOfTheFolderAreRefusedBeforeAnythingIsWritt
         renameZipEntry(zip, made, hostile);
 
         QStringList extracted;
-        EXPECT_FALSE(CTBMApp::InflateZip(zip, target, extracted));
+        EXPECT_TRUE(CTBMApp::InflateZip(zip, target, extracted));
+        EXPECT_EQ(extracted, QStringList({target + "/good.txt"}));
         RecordingProgress progress;
-        EXPECT_EQ(CTBMApp::InflateZip(zip, target, &extracted, &progress), CTBMApp::kExtractionFailed);
-        EXPECT_TRUE(extracted.isEmpty());
-        EXPECT_TRUE(folderEntries(target).isEmpty());
+        EXPECT_EQ(CTBMApp::InflateZip(zip, target, &extracted, &progress), S_OK);
+        EXPECT_EQ(folderEntries(target), QStringList({"good.txt"}));
+        EXPECT_EQ(readAll(target + "/good.txt"), QByteArray("good"));
         EXPECT_FALSE(QFile::exists(work.filePath("evil.txt")));
         EXPECT_FALSE(QFile::exists("/tmp/tbm-zip-escape-probe.txt"));
         QFile::remove("/tmp/tbm-zip-escape-probe.txt");
@@ -133,8 +136,9 @@ TEST_F(InflateZipTest, NamesLeadingOutOfTheFolderAreRefusedBeforeAnythingIsWritt
     addFile("outside.txt", "evil");
     const QString zip = makeZip(source + "/inner", "dotdot.zip", {"../outside.txt"});
     QStringList extracted;
-    EXPECT_FALSE(CTBMApp::InflateZip(zip, target, extracted));
+    CTBMApp::InflateZip(zip, target, extracted);
     EXPECT_FALSE(QFile::exists(work.filePath("outside.txt")));
+    EXPECT_EQ(folderEntries(target), QStringList({"good.txt"}));
 }
 
 TEST_F(InflateZipTest, PushedArchiveNeedsNoMoreThanTheFreeSpace)
