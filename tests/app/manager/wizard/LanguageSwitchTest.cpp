@@ -121,12 +121,14 @@ protected:
     }
 };
 
-// The wizard's steps and the configuration's three tab titles are whole, with
-// no ellipsis and no scroll buttons, in every language and on both screens.
-TEST_F(TextsFitTest, StepsAndTabTitlesAreWholeInEveryLanguageAndSize)
+// The wizard's steps, account ID and Apply, and the configuration's three tab
+// titles are whole, with no ellipsis and no scroll buttons, in every language
+// and on both screens.
+TEST_F(TextsFitTest, StepsTabTitlesAndButtonsFitInEveryLanguageAndSize)
 {
     makeAppWithDrive();
     useBuiltTranslations();
+    fake->ossStatus = 2; // no registration check on the way to the Password page
     // A drive whose user switched remote management off: all three tabs.
     ASSERT_EQ(bag().SetStringProperty(OSS_ENABLED, L"false"), S_OK);
     ASSERT_EQ(bag().SetStringProperty(OSS_SOURCE, L"USER"), S_OK);
@@ -159,6 +161,17 @@ TEST_F(TextsFitTest, StepsAndTabTitlesAreWholeInEveryLanguageAndSize)
             ASSERT_TRUE(account->isVisible());
             EXPECT_GE(account->width(),
                       account->fontMetrics().horizontalAdvance(QStringLiteral("ACME-CLOUD-01")));
+
+            // The Password page's Apply holds its text with room to spare.
+            wizard.OnWndMsg(WM_PAGE_APPLIED, kPageComplete, 0, nullptr);
+            wizard.OnBnClickedBtnNext();
+            wizard.OnWndMsg(WM_PAGE_APPLIED, kPageComplete, 0, nullptr);
+            wizard.OnBnClickedBtnNext();
+            ASSERT_EQ(wizard.CurrentPage(), wizard.PasswordPageIndex());
+            QApplication::processEvents();
+            auto* apply = wizard.Page(wizard.PasswordPageIndex())
+                              ->findChild<QPushButton*>(QStringLiteral("m_btnApply"));
+            EXPECT_GE(apply->width(), apply->sizeHint().width()) << apply->text().toStdString();
 
             ConfigurationDlg configuration(true, true, nullptr);
             configuration.show();
