@@ -417,6 +417,18 @@ void renderConfiguration(const QString& suffix)
     WizardServices::Install(previous);
 }
 
+// A question with the toolkit's standard buttons, named in the language.
+void renderStandardButtons(const QString& suffix)
+{
+    CustomMessageBox question(
+        QStringLiteral("Attention!"),
+        QStringLiteral("Your device is not yet configured. Are you sure you want to cancel the "
+                       "Setup Wizard?"),
+        QString(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Retry | QMessageBox::Cancel,
+        CustomMessageBox::Question, nullptr, CustomMessageBox::NoLabels);
+    shoot(question, QStringLiteral("QuestionStandardButtons") + suffix);
+}
+
 // The scan log with paths far wider than the window: the states stay in it.
 void renderScanLogLongPaths(const QString& suffix)
 {
@@ -458,6 +470,7 @@ void renderAll(const QString& suffix)
 
     renderWizard(suffix);
     renderScanLogLongPaths(suffix);
+    renderStandardButtons(suffix);
 
     renderConfiguration(suffix);
     ConfigurationDlg forced(false, false, nullptr);
