@@ -176,6 +176,11 @@ TEST_F(TextsFitTest, StepsTabTitlesAndButtonsFitInEveryLanguageAndSize)
             ConfigurationDlg configuration(true, true, nullptr);
             configuration.show();
             QApplication::processEvents();
+            // The Keyboard button is written like the labels beside it.
+            QWidget* password = configuration.Page(0);
+            EXPECT_EQ(
+                password->findChild<QPushButton*>(QStringLiteral("m_keyboardButton"))->font().pixelSize(),
+                password->findChild<QLabel*>(QStringLiteral("m_lblNewPassword"))->font().pixelSize());
             auto* tabs = configuration.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
             ASSERT_EQ(tabs->count(), 3);
             EXPECT_LE(tabs->tabBar()->sizeHint().width(), tabs->width())
