@@ -835,7 +835,7 @@ Bei Kennwörtern wird die Groß-/Kleinschreibung beachtet. Bitte stellen Sie sic
     </message>
     <message>
         <source>&amp;Password Settings</source>
-        <translation>&amp;Kennworteinstellungen</translation>
+        <translation>&amp;Kennwort</translation>
     </message>
     <message>
         <source>TRMC Cloud is not initialized yet.</source>

@@ -767,7 +767,7 @@ Tovarel Bastyn HDD Manager se cerrará ahora.</translation>
     </message>
     <message>
         <source>Contact Info</source>
-        <translation>Información de contacto</translation>
+        <translation>Contacto</translation>
     </message>
     <message>
         <source>Password</source>
@@ -835,7 +835,7 @@ Las contraseñas distinguen entre mayúsculas y minúsculas; asegúrese de que B
     </message>
     <message>
         <source>&amp;Password Settings</source>
-        <translation>Configuración de &amp;contraseña</translation>
+        <translation>&amp;Contraseña</translation>
     </message>
     <message>
         <source>TRMC Cloud is not initialized yet.</source>

@@ -835,7 +835,7 @@ Les mots de passe respectent la casse ; vérifiez que la touche Verr. Maj est d�
     </message>
     <message>
         <source>&amp;Password Settings</source>
-        <translation>Paramètres du mot de &amp;passe</translation>
+        <translation>Mot de &amp;passe</translation>
     </message>
     <message>
         <source>TRMC Cloud is not initialized yet.</source>

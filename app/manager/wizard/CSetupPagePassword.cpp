@@ -65,7 +65,8 @@ CSetupPagePassword::CSetupPagePassword(QWidget* parent) : WizardPage(parent), m_
     m_ui->iconLabel->setFixedSize(WideScreen::Scaled(QSize(100, 100)));
     m_ui->iconLabel->setStyleSheet(QStringLiteral("border-image: url(:/images/TBM.png);"));
     ClassicStyle::Apply(m_ui->m_btnApply);
-    m_ui->m_btnApply->setFixedSize(WideScreen::Scaled(QSize(75, 25)));
+    // At least 75 x 25: longer translations ("Übernehmen") widen it.
+    m_ui->m_btnApply->setMinimumSize(WideScreen::Scaled(QSize(75, 25)));
     if (WideScreen::IsWide())
         m_ui->bottomSpacer->changeSize(20, 40);
     ApplyLook(QStringLiteral("SetupPagePassword"));

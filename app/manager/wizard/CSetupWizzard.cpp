@@ -59,6 +59,8 @@ CSetupWizzard::CSetupWizzard(QWidget* parent) : QDialog(parent), m_ui(new Ui::Se
         m_ui->topSpacer->changeSize(80, 185, QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_ui->comboSpacer->changeSize(60, 60, QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_ui->rightSpacer->changeSize(25, 20, QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // The task list's texts double with everything else; so does its room.
+        m_ui->mainListWidget->setMinimumWidth(WideScreen::Scaled(m_ui->mainListWidget->minimumWidth()));
         setFixedSize(1264, 1000);
     }
     m_titleBar = new TTitleBar(this, Mt("Tovarel Bastyn HDD Manager - Setup Wizard"), true);

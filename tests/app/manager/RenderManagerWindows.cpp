@@ -8,9 +8,12 @@
 #include "AvUiManager.h"
 #include "CMainFrame.h"
 #include "CAntivirusScanInfoDlg.h"
+#include "CSetupPagePassword.h"
 #include "CSetupWizzard.h"
 #include "CUserInfoDlg.h"
 #include "CustomMessageBox.h"
+#include "ui/AppUtilMessageBox.h"
+#include "ui/CMessageBoxDlg.h"
 #include "ConfigurationDlg.h"
 #include "ConfigurationPageUserInfo.h"
 #include "KeyboardDlg.h"
@@ -23,22 +26,23 @@
 #include "SplashScreen.h"
 #include "NewProgressDlg.h"
 #include "SysTray.h"
+#include "UiResources.h"
 #include "WideScreen.h"
+#include "WizardServices.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QLibraryInfo>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <algorithm>
 #include <memory>
@@ -69,7 +73,22 @@ void shoot(QWidget& window, const QString& name)
     window.hide();
 }
 
-// The setup wizard on each of its pages, moved on as a completed page would.
+void renderWizardKeyboard(CSetupWizzard& wizard, const QString& suffix)
+{
+    auto* page = qobject_cast<CSetupPagePassword*>(wizard.Page(wizard.PasswordPageIndex()));
+    if (!page)
+        return;
+    wizard.show();
+    QPushButton* button = page->findChild<QPushButton*>(QStringLiteral("m_keyboardButton"));
+    button->click();
+    QApplication::processEvents();
+    shoot(wizard, QStringLiteral("SetupWizzardPasswordKeyboard") + suffix);
+    if (page->GetKeyboard())
+        button->click();
+}
+
+// The setup wizard on each of its pages, moved on as a completed page would;
+// on the Password page also with the on-screen keyboard open and Next disabled.
 void renderWizard(const QString& suffix)
 {
     CSetupWizzard wizard(nullptr);
@@ -77,6 +96,8 @@ void renderWizard(const QString& suffix)
     for (int page = 0; page < wizard.PageCount() && page < 5; ++page)
     {
         shoot(wizard, QStringLiteral("SetupWizzard") + QString::fromLatin1(names[page]) + suffix);
+        if (page == wizard.PasswordPageIndex())
+            renderWizardKeyboard(wizard, suffix);
         wizard.OnWndMsg(WM_PAGE_APPLIED, kPageComplete, 0, nullptr);
         wizard.OnBnClickedBtnNext();
     }
@@ -443,12 +464,6 @@ void renderAntivirusLanguages(const QString& suffix)
     for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
     {
         languages.SetLanguage(slot);
-        // The toolkit's own texts (the choosers' labels and buttons) in the same language.
-        QTranslator toolkit;
-        if (slot != LanguageManager::kEnglish &&
-            toolkit.load(QStringLiteral("qtbase_") + QLatin1String(codes[slot]),
-                         QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(&toolkit);
         const QString tag = suffix + QLatin1Char('_') + QLatin1String(codes[slot]);
 
         QWidget tab;
@@ -502,9 +517,73 @@ void renderAntivirusLanguages(const QString& suffix)
                 box->reject();
         tray.Hide();
         QApplication::processEvents();
-        QCoreApplication::removeTranslator(&toolkit);
     }
     AvUiHost::Set(nullptr);
+}
+
+// What the configuration dialog asks of the drive, as on a drive whose user
+// switched remote management off: all three tabs.
+class ThreeTabServices : public WizardServices
+{
+public:
+    bool IsOssSwitchedOffByUser() override { return true; }
+};
+
+// The configuration dialog on each of its three tabs.
+void renderConfiguration(const QString& suffix)
+{
+    const std::shared_ptr<WizardServices> previous =
+        WizardServices::Install(std::make_shared<ThreeTabServices>());
+    {
+        ConfigurationDlg configuration(true, true, nullptr);
+        const char* const names[] = {"", "Cloud", "Contact"};
+        for (int tab = 0; tab < configuration.findChild<QTabWidget*>()->count() && tab < 3; ++tab)
+        {
+            configuration.findChild<QTabWidget*>()->setCurrentIndex(tab);
+            shoot(configuration,
+                  QStringLiteral("ConfigurationDlg") + QString::fromLatin1(names[tab]) + suffix);
+        }
+        // The cloud tab with Enable chosen shows the account row; hiding it
+        // then asks whether to apply, answered No.
+        configuration.findChild<QTabWidget*>()->setCurrentIndex(1);
+        if (auto* enable = configuration.findChild<QRadioButton*>(QStringLiteral("m_btnEnableOSS")))
+        {
+            // After the tab's show, which selects the radio of the current state.
+            configuration.show();
+            QApplication::processEvents();
+            enable->click();
+            CMessageBoxDlg::SetNextAnswer(AppUtil::MbNo);
+            shoot(configuration, QStringLiteral("ConfigurationDlgCloudEnable") + suffix);
+        }
+    }
+    WizardServices::Install(previous);
+}
+
+// A question with the toolkit's standard buttons, named in the language.
+void renderStandardButtons(const QString& suffix)
+{
+    CustomMessageBox question(
+        QStringLiteral("Attention!"),
+        QStringLiteral("Your device is not yet configured. Are you sure you want to cancel the "
+                       "Setup Wizard?"),
+        QString(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Retry | QMessageBox::Cancel,
+        CustomMessageBox::Question, nullptr, CustomMessageBox::NoLabels);
+    shoot(question, QStringLiteral("QuestionStandardButtons") + suffix);
+}
+
+// The scan log with paths far wider than the window: the states stay in it.
+void renderScanLogLongPaths(const QString& suffix)
+{
+    QWidget tab;
+    CAntivirusScanInfoDlg log(&tab);
+    log.SetPath(QStringLiteral("E:\\"), QStringLiteral("E:\\"));
+    const QString deep = QStringLiteral("E:\\") + QStringLiteral("Projects\\Quarterly reports\\").repeated(5);
+    log.AddRow(deep + QStringLiteral("archive.zip=>eicar.com"), QStringLiteral("[EICAR-Test-File]"),
+               QStringLiteral("infected"), QStringLiteral("deleted"));
+    log.AddRow(deep + QStringLiteral("protected.zip"), QString(), QStringLiteral("password protected"),
+               QString());
+    log.AddRow(deep + QStringLiteral("summary.docx"), QString(), QStringLiteral("clean"), QString());
+    shoot(log, QStringLiteral("AntivirusScanInfoDlgLongPaths") + suffix);
 }
 
 void renderAll(const QString& suffix)
@@ -533,11 +612,10 @@ void renderAll(const QString& suffix)
     shoot(options, QStringLiteral("ProxyOptionsDialogFailed") + suffix);
 
     renderWizard(suffix);
+    renderScanLogLongPaths(suffix);
+    renderStandardButtons(suffix);
 
-    ConfigurationDlg configuration(true, true, nullptr);
-    shoot(configuration, QStringLiteral("ConfigurationDlg") + suffix);
-    configuration.findChild<QTabWidget*>()->setCurrentIndex(1);
-    shoot(configuration, QStringLiteral("ConfigurationDlgCloud") + suffix);
+    renderConfiguration(suffix);
     ConfigurationDlg forced(false, false, nullptr);
     shoot(forced, QStringLiteral("ConfigurationDlgForced") + suffix);
     // The contact tab appears only while the drive says remote management
@@ -584,11 +662,37 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("manager-screenshots");
     QDir().mkpath(g_folder);
+    // The look every window of the program shares, as the entry point sets it.
+    UiResources::Init();
+    app.setStyleSheet(UiResources::StyleSheet(QStringLiteral("Application")));
 
-    renderAll(QString());
+    // Every window in each language, English without a suffix; the
+    // translations lie beside the program, as the launcher unpacks them.
+    LanguageManager languages;
+    const char* const codes[] = {"en", "de", "fr", "es"};
+    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
+        languages.SetLanguageFile(slot, (QCoreApplication::applicationDirPath() + QStringLiteral("/TBMH_") +
+                                         QLatin1String(codes[slot]))
+                                            .toStdWString());
+    const auto suffixOf = [&](int slot) {
+        return slot == LanguageManager::kEnglish ? QString()
+                                                 : QStringLiteral("_") + QLatin1String(codes[slot]);
+    };
+
+    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
+    {
+        if (!languages.SetLanguage(slot))
+            std::fprintf(stderr, "no translation %s beside the program\n", codes[slot]);
+        renderAll(suffixOf(slot));
+    }
+    languages.SetLanguage(LanguageManager::kEnglish);
     renderPlainBoxes();
     g_failures += renderLoginDialogs(g_folder);
     WideScreen::SetScreenWidthOverride(3840);
-    renderAll(QStringLiteral("_uhd"));
+    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
+    {
+        languages.SetLanguage(slot);
+        renderAll(suffixOf(slot) + QStringLiteral("_uhd"));
+    }
     return g_failures == 0 ? 0 : 1;
 }

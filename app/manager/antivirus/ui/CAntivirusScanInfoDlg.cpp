@@ -79,6 +79,7 @@ CAntivirusScanInfoDlg::CAntivirusScanInfoDlg(QWidget* parentTab)
     // Long paths give way in their middle, where the folders are, so the
     // states at the right stay in the window.
     table->setTextElideMode(Qt::ElideMiddle);
+    table->setWordWrap(false);
     // The table keeps its order itself: the view's own sorting would sort
     // every row again for each one added.
     const bool sorting = table->isSortingEnabled();
