@@ -4,6 +4,7 @@
 #include "ScanEngine.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace OnDemandScanning
 {
@@ -112,6 +113,16 @@ void ODScanning::Stop()
         emit Stopped(m_keepGoing);
     }
     m_control.unlock();
+}
+
+void ODScanning::WaitUntilEnded()
+{
+    QPointer<ODScanning> self(this);
+    while (self && m_thread && !m_thread->isFinished())
+    {
+        m_thread->wait(10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 void ODScanning::OnPaused()
