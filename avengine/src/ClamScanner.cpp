@@ -45,6 +45,8 @@ std::atomic<ThreatScannerEventCallback> g_eventCallback{nullptr};
 std::atomic<void*> g_eventContext{nullptr};
 
 constexpr long kTmpfsMagic = 0x01021994;
+// Files up to this size are scanned from a copy in memory.
+constexpr off_t kMemoryScanLimit = 4 * 1024 * 1024;
 // Rewrites of one archive in one scan, one infected member each.
 constexpr int kMaxMemberRemovals = 64;
 
@@ -137,6 +139,8 @@ struct ThreatScannerInstance
     std::vector<int> layerFds;
     std::vector<std::string> hitLayers;
     bool hit = false;
+    // The contents of a small file, read whole; kept for the next file.
+    std::vector<char> contents;
 };
 
 namespace
@@ -164,9 +168,10 @@ void OnVirusFound(int fd, const char*, void* context)
         return;
     instance->hit = true;
     size_t level = instance->layers.size() - 1;
+    // Layers read from memory all have -1, the file's own one included.
     for (size_t i = instance->layers.size(); i-- > 0;)
     {
-        if (fd >= 0 && instance->layerFds[i] == fd)
+        if (instance->layerFds[i] == fd)
         {
             level = i;
             break;
@@ -370,6 +375,39 @@ MemberRemoval RemoveArchiveMember(const std::string& file, const struct stat& sc
     return MemberRemoval::Removed;
 }
 
+// A small file is read whole into the instance's buffer and scanned from
+// memory: a map of a descriptor costs an anonymous mapping per file, its page
+// faults and its unmapping, which in a process of many threads is a TLB flush
+// on every processor that ran one of them. Larger files are mapped as needed.
+cl_error_t ScanDescriptor(ThreatScannerInstance* instance, int fd, const struct stat& st,
+                          const std::string& file, const char** virusName, unsigned long* scanned,
+                          cl_scan_options& options)
+{
+    const cl_engine* engine = instance->engine->engine;
+    if (st.st_size <= 0 || st.st_size > kMemoryScanLimit)
+        return cl_scandesc_callback(fd, file.c_str(), virusName, scanned, engine, &options, instance);
+    const size_t size = static_cast<size_t>(st.st_size);
+    if (instance->contents.size() < size)
+        instance->contents.resize(size);
+    size_t got = 0;
+    while (got < size)
+    {
+        const ssize_t n = ::pread(fd, instance->contents.data() + got, size - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    cl_fmap_t* map = got > 0 ? cl_fmap_open_memory(instance->contents.data(), got) : nullptr;
+    if (!map)
+        return cl_scandesc_callback(fd, file.c_str(), virusName, scanned, engine, &options, instance);
+    const cl_error_t result =
+        cl_scanmap_callback(map, file.c_str(), virusName, scanned, engine, &options, instance);
+    cl_fmap_close(map);
+    return result;
+}
+
 } // namespace
 
 THREATSCANNER_API ThreatScannerResult ThreatScanner_InitializeEx(const wchar_t* databaseFolder,
@@ -527,8 +565,7 @@ THREATSCANNER_API ThreatScannerResult ThreatScanner_ScanObject(ThreatScannerHand
         handle->hit = false;
         const char* virusName = nullptr;
         unsigned long scanned = 0;
-        const cl_error_t scanResult = cl_scandesc_callback(fd, file.c_str(), &virusName, &scanned,
-                                                           handle->engine->engine, &options, handle);
+        const cl_error_t scanResult = ScanDescriptor(handle, fd, st, file, &virusName, &scanned, options);
         ::close(fd);
 
         if (handle->stop.load())

@@ -188,8 +188,13 @@ std::string UpdateTestServer::BaseUrl() const
 
 void UpdateTestServer::SetFiles(const UpdateFileSet& files)
 {
+    // The list's hashes are made here, before a client asks for the list.
+    std::map<std::string, std::string> hashes;
+    for (const auto& [name, content] : files)
+        hashes[name] = Md5Hex(content);
     std::lock_guard<std::mutex> guard(mutex_);
     files_ = files;
+    hashes_ = std::move(hashes);
 }
 
 void UpdateTestServer::SetPushedFile(const std::string& path, const std::string& content)
@@ -345,7 +350,7 @@ std::string UpdateTestServer::ListText()
     std::vector<std::string> lines;
     for (const auto& [name, content] : files_)
     {
-        std::string hash = Md5Hex(content);
+        std::string hash = hashes_[name];
         for (auto it = faults_.begin(); it != faults_.end(); ++it)
         {
             if (it->fault != Fault::WrongHash || name.find(it->pathPart) == std::string::npos)

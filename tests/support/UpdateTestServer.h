@@ -151,6 +151,7 @@ private:
     std::condition_variable released_;
     bool stallsReleased_ = false;
     UpdateFileSet files_;
+    std::map<std::string, std::string> hashes_; // of files_, by name
     struct FixedRoute
     {
         std::string method, prefix, body;

@@ -251,7 +251,11 @@ void AvManager::Stop()
     m_updater.Cancel();
     StopRealTime();
     if (m_odScanning)
+    {
         m_odScanning->Stop();
+        // Its engine instance must be gone before the library is shut down.
+        m_odScanning->WaitUntilEnded();
+    }
     if (m_thread)
     {
         m_thread->wait();

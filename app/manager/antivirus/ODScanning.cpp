@@ -5,6 +5,7 @@
 #include "ScanEngine.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace OnDemandScanning
 {
@@ -113,6 +114,16 @@ void ODScanning::Stop()
         emit Stopped(m_keepGoing);
     }
     m_control.unlock();
+}
+
+void ODScanning::WaitUntilEnded()
+{
+    QPointer<ODScanning> self(this);
+    while (self && m_thread && !m_thread->isFinished())
+    {
+        m_thread->wait(10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 void ODScanning::OnPaused()

@@ -50,6 +50,9 @@ public slots:
     // pausing, or without a running scan.
     bool Pause();
     bool Resume();
+    // Serves GUI events until the scan thread has ended; a Stop re-entered
+    // while Pause waits only asks it to. The job may be deleted meanwhile.
+    void WaitUntilEnded();
     void OnStopped();
     void OnPaused();
 

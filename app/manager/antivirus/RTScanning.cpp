@@ -14,7 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <algorithm>
+#include <iterator>
 
 namespace RealTimeScanning
 {
@@ -156,6 +156,7 @@ int RTScanning::ConsumerLoop()
         m_consumerFailed = true;
         std::lock_guard<std::mutex> lock(m_lock);
         m_queue.clear();
+        m_waiting.clear();
         return static_cast<int>(0x80004005u);
     }
     m_engine = &engine;
@@ -183,6 +184,8 @@ int RTScanning::ConsumerLoop()
             ErrorLogging::Log(Log(), L"RTScanThread loop: input exits, accessing first element...");
             ErrorLogging::Log(Log(), L"RTScanThread loop: accessed...");
             item = m_queue.front();
+            // From here a change of this file is a new one, queued behind.
+            m_waiting.erase(item.path);
         }
         ErrorLogging::Log(Log(), L"RTScanThread loop: passing item to scanner (ProcessItem)...");
         bool keepGoing = true;
@@ -208,9 +211,11 @@ int RTScanning::ConsumerLoop()
         std::lock_guard<std::mutex> lock(m_lock);
         if (!m_queue.empty())
             m_queue.pop_front();
-        if (requeue)
+        // A change during the scan is queued already, with its age restarted.
+        if (requeue && m_waiting.find(item.path) == m_waiting.end())
         {
             m_queue.push_back(item);
+            m_waiting.emplace(item.path, std::prev(m_queue.end()));
             retryPending = true;
             if (m_queue.size() == 1)
                 m_item = false; // the next wait is the short one
@@ -293,12 +298,12 @@ bool RTScanning::UniquePush(QueueItem item)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        auto queued = std::find_if(m_queue.begin(), m_queue.end(),
-                                   [&item](const QueueItem& waiting) { return waiting.path == item.path; });
-        if (queued == m_queue.end())
+        auto queued = m_waiting.find(item.path);
+        if (queued == m_waiting.end())
         {
             item.sequence = ++g_sequence;
             m_queue.push_back(item);
+            m_waiting.emplace(item.path, std::prev(m_queue.end()));
             m_item = true;
             m_changed.notify_all();
             return true;
@@ -306,8 +311,8 @@ bool RTScanning::UniquePush(QueueItem item)
         // A fresh change: its age starts again.
         if (item.tries == 0)
         {
-            queued->created = item.created;
-            queued->tries = 0;
+            queued->second->created = item.created;
+            queued->second->tries = 0;
         }
     }
     ErrorLogging::Log(Log(), L"RTScanning::UniquePush item=%s", item.path);

@@ -14,9 +14,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 class ScanEngine;
 class WorkerThread;
@@ -51,6 +52,8 @@ public:
     static bool IsTemporaryName(const QString& path);
     bool ShouldIgnore(const QString& path) const;
     // Queues the item unless its path waits already (then its age restarts).
+    // The file being scanned does not wait: a change during its scan queues
+    // it again.
     bool UniquePush(QueueItem item);
     std::size_t QueueSize() const;
 
@@ -87,7 +90,10 @@ private:
 
     mutable std::mutex m_lock; // the queue and the events below
     std::condition_variable m_changed;
-    std::deque<QueueItem> m_queue;
+    // Oldest first; the front item stays while it is scanned, then leaves.
+    std::list<QueueItem> m_queue;
+    // The waiting items by path: every queued item but the one being scanned.
+    std::unordered_map<std::wstring, std::list<QueueItem>::iterator> m_waiting;
     bool m_item = false;
     bool m_stop = false;
     bool m_runningSeen = false; // the consumer started (or ended at once)

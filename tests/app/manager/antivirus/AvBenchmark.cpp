@@ -1,6 +1,7 @@
 // Antivirus benchmark, run by hand (not a test): throughput of an on-demand
 // scan with the binding and the GUI hand-overs against clamscan over the same
-// tree and signatures, and the latency of real-time scanning.
+// tree and signatures with the same temporary folder, the real-time queue's
+// cost as it grows, and the latency of real-time scanning.
 //
 //   scripts/unpack-clamscan build && build/bin/antivirus_benchmark
 //
@@ -184,6 +185,35 @@ double Percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, static_cast<std::size_t>(p * (values.size() - 1) + 0.5))];
 }
 
+// The real-time queue's cost per change as it grows: distinct files queued
+// into a scanner that is not started, then each queued file changed again.
+// Linear growth keeps the time per file the same at both sizes.
+void QueueFigures()
+{
+    double perFile[2] = {0, 0};
+    const int sizes[2] = {10000, 100000};
+    for (int k = 0; k < 2; ++k)
+    {
+        std::vector<std::wstring> paths;
+        for (int i = 0; i < sizes[k]; ++i)
+            paths.push_back(L"E:\\copy\\folder" + std::to_wstring(i / 100) + L"\\file" + std::to_wstring(i) +
+                            L".txt");
+        RealTimeScanning::RTScanning scanner;
+        QElapsedTimer timer;
+        timer.start();
+        for (int pass = 0; pass < 2; ++pass)
+            for (const std::wstring& path : paths)
+                scanner.UniquePush({0, path, 0, 0});
+        perFile[k] = timer.nsecsElapsed() / 1e3 / sizes[k];
+        std::printf("real-time queue, %6d files queued and changed again: %8.3f ms, %.3f us per file\n",
+                    sizes[k], perFile[k] * sizes[k] / 1e3, perFile[k]);
+    }
+    const double growth = perFile[1] / perFile[0];
+    std::printf(
+        "real-time queue, time per file at 100,000 against 10,000: %.2f (goal at most 2.0: linear) %s\n",
+        growth, growth <= 2.0 ? "ok" : "MISSED");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -218,36 +248,48 @@ int main(int argc, char** argv)
     std::printf("files: %d (%d zips of %d members), signatures: %d, engine start %.3f s\n", files, kZips,
                 kMembers, kSignatures + 2, init.nsecsElapsed() / 1e9);
 
+    // The engine library keeps libclamav's temporary files in memory where it
+    // can; clamscan gets the same folder, so that both do the same work.
     const QString tempdir = QDir("/dev/shm").exists() ? QString("/dev/shm") : QDir::tempPath();
-    double bestClam = 1e9, bestOd = 1e9, bestEngine = 1e9, bestClamTmp = 1e9;
+    std::vector<double> clamTimes, odTimes, engineAloneTimes, clamDefaultTimes;
     ClamscanRun clam;
     OnDemandRun od;
     for (int round = 0; round < 3; ++round)
     {
-        clam = RunClamscan(clamscan, db, tree, QString());
-        bestClam = std::min(bestClam, clam.seconds);
+        clam = RunClamscan(clamscan, db, tree, tempdir);
+        clamTimes.push_back(clam.seconds);
         od = RunOnDemand(tree);
-        bestOd = std::min(bestOd, od.seconds);
-        bestEngine = std::min(bestEngine, RunEngineAlone(tree));
-        bestClamTmp = std::min(bestClamTmp, RunClamscan(clamscan, db, tree, tempdir).seconds);
+        odTimes.push_back(od.seconds);
+        engineAloneTimes.push_back(RunEngineAlone(tree));
+        clamDefaultTimes.push_back(RunClamscan(clamscan, db, tree, QString()).seconds);
     }
-    std::printf("clamscan -r -i:           %8.3f s %10.0f files/s\n", bestClam, files / bestClam);
-    std::printf("on-demand scan:           %8.3f s %10.0f files/s  (%d objects)\n", bestOd, files / bestOd,
-                od.objects);
-    std::printf("engine alone:             %8.3f s %10.0f files/s\n", bestEngine, files / bestEngine);
-    std::printf("clamscan --tempdir=%s: %8.3f s (information)\n", qPrintable(tempdir), bestClamTmp);
-    std::printf("ratio clamscan / on-demand: %.2f (goal at least 1.0)\n", bestClam / bestOd);
+    const double medianClam = Percentile(clamTimes, 0.5), medianOd = Percentile(odTimes, 0.5);
+    const double medianEngine = Percentile(engineAloneTimes, 0.5);
+    std::printf("medians of 3 rounds\n");
+    std::printf("clamscan -r -i --tempdir=%s: %8.3f s %10.0f files/s\n", qPrintable(tempdir), medianClam,
+                files / medianClam);
+    std::printf("on-demand scan:           %8.3f s %10.0f files/s  (%d objects)\n", medianOd,
+                files / medianOd, od.objects);
+    std::printf("engine alone:             %8.3f s %10.0f files/s\n", medianEngine, files / medianEngine);
+    std::printf("clamscan, default temporary folder: %8.3f s (information)\n",
+                Percentile(clamDefaultTimes, 0.5));
+    const double ratio = medianClam / medianOd;
+    std::printf("ratio clamscan / on-demand, same temporary folder: %.2f (goal at least 1.0) %s\n", ratio,
+                ratio >= 1.0 ? "ok" : "MISSED");
     std::printf("same infected files: %s (clamscan %zu, on-demand %zu, planted %zu)\n",
                 clam.infected == od.infected ? "yes" : "NO", clam.infected.size(), od.infected.size(),
                 planted.size());
 
+    QueueFigures();
+
     // Latency: files written one at a time, close to ScanProgress.
     const QString watched = work.filePath("watched");
     QDir().mkpath(watched);
-    RealTimeScanning::RTScanning scanner;
+    // Before the scanner: its end still delivers verdicts to these.
     QString lastObject;
     int verdicts = 0;
     bool missed = false;
+    RealTimeScanning::RTScanning scanner;
     QObject::connect(&scanner, &RealTimeScanning::RTScanning::ScanProgress,
                      [&](bool, QString object, QString, ThreatTransition, ThreatTransition, StatisticInfo)
                      {
@@ -305,7 +347,8 @@ int main(int argc, char** argv)
             idle.restart();
         }
     }
-    std::printf("tree copied in at once: %d of %d verdicts%s, last after %.3f s (goal within %.3f s)\n",
-                verdicts, files, missed ? ", missed-changes error raised" : "", lastVerdict, 2 * bestOd);
+    std::printf("tree copied in at once: %d of %d verdicts%s, last after %.3f s (goal within %.3f s) %s\n",
+                verdicts, files, missed ? ", missed-changes error raised" : "", lastVerdict, 2 * medianOd,
+                !missed && verdicts >= files && lastVerdict <= 2 * medianOd ? "ok" : "MISSED");
     return 0;
 }

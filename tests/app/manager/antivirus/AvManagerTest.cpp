@@ -14,6 +14,7 @@
 #include "UpdateFixture.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTest>
 
 #include <atomic>
@@ -392,6 +393,42 @@ TEST_F(AvManagerTest, StopDuringTheEngineLoadStartsNothing)
     manager->ToggleRealTime(); // stopped: nothing starts any more
     manager->ToggleRealTime();
     EXPECT_FALSE(manager->IsRealTimeRunning());
+}
+
+// A close that arrives while a pause waits for the scan thread still ends
+// that thread before the engine library goes.
+TEST_F(AvManagerTest, StopDuringAPauseEndsTheScanBeforeTheEngineGoes)
+{
+    Install(setA);
+    UseFakeEngine();
+    manager = Make(true, true);
+    QueuedSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
+    manager->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return valid.count() > 0; }, 30000));
+    std::atomic<bool> scanning{false}, release{false};
+    fakescan::Current().onScan = [&](const std::wstring&)
+    {
+        scanning = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    QDir().mkpath(host + "/od");
+    avtest::WriteFile(host + "/od/a.txt", "a");
+    manager->ODStart({drive + "od"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scanning.load(); }, 20000));
+    fakescan::ClearJournal();
+    // Both reach the GUI thread while the pause serves its events.
+    QTimer::singleShot(0, manager.get(), [&] { manager->Stop(); });
+    QTimer::singleShot(100, manager.get(), [&] { release = true; });
+    manager->ODPause();
+    EXPECT_FALSE(manager->IsEngineRunning());
+    const std::vector<std::string> journal = fakescan::Journal();
+    const auto destroyed = std::find(journal.begin(), journal.end(), "DestroyInstance");
+    const auto uninitialised = std::find(journal.begin(), journal.end(), "Uninitialize");
+    ASSERT_NE(destroyed, journal.end());
+    ASSERT_NE(uninitialised, journal.end());
+    EXPECT_LT(destroyed - journal.begin(), uninitialised - journal.begin())
+        << "the scan thread's engine instance outlived the engine library";
 }
 
 std::atomic<int> g_proxyCalls{0};

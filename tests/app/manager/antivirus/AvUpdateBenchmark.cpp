@@ -6,7 +6,8 @@
 //
 // Goals: first update and update after 10 changes at most 1.5 times their
 // reference, the mix at most 0.5 times cp -r, the sync-map build at most 1.5
-// times md5sum.
+// times md5sum. The server hashes a set's files when it is given them, before
+// any clock starts, so that neither side's time holds the server's own work.
 #include "AvSyncBuilder.h"
 #include "AvUpdater.h"
 #include "HtmlClient.h"

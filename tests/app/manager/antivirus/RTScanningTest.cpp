@@ -132,6 +132,39 @@ TEST_F(RTScanningTest, ScansChangedFilesOnTheConsumer)
     EXPECT_TRUE(events.progress[0].realTime);
 }
 
+// A file changed while it is scanned is scanned again, after what waited
+// before it; the waiting items keep their order and their merging.
+TEST_F(RTScanningTest, AChangeDuringTheScanQueuesTheFileAgain)
+{
+    for (const char* name : {"grow.txt", "a.txt", "b.txt"})
+        Write(name);
+    RTScanning scanner;
+    Events events;
+    events.Attach(&scanner, &scanner, Qt::AutoConnection);
+    bool first = true;
+    fakescan::Current().onScan = [&](const std::wstring& path)
+    {
+        if (!first || !QString::fromStdWString(path).endsWith("grow.txt"))
+            return;
+        first = false;
+        // The writer goes on while the first, part-written content is scanned.
+        for (const char* name : {"b.txt", "grow.txt", "a.txt", "b.txt"})
+            scanner.OnFileChange(Change(name));
+    };
+    scanner.SetFolders(program, QString());
+    QSignalSpy started(&scanner, &RTScanning::RTStarted);
+    ASSERT_TRUE(scanner.Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.count() > 0; }, 10000));
+    fakescan::ClearJournal();
+    scanner.OnFileChange(Change("grow.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Scans("a.txt") > 0; }, 10000));
+    std::vector<std::string> order;
+    for (const std::string& line : fakescan::Journal())
+        if (line.rfind("ScanObject ", 0) == 0)
+            order.push_back(line.substr(line.rfind('/') + 1));
+    EXPECT_EQ(order, (std::vector<std::string>{"grow.txt", "b.txt", "grow.txt", "a.txt"}));
+}
+
 TEST_F(RTScanningTest, FileThatCannotBeOpenedIsRetriedFor30Seconds)
 {
     auto clock = std::make_shared<platform::ManualClock>(0);
