@@ -387,6 +387,9 @@ TEST_F(ApplicationRemoteStartupFlowTest, OfflineLoginCountersAreReportedAndDelet
     server->FailNext("UpdateDeviceLogin", Fault{FaultKind::Status, 503, 1});
 
     ASSERT_TRUE(app->StartRemoteManagement(false));
+    // The worker's first exchange sends the settings; a stop aborts an exchange in flight.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !server->Calls("UpdateDevice").empty() || !server->Calls("UpdateDevice2").empty(); }));
     Worker().Stop();
 
     const auto reports = server->Calls("UpdateDeviceLogin");
@@ -404,7 +407,6 @@ TEST_F(ApplicationRemoteStartupFlowTest, OfflineLoginCountersAreReportedAndDelet
     EXPECT_EQ(fresh.GetIntProperty(OFFLINE_LOGIN_SUCCESS_COUNT, count), S_OK);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(fresh.GetIntProperty(OFFLINE_LOGIN_FAILURE_COUNT, count), E_PROP_NOT_SET);
-    EXPECT_FALSE(server->Calls("UpdateDevice").empty() && server->Calls("UpdateDevice2").empty());
 }
 
 // ---- Panic mode ----
