@@ -119,8 +119,9 @@ TEST_F(RTScanningTest, FiltersAndQueuesEachPathOnce)
 
 TEST_F(RTScanningTest, ScansChangedFilesOnTheConsumer)
 {
-    RTScanning scanner;
+    // Outlives the scanner, whose stop still hands results over.
     Events events;
+    RTScanning scanner;
     events.Attach(&scanner, &scanner, Qt::AutoConnection);
     QueuedSignalSpy started(&scanner, &RTScanning::RTStarted);
     scanner.SetFolders(program, program + "\\SYSTEM");
@@ -138,8 +139,9 @@ TEST_F(RTScanningTest, AChangeDuringTheScanQueuesTheFileAgain)
 {
     for (const char* name : {"grow.txt", "a.txt", "b.txt"})
         Write(name);
-    RTScanning scanner;
+    // Outlives the scanner, whose stop still hands results over.
     Events events;
+    RTScanning scanner;
     events.Attach(&scanner, &scanner, Qt::AutoConnection);
     bool first = true;
     fakescan::Current().onScan = [&](const std::wstring& path)
@@ -172,8 +174,8 @@ TEST_F(RTScanningTest, FileThatCannotBeOpenedIsRetriedFor30Seconds)
     {
         Write("busy.txt");
         fakescan::Current().scanResults[(root + "/busy.txt").toStdWString()] = TS_E_FILE_OPEN;
-        RTScanning scanner;
         Events events;
+        RTScanning scanner;
         events.Attach(&scanner, &scanner, Qt::AutoConnection);
         scanner.SetFolders(program, QString());
         QueuedSignalSpy started(&scanner, &RTScanning::RTStarted);
