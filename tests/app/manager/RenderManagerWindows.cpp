@@ -55,13 +55,12 @@ namespace
 QString g_folder;
 int g_failures = 0;
 
-void shoot(QWidget& window, const QString& name)
+// Saves a picture under the shots folder and prints its path; a picture that
+// cannot be written counts as a failure of the run.
+void savePicture(const QPixmap& picture, const QString& name)
 {
-    window.show();
-    window.activateWindow();
-    QApplication::processEvents();
     const QString path = g_folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    if (!window.grab().save(path))
+    if (!picture.save(path))
     {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         ++g_failures;
@@ -70,6 +69,14 @@ void shoot(QWidget& window, const QString& name)
     {
         std::printf("%s\n", qPrintable(path));
     }
+}
+
+void shoot(QWidget& window, const QString& name)
+{
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    savePicture(window.grab(), name);
     window.hide();
 }
 
@@ -224,16 +231,7 @@ void renderAntivirus(const QString& suffix)
     }
     submenu->hide();
     tray.hide();
-    const QString path = g_folder + QStringLiteral("/TrayMenuAntivirus") + suffix + QStringLiteral(".png");
-    if (!both.save(path))
-    {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        ++g_failures;
-    }
-    else
-    {
-        std::printf("%s\n", qPrintable(path));
-    }
+    savePicture(both, QStringLiteral("TrayMenuAntivirus") + suffix);
 }
 
 // A pushed file on its way (download, then unpacking), its announcement, and
@@ -414,16 +412,7 @@ void shootTogether(const QList<QWidget*>& windows, const QString& name)
     }
     for (QWidget* window : windows)
         window->hide();
-    const QString path = g_folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    if (!together.save(path))
-    {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        ++g_failures;
-    }
-    else
-    {
-        std::printf("%s\n", qPrintable(path));
-    }
+    savePicture(together, name);
 }
 
 // The partition the antivirus choosers open on: a folder with a user's files.
