@@ -33,14 +33,23 @@ struct Opened
     HRESULT result = S_OK;
     Readings readings;
     std::vector<int> lost;
+    // As the stream reports them: VERSION too, which the store stamps again.
+    std::vector<int> reset;
     bool wrote = false;
     Flash flash;
 };
 
 Opened Reopen(const Flash& flash)
 {
-    BoundFake fake(flash);
     Opened opened;
+    {
+        BoundFake copy(flash);
+        HiddenStreamHddV2 stream;
+        EXPECT_EQ(stream.Init(&copy.proxy), S_OK);
+        opened.reset = stream.GetRecoveredProperties();
+        stream.Abandon();
+    }
+    BoundFake fake(flash);
     {
         PropertyBagHddV2 bag;
         opened.result = bag.Init(&fake.proxy, nullptr);
@@ -176,7 +185,7 @@ TEST_P(UnplugTest, EveryMomentLeavesOldNewOrReportedLost)
         const Opened now = Reopen(Apply(old, GetParam().changes, unplugAfter, nullptr, &erased));
         ASSERT_EQ(now.result, S_OK);
         ExpectOldNewOrLost(before.readings, after.readings, now.readings, now.lost);
-        ExpectWrittenBackFirst(after.readings, now.readings, now.lost);
+        ExpectWrittenBackFirst(after.readings, now.readings, now.reset);
         // Cut off before its first erase, a save that erases has only moved
         // the mark on.
         if (erases && !erased)
