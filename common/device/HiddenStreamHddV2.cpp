@@ -3,6 +3,7 @@
 
 #include "DeviceWrapper.h"
 #include "ErrorLogging.h"
+#include "PropertyIndex.h"
 #include "SlotTable.h"
 #include "StoreResults.h"
 #include "TriStateByte.h"
@@ -31,13 +32,35 @@ constexpr unsigned kAllSectors = 0x7;
 // is about to be erased, and while it is being written back.
 constexpr int kErasingDistance[Stream::kBlockCount] = {4, 0, 2};
 constexpr int kRewritingDistance[Stream::kBlockCount] = {3, 1, 1};
-// Written back first after its erase: the chunk of the retry counter, the
-// value a cut-off save must not give away.
-constexpr unsigned kSectorTwoFirstChunk = Stream::kChunkCount - 1;
+// Written back first after their sector's erase, in this order: the values a
+// cut-off save must not give away. A lost retry counter would hand out fresh
+// login attempts; a lost password state or master-password source would read
+// as "no password set" and send the user to the setup wizard.
+constexpr int kWrittenFirst[] = {PASSWORD_RETRIES_COUNT, IS_PASS_SET, MP_SOURCE, VERSION};
+// Sectors that earlier builds wrote back in plain chunk order under the same
+// mark: a save of theirs cut off may still be on a drive.
+constexpr unsigned kPlainOrderBefore = 1u << 1;
 
 unsigned Bit(unsigned sector)
 {
     return 1u << sector;
+}
+
+// The chunks of `sector` that hold a value of kWrittenFirst, in that order.
+std::vector<unsigned> ChunksWrittenFirst(unsigned sector)
+{
+    std::vector<unsigned> chunks;
+    const SlotTable table;
+    for (int index : kWrittenFirst)
+    {
+        const SlotDescriptor& slot = table.Find(index);
+        for (unsigned chunk = slot.offset / Stream::kChunkSize;
+             chunk <= (slot.offset + slot.size - 1u) / Stream::kChunkSize; ++chunk)
+            if (chunk / Stream::kChunksPerBlock == sector &&
+                std::find(chunks.begin(), chunks.end(), chunk) == chunks.end())
+                chunks.push_back(chunk);
+    }
+    return chunks;
 }
 
 bool IsMarkByte(unsigned offset)
@@ -131,6 +154,29 @@ int CountBits(std::uint64_t bits)
     for (; bits; bits &= bits - 1)
         ++count;
     return count;
+}
+
+// The order in which a sector is written back after its erase: `ahead`, then
+// the others by number.
+std::vector<unsigned> WriteOrder(unsigned sector, const std::vector<unsigned>& ahead)
+{
+    std::vector<unsigned> order = ahead;
+    for (unsigned chunk = sector * Stream::kChunksPerBlock; chunk < (sector + 1) * Stream::kChunksPerBlock;
+         ++chunk)
+        if (std::find(ahead.begin(), ahead.end(), chunk) == ahead.end())
+            order.push_back(chunk);
+    return order;
+}
+
+// A write by number would have passed `chunk`: a later chunk of its sector
+// holds data.
+bool PassedByNumber(const std::uint8_t* image, unsigned chunk)
+{
+    const unsigned end = (chunk / Stream::kChunksPerBlock + 1) * Stream::kChunksPerBlock;
+    for (unsigned later = chunk + 1; later < end; ++later)
+        if (!ChunkBlank(image, later))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -255,26 +301,35 @@ void HiddenStreamHddV2::Recover()
     if (!interruptedSectors_)
         return;
     // Chunks of each open sector that hold what the cut-off rewrite meant
-    // them to hold: it writes a sector back in chunk order (sector 2 its last
-    // chunk first), so every chunk up to the last one with data is done.
+    // them to hold: it writes a sector back in a fixed order (the chunks of
+    // kWrittenFirst, then the others by number), so every chunk up to the
+    // last one with data in that order is done.
     std::uint64_t done = 0;
     for (unsigned sector = 0; sector < kBlockCount; ++sector)
     {
         if (!(interruptedSectors_ & Bit(sector)))
             continue;
-        const unsigned first = sector * kChunksPerBlock;
-        const int ahead = sector == 2 && mark.kind != MarkKind::Earlier ? int(kSectorTwoFirstChunk) : -1;
+        // The earlier format wrote every sector back in plain chunk order.
+        const bool plain = mark.kind == MarkKind::Earlier;
+        const std::vector<unsigned> ahead = plain ? std::vector<unsigned>() : ChunksWrittenFirst(sector);
+        const std::vector<unsigned> order = WriteOrder(sector, ahead);
         int last = -1;
-        for (unsigned chunk = first; chunk < first + kChunksPerBlock; ++chunk)
-            if (int(chunk) != ahead && !ChunkBlank(device_.data(), chunk))
-                last = int(chunk);
-        const bool aheadWritten = ahead >= 0 && !ChunkBlank(device_.data(), unsigned(ahead));
-        if (last < 0 && !aheadWritten)
-            continue; // erased, nothing written back
-        for (int chunk = int(first); chunk <= last; ++chunk)
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (!ChunkBlank(device_.data(), order[i]))
+                last = int(i);
+        for (int i = 0; i <= last; ++i)
+        {
+            const unsigned chunk = order[std::size_t(i)];
+            // A blank chunk written ahead may be one that an earlier build,
+            // writing by number, never reached: it counts as done only where
+            // that build, too, had passed it. Otherwise its slots are reported
+            // lost, though they may be meant to stay not set: a value reported
+            // lost costs a question, one silently gone costs the user's data.
+            if (std::size_t(i) < ahead.size() && (kPlainOrderBefore & Bit(sector)) &&
+                ChunkBlank(device_.data(), chunk) && !PassedByNumber(device_.data(), chunk))
+                continue;
             done |= std::uint64_t(1) << chunk;
-        if (ahead >= 0)
-            done |= std::uint64_t(1) << ahead;
+        }
     }
 
     const SlotDescriptor* slots = SlotTable::Entries();
@@ -498,7 +553,7 @@ HRESULT HiddenStreamHddV2::FlushBuf()
                 begin = end - kRewritingDistance[sector];
                 if (!WriteMarks(begin, end))
                     return E_HIDDENSTREAM_WRITE;
-                hr = WriteSector(sector, true);
+                hr = WriteSector(working_, sector, true);
                 if (FAILED(hr))
                     return hr;
             }
@@ -536,8 +591,8 @@ HRESULT HiddenStreamHddV2::RewriteOpenSectors(unsigned open, unsigned& rewrite, 
             return E_HIDDENSTREAM_WRITE;
         if ((rewrite & Bit(sector)) && !DWErase(sector, 1))
             return E_HIDDENSTREAM_WRITE;
-        // The earlier format wrote every sector back in chunk order.
-        const HRESULT hr = WriteSector(sector, !earlier);
+        // The earlier format wrote every sector back in plain chunk order.
+        const HRESULT hr = WriteSector(working_, sector, !earlier);
         if (FAILED(hr))
             return hr;
         rewrite &= ~Bit(sector);
@@ -547,7 +602,7 @@ HRESULT HiddenStreamHddV2::RewriteOpenSectors(unsigned open, unsigned& rewrite, 
         HRESULT hr = S_OK;
         if (earlier && !(rewrite & Bit(kMarkBlock)))
         {
-            hr = WriteSector(kMarkBlock, false);
+            hr = WriteSector(working_, kMarkBlock, false);
             if (SUCCEEDED(hr) && !WriteMarks(mark.begin, mark.begin))
                 hr = E_HIDDENSTREAM_WRITE;
         }
@@ -575,24 +630,9 @@ HRESULT HiddenStreamHddV2::RewriteMarkSector(const Image& sourceImage)
         return E_HIDDENSTREAM_WRITE;
     if (!WriteMarks(0, 1))
         return E_HIDDENSTREAM_WRITE;
-    const unsigned firstChunk = kMarkBlock * kChunksPerBlock;
-    unsigned runStart = 0;
-    unsigned runLength = 0;
-    for (unsigned chunk = firstChunk; chunk <= firstChunk + kChunksPerBlock; ++chunk)
-    {
-        const unsigned offset = chunk * kChunkSize;
-        if (chunk < firstChunk + kChunksPerBlock &&
-            std::memcmp(source.data() + offset, device_.data() + offset, kChunkSize) != 0)
-        {
-            if (runLength == 0)
-                runStart = chunk;
-            ++runLength;
-            continue;
-        }
-        if (!WriteChunks(source, runStart, runLength))
-            return E_HIDDENSTREAM_WRITE;
-        runLength = 0;
-    }
+    const HRESULT hr = WriteSector(source, kMarkBlock, true);
+    if (FAILED(hr))
+        return hr;
     return WriteMarks(1, 1) ? S_OK : E_HIDDENSTREAM_WRITE;
 }
 
@@ -694,24 +734,30 @@ HRESULT HiddenStreamHddV2::WriteInPlace(unsigned mask)
     return S_OK;
 }
 
-HRESULT HiddenStreamHddV2::WriteSector(unsigned sector, bool lastChunkFirst)
+HRESULT HiddenStreamHddV2::WriteSector(const Image& source, unsigned sector, bool aheadFirst)
 {
+    const auto differs = [&](unsigned chunk)
+    {
+        const unsigned offset = chunk * kChunkSize;
+        return std::memcmp(source.data() + offset, device_.data() + offset, kChunkSize) != 0;
+    };
+    if (aheadFirst)
+        for (unsigned chunk : ChunksWrittenFirst(sector))
+            if (differs(chunk) && !WriteChunks(source, chunk, 1))
+                return E_HIDDENSTREAM_WRITE;
     const unsigned first = sector * kChunksPerBlock;
-    if (lastChunkFirst && sector == SectorOf(kSectorTwoFirstChunk * kChunkSize) &&
-        ChunkDiffers(kSectorTwoFirstChunk) && !DWWrite(kSectorTwoFirstChunk, 1))
-        return E_HIDDENSTREAM_WRITE;
     unsigned runStart = 0;
     unsigned runLength = 0;
     for (unsigned chunk = first; chunk <= first + kChunksPerBlock; ++chunk)
     {
-        if (chunk < first + kChunksPerBlock && ChunkDiffers(chunk))
+        if (chunk < first + kChunksPerBlock && differs(chunk))
         {
             if (runLength == 0)
                 runStart = chunk;
             ++runLength;
             continue;
         }
-        if (!DWWrite(runStart, runLength))
+        if (!WriteChunks(source, runStart, runLength))
             return E_HIDDENSTREAM_WRITE;
         runLength = 0;
     }

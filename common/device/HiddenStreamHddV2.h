@@ -117,9 +117,12 @@ private:
     // the first chunk of a value that changes over several chunks (its flag
     // and length) goes last, so that a cut-off write leaves it not set.
     HRESULT WriteInPlace(unsigned mask);
-    // Writes the differing chunks of one sector after its erase, in order;
-    // `lastChunkFirst` sends its last chunk (the retry counter's) ahead.
-    HRESULT WriteSector(unsigned sector, bool lastChunkFirst);
+    // Writes the chunks of one sector that differ between `source` and the
+    // device image, after its erase, by number; `aheadFirst` sends the
+    // chunks of the values a cut-off save must not give away ahead (the
+    // retry counter's in sector 2; the password state's, the master-password
+    // source's and the version's in sector 1).
+    HRESULT WriteSector(const Image& source, unsigned sector, bool aheadFirst);
     bool WriteChunks(const Image& source, unsigned firstChunk, unsigned count);
     // Moves the mark on to positions (begin, end); only bits are cleared.
     bool WriteMarks(int beginPosition, int endPosition);

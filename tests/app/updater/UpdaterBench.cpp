@@ -1,8 +1,12 @@
 // Prints what the updater's formats cost: 64 MiB encrypted and decrypted by
 // the component beside OpenSSL's tool on the same bytes, key and IV, and one
 // conversion of an older store on a simulated drive with the commands it sent.
-// Not a test: run it and read the figures. Goals: at most twice OpenSSL's time
-// each way; one read of the area, one flush of at most three sector erases.
+// Not a test: run it by hand; each figure is printed against its limit, and it
+// ends with status 1 when one goes over. Limits: at most twice OpenSSL's time
+// each way; one read of the area, one flush, and no more erases and chunk
+// writes than the change of the area needs.
+#include "AreaChangeLimit.h"
+#include "BenchLimits.h"
 #include "DeviceWrapper.h"
 #include "ICrypt.h"
 #include "LegacyArea.h"
@@ -28,6 +32,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 
 namespace
@@ -54,7 +59,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-int Crypto(const QTemporaryDir& folder)
+int Crypto(const QTemporaryDir& folder, tbmtest::BenchLimits& limits)
 {
     QByteArray plain(kSize, '\0');
     std::mt19937 generator(1);
@@ -123,10 +128,21 @@ int Crypto(const QTemporaryDir& folder)
                 encryptMs / opensslEncryptMs);
     std::printf("decrypt             %12.1f %12.1f %7.2f\n", decryptMs, opensslDecryptMs,
                 decryptMs / opensslDecryptMs);
+    limits.Check("encrypt time / OpenSSL's", encryptMs / opensslEncryptMs, 2, "twice OpenSSL's time");
+    limits.Check("decrypt time / OpenSSL's", decryptMs / opensslDecryptMs, 2, "twice OpenSSL's time");
     return 0;
 }
 
-int Conversion(const QTemporaryDir& folder)
+storetest::AreaImage HiddenArea(const std::string& serial)
+{
+    storetest::AreaImage image{};
+    const std::optional<std::string> bytes = sim::drive::readHidden(serial);
+    if (bytes && bytes->size() == image.size())
+        std::copy(bytes->begin(), bytes->end(), image.begin());
+    return image;
+}
+
+int Conversion(const QTemporaryDir& folder, tbmtest::BenchLimits& limits)
 {
     const std::string root = folder.filePath("world").toStdString();
     ::setenv(sim::kRootVariable, root.c_str(), 1);
@@ -147,6 +163,8 @@ int Conversion(const QTemporaryDir& folder)
     const HRESULT opened = bag.Init(&proxy, nullptr);
     bag.MarkInitialised();
 
+    const storetest::AreaImage before = HiddenArea(serial);
+    const std::uint64_t flushesBefore = bag.GetFlushCount();
     const std::string trace = folder.filePath("wire.trace").toStdString();
     ::setenv(sim::kTraceVariable, trace.c_str(), 1);
     QElapsedTimer timer;
@@ -154,7 +172,9 @@ int Conversion(const QTemporaryDir& folder)
     const HRESULT hr = UpgradeToPropertyBagHddV2(bag, &proxy);
     const double ms = timer.nsecsElapsed() / 1e6;
     ::unsetenv(sim::kTraceVariable);
+    const std::uint64_t flushes = bag.GetFlushCount() - flushesBefore;
     proxy.Unload();
+    const storetest::AreaImage after = HiddenArea(serial);
 
     // Command reports carry "USBC" and the command block; byte 19 is the command's index.
     std::map<std::string, int> commands;
@@ -180,6 +200,14 @@ int Conversion(const QTemporaryDir& folder)
                 static_cast<unsigned>(opened), static_cast<unsigned>(hr), ms);
     for (const auto& [name, count] : commands)
         std::printf("  %-18s %5d\n", name.c_str(), count);
+    // The library keeps the area it read when the store opened: the
+    // conversion's own read of the older layout may cost no command at all.
+    const storetest::AreaChangeLimit limit = storetest::LimitOfChange(before, after, 1);
+    limits.Check("area reads", commands["readChunk"] / double(HiddenStreamHddV2::kChunkCount), limit.reads,
+                 "the older layout read once, 48 chunks");
+    limits.Check("flushes", double(flushes), 1, "the new image written in one flush");
+    limits.Check("sector erases", commands["eraseSector"], limit.erases, limit.erasesBasis);
+    limits.Check("chunk writes", commands["writeChunk"], limit.chunks, limit.chunksBasis);
     return SUCCEEDED(hr) ? 0 : 1;
 }
 
@@ -189,7 +217,11 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
-    if (Crypto(folder) != 0)
+    tbmtest::BenchLimits limits;
+    if (Crypto(folder, limits) != 0)
         return 1;
-    return Conversion(folder);
+    if (Conversion(folder, limits) != 0)
+        return 1;
+    std::printf("\n");
+    return limits.Finish();
 }

@@ -327,7 +327,12 @@ INSTANTIATE_TEST_SUITE_P(
                     7,
                     {"W12+1", "W15+1", "W25+2", "W28+1", "W24+1"}},
         // Sector 1 erased and nothing written back: its slots are reset under
-        // a fresh mark, written first on its own.
-        OpeningCase{
-            "MarkSectorBlank", {{kBlock1Bool, 0xFF}}, false, 2, {"W24+1", "W16+11", "W28+1", "W25+1"}}),
+        // a fresh mark, written first on its own; then the chunks of the
+        // password state, the master-password source and the version go
+        // ahead of the others.
+        OpeningCase{"MarkSectorBlank",
+                    {{kBlock1Bool, 0xFF}},
+                    false,
+                    2,
+                    {"W24+1", "W26+1", "W18+1", "W25+1", "W16+2", "W19+6", "W28+1", "W25+1"}}),
     tbmtest::CaseName());

@@ -1,15 +1,19 @@
 // A drive unplugged in the middle of a flush: whatever the moment, the next
 // start opens the store and reads every property as it was before or as it
 // was meant to become, or reports it lost. It never reads a value nobody
-// wrote, and an unplug before any erase loses nothing and says nothing.
+// wrote, an unplug before any erase loses nothing and says nothing, and the
+// values written back first are lost only while nothing else of their
+// sector is back.
 #include "CaseName.h"
 #include "PropertyBagHddV2.h"
 #include "StoreReadings.h"
 #include "StoreResults.h"
 #include "StoreTestSupport.h"
+#include "TriStateByte.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,14 +33,23 @@ struct Opened
     HRESULT result = S_OK;
     Readings readings;
     std::vector<int> lost;
+    // As the stream reports them: VERSION too, which the store stamps again.
+    std::vector<int> reset;
     bool wrote = false;
     Flash flash;
 };
 
 Opened Reopen(const Flash& flash)
 {
-    BoundFake fake(flash);
     Opened opened;
+    {
+        BoundFake copy(flash);
+        HiddenStreamHddV2 stream;
+        EXPECT_EQ(stream.Init(&copy.proxy), S_OK);
+        opened.reset = stream.GetRecoveredProperties();
+        stream.Abandon();
+    }
+    BoundFake fake(flash);
     {
         PropertyBagHddV2 bag;
         opened.result = bag.Init(&fake.proxy, nullptr);
@@ -87,6 +100,9 @@ void OldValues(PropertyBagHddV2& bag)
     ASSERT_EQ(bag.SetStringProperty(TRMC_URL, L"trmc.example.org:443"), S_OK);
     ASSERT_EQ(bag.SetIntProperty(LANG_INDEX, 1), S_OK);
     ASSERT_EQ(bag.SetStringProperty(IS_PASS_SET, L"USER_PASS"), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(MP_SOURCE, L"USER"), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(USER_EMAIL, L"ada@example.org"), S_OK);
+    ASSERT_EQ(bag.SetIntProperty(PASSWORD_MIN_LENGTH, 8), S_OK);
     ASSERT_EQ(bag.SetStringProperty(PRIVATE_CLOSED_GRACEFULL, L"true"), S_OK);
     const std::string certificate = Repeat("certificate-", 3000);
     ASSERT_EQ(bag.SetProperty(OSS_CLIENT_CERTIFICATE, static_cast<std::uint32_t>(certificate.size()),
@@ -124,6 +140,17 @@ void OneBool(PropertyBagHddV2& bag)
     ASSERT_EQ(bag.SetStringProperty(OSS_ENABLED, L"false"), S_OK);
 }
 
+// The contact and password-policy pages saved: values of sector 1 only, the
+// e-mail address's change needing its erase; the password state, the
+// master-password source and the version stay as they were.
+void SectorOneSettings(PropertyBagHddV2& bag)
+{
+    ASSERT_EQ(bag.SetStringProperty(USER_COMMENTS, std::wstring(200, L'e')), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(USER_EMAIL, L"grace@example.org"), S_OK);
+    ASSERT_EQ(bag.SetIntProperty(PASSWORD_MIN_LENGTH, 12), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(USER_DEPARTMENT, L"Research"), S_OK);
+}
+
 struct UnplugCase
 {
     const char* name;
@@ -158,6 +185,7 @@ TEST_P(UnplugTest, EveryMomentLeavesOldNewOrReportedLost)
         const Opened now = Reopen(Apply(old, GetParam().changes, unplugAfter, nullptr, &erased));
         ASSERT_EQ(now.result, S_OK);
         ExpectOldNewOrLost(before.readings, after.readings, now.readings, now.lost);
+        ExpectWrittenBackFirst(after.readings, now.readings, now.reset);
         // Cut off before its first erase, a save that erases has only moved
         // the mark on.
         if (erases && !erased)
@@ -179,5 +207,34 @@ TEST_P(UnplugTest, EveryMomentLeavesOldNewOrReportedLost)
 
 INSTANTIATE_TEST_SUITE_P(Flushes, UnplugTest,
                          ::testing::Values(UnplugCase{"ManyPropertiesInAllBlocks", NewValues},
-                                           UnplugCase{"OneBool", OneBool}),
+                                           UnplugCase{"OneBool", OneBool},
+                                           UnplugCase{"SectorOneSettings", SectorOneSettings}),
                          tbmtest::CaseName());
+
+// A drive whose save of sector 1 a build writing that sector back by chunk
+// number left cut off: opened by this build, which writes some of its
+// chunks ahead, every property still reads old, new or reported lost.
+TEST(UnplugTest, SectorOneCutOffWhileWrittenBackByNumber)
+{
+    const Flash old = Apply(ErasedFlash(), OldValues, FakeHiddenDevice::kUnlimited);
+    const Flash complete = Apply(old, SectorOneSettings, FakeHiddenDevice::kUnlimited);
+    const Opened before = Reopen(old);
+    const Opened after = Reopen(complete);
+    constexpr unsigned kFirst = 16;
+    constexpr unsigned kLast = 31;
+    for (unsigned written = kFirst - 1; written <= kLast; ++written)
+    {
+        SCOPED_TRACE("written back up to chunk " + std::to_string(written));
+        // Erased, the mark naming sector 1 as being written back, and the
+        // chunks up to `written` back.
+        Flash flash = old;
+        std::fill(flash.begin() + kFirst * kChunk, flash.begin() + (kLast + 1) * kChunk, std::uint8_t(0xFF));
+        for (unsigned chunk = kFirst; chunk <= written; ++chunk)
+            std::copy_n(complete.begin() + chunk * kChunk, kChunk, flash.begin() + chunk * kChunk);
+        flash[HiddenStreamHddV2::kBeginMarkOffset] = TriStateByte::ByteAt(0);
+        flash[HiddenStreamHddV2::kEndMarkOffset] = TriStateByte::ByteAt(1);
+        const Opened now = Reopen(flash);
+        ASSERT_EQ(now.result, S_OK);
+        ExpectOldNewOrLost(before.readings, after.readings, now.readings, now.lost);
+    }
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -82,6 +83,32 @@ inline void ExpectOldNewOrLost(const Readings& before, const Readings& after, co
         if (std::find(lost.begin(), lost.end(), index) != lost.end())
             continue;
         EXPECT_TRUE(reading == before.at(index) || reading == after.at(index)) << "property " << index;
+    }
+}
+
+// The values that a sector's rewrite puts back ahead of all others.
+constexpr int kWrittenBackFirst[] = {PASSWORD_RETRIES_COUNT, IS_PASS_SET, MP_SOURCE, VERSION};
+
+// A value of kWrittenBackFirst that the save meant to hold a value may be
+// lost only while no value of its sector outside that list is back: once
+// one is, it is intact.
+inline void ExpectWrittenBackFirst(const Readings& after, const Readings& now, const std::vector<int>& lost)
+{
+    const auto isLost = [&](int index) { return std::find(lost.begin(), lost.end(), index) != lost.end(); };
+    for (int first : kWrittenBackFirst)
+    {
+        if (!isLost(first) || FAILED(after.at(first).value))
+            continue;
+        for (const auto& entry : now)
+        {
+            const int index = entry.first;
+            const bool firstToo = std::find(std::begin(kWrittenBackFirst), std::end(kWrittenBackFirst),
+                                            index) != std::end(kWrittenBackFirst);
+            if (firstToo || SectorsOf(index) != SectorsOf(first) || FAILED(after.at(index).value))
+                continue;
+            EXPECT_TRUE(isLost(index)) << "property " << index << " is back while property " << first
+                                       << ", written back ahead of it, is lost";
+        }
     }
 }
 

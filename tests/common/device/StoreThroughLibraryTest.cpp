@@ -106,10 +106,14 @@ public:
 
 using Session = std::function<void(PropertyBagHddV2&)>;
 
-// Six settings: texts in all three sectors, a number and a flag.
+// Settings as a drive in use has them: texts in all three sectors, numbers,
+// a flag and the password state.
 void FirstSet(PropertyBagHddV2& bag)
 {
     ASSERT_EQ(bag.SetAutoFlush(false), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(IS_PASS_SET, L"MASTER_AND_USER"), S_OK);
+    ASSERT_EQ(bag.SetStringProperty(MP_SOURCE, L"USER"), S_OK);
+    ASSERT_EQ(bag.SetIntProperty(PASSWORD_MIN_LENGTH, 8), S_OK);
     ASSERT_EQ(bag.SetStringProperty(ACCESS_CONTROL_IP_LIST, L"10.0.0.1-10.0.0.9"), S_OK);
     ASSERT_EQ(bag.SetStringProperty(OSS_ENABLED, L"true"), S_OK);
     ASSERT_EQ(bag.SetStringProperty(USER_COMMENTS, std::wstring(300, L'c')), S_OK);
@@ -135,6 +139,17 @@ void ChangeTwoSectors(PropertyBagHddV2& bag)
     bag.SetAutoFlush(true);
 }
 
+// The contact and password-policy pages saved: sector 1 alone is erased and
+// written back; the password state stays.
+void ChangeSectorOne(PropertyBagHddV2& bag)
+{
+    bag.SetAutoFlush(false);
+    bag.SetStringProperty(USER_COMMENTS, std::wstring(200, L'e'));
+    bag.SetStringProperty(USER_EMAIL, L"grace@example.org");
+    bag.SetIntProperty(PASSWORD_MIN_LENGTH, 12);
+    bag.SetAutoFlush(true);
+}
+
 // Failed and successful logins until the mark has no room left for another
 // erase of sector 2: the next one starts it over in sector 1 first.
 void UseUpTheMark(PropertyBagHddV2& bag, const std::function<std::string()>& hidden)
@@ -155,6 +170,9 @@ struct SaveCase
     const char* name;
     Session session;
     bool renewsTheMark;
+    // The mark moves on before the first erase; an erase of the mark's own
+    // sector comes first and wipes it.
+    bool markBeforeErase;
 };
 
 // The commands of a wire trace, in order: client and index of each command
@@ -256,11 +274,11 @@ TEST_P(SaveUnplugTest, EveryCommandLeavesOldNewOrReportedLost)
         after = storetest::ReadAll(store.bag);
         EXPECT_TRUE(store.bag.GetRecoveredProperties().empty());
     }
-    // The mark is set before the first erase, unless the erase renews it,
+    // The mark is set before the first erase, unless that erase wipes it,
     // and closed when the save is done.
     const auto firstErase = std::find_if(commands.begin(), commands.end(), IsErase);
     ASSERT_NE(firstErase, commands.end());
-    EXPECT_EQ(std::any_of(commands.begin(), firstErase, IsChunkWrite), !GetParam().renewsTheMark);
+    EXPECT_EQ(std::any_of(commands.begin(), firstErase, IsChunkWrite), GetParam().markBeforeErase);
     EXPECT_EQ(Hidden()[HiddenStreamHddV2::kBeginMarkOffset], Hidden()[HiddenStreamHddV2::kEndMarkOffset]);
 
     int reported = 0;
@@ -295,6 +313,7 @@ TEST_P(SaveUnplugTest, EveryCommandLeavesOldNewOrReportedLost)
         const storetest::Readings now = storetest::ReadAll(store.bag);
         const std::vector<int>& lost = store.bag.GetRecoveredProperties();
         storetest::ExpectOldNewOrLost(before, after, now, lost);
+        storetest::ExpectWrittenBackFirst(after, now, lost);
         if (std::none_of(commands.begin(), commands.begin() + (unplugAt - 1), IsErase))
         {
             // No erase reached the drive: nothing lost, nothing said.
@@ -314,7 +333,8 @@ TEST_P(SaveUnplugTest, EveryCommandLeavesOldNewOrReportedLost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, SaveUnplugTest,
-                         ::testing::Values(SaveCase{"OneErase", CountFailedLogin, false},
-                                           SaveCase{"TwoSectors", ChangeTwoSectors, false},
-                                           SaveCase{"MarkRenewal", CountFailedLogin, true}),
+                         ::testing::Values(SaveCase{"OneErase", CountFailedLogin, false, true},
+                                           SaveCase{"TwoSectors", ChangeTwoSectors, false, true},
+                                           SaveCase{"MarkRenewal", CountFailedLogin, true, false},
+                                           SaveCase{"SectorOne", ChangeSectorOne, false, false}),
                          tbmtest::CaseName());
