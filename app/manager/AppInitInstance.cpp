@@ -27,6 +27,8 @@
 #include <QDesktopWidget>
 #include <QIcon>
 
+#include <algorithm>
+
 namespace
 {
 template <typename... Args> void Log(const wchar_t* format, const Args&... args)
@@ -260,8 +262,35 @@ bool CTovarelBastynManagerApp::InitComputerIndependentProperties()
                            "settings were reset to their defaults:\n%1")
                 .arg(names.join(QStringLiteral(", "))),
             !suppressPopups_, AppUtil::MbOk, 2);
+        KeepPasswordStateAfterInterruptedSave();
     }
     return true;
+}
+
+void CTovarelBastynManagerApp::KeepPasswordStateAfterInterruptedSave()
+{
+    // Read as not set, a lost password state makes a first run, whose wizard
+    // cleans the drive and sets a new master password: the user's files
+    // would go. A save was under way, so the drive was in use: a user
+    // password is taken as set and the login is shown. The login's reset
+    // stays there for a drive that really had none; no attempt is spent to
+    // find out.
+    const std::vector<int>& recovered = propertyBag_.GetRecoveredProperties();
+    const auto lost = [&recovered](int index)
+    { return std::find(recovered.begin(), recovered.end(), index) != recovered.end(); };
+    if (!lost(IS_PASS_SET) && !lost(MP_SOURCE))
+        return;
+    int type = 0;
+    if (FAILED(GetStoredPasswordType(&type)) || type == 2 || type == 4)
+        return;
+    Log(L"App.InitComputerIndependentProperties - the password state was lost in an interrupted save: a "
+        L"user password is taken as set and the login is shown, not the setup wizard");
+    // Kept on the drive, so that the next start decides the same.
+    const HRESULT kept = propertyBag_.SetEnumText(IS_PASS_SET, L"USER_PASS");
+    if (FAILED(kept))
+        Log(L"App.InitComputerIndependentProperties - the kept password state is not on the drive yet: "
+            L"0x%08X",
+            Hex(kept));
 }
 
 bool CTovarelBastynManagerApp::IsDeviceControlServiceRunning()

@@ -75,6 +75,9 @@ public:
     bool StartUp();
     // The start-up's steps of its own.
     bool InitComputerIndependentProperties();
+    // After a save the drive's removal cut off: a password state it took
+    // with it is kept as a user password set, never read as a new drive.
+    void KeepPasswordStateAfterInterruptedSave();
     bool DeviceControlRunning();
     bool IsDeviceControlServiceRunning();
     void ReadStartupFlags();

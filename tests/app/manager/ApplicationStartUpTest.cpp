@@ -1,6 +1,7 @@
 // The start-up after the launcher stage on a simulated drive, with a double
 // of remote management's worker and the wizard and login answered by the
 // test: its roads and where each one ends.
+#include "AppFunctions.h"
 #include "ApplicationTestSupport.h"
 #include "CMainFrame.h"
 #include "CaseName.h"
@@ -45,12 +46,16 @@ public:
         ++logins;
         if (duringLogin)
             duringLogin(*this);
+        if (stopAtLogin)
+            return false;
         const char* password = DeviceDefaults::kDefaultUserPassword;
         GetLoginPassword().Set(password, std::strlen(password));
         return SUCCEEDED(ChangePartitions(CP_LOGIN, nullptr));
     }
 
     bool wizardCompletes = true;
+    // The road up to the login is what the test looks at: it ends there.
+    bool stopAtLogin = false;
     int wizardRuns = 0;
     int logins = 0;
     std::function<void(StartUpApp&)> duringLogin;
@@ -321,6 +326,91 @@ TEST_P(DeviceControlTest, NeedsTheAgentAndTheService)
 
 INSTANTIATE_TEST_SUITE_P(Settings, DeviceControlTest, ::testing::ValuesIn(kDeviceControlCases),
                          tbmtest::CaseName());
+
+// ---- The drive's settings store ----
+
+// A store the start-up cannot open ends the run after the error of its
+// code; one repaired after a save that pulling the drive cut off is used,
+// after one warning naming the settings it reset. Either way the drive,
+// which holds a user password, never meets the setup wizard.
+struct StoreCase
+{
+    const char* name;
+    const wchar_t* version; // stored in place of the format's own; none: kept
+    int counter;            // a count whose save (1 to 2) the pull cuts off; -1: none
+    int lost;               // what the cut-off save must have lost
+    HRESULT refused;        // the store's code when it cannot be opened
+};
+
+const StoreCase kStoreCases[] = {
+    {"OfAnOlderVersionEndsTheRun", L"3;120", -1, -1, HRESULT(0x8004C063)},
+    {"OfANewerVersionEndsTheRun", L"5;144", -1, -1, HRESULT(0x8004C064)},
+    {"CutOffInTheRetryCountersSectorIsUsed", nullptr, PASSWORD_RETRIES_COUNT, PASSWORD_RETRIES_COUNT, S_OK},
+    {"CutOffInThePasswordStatesSectorIsUsed", nullptr, OFFLINE_LOGINS_OK_COUNT, IS_PASS_SET, S_OK},
+};
+
+class StoreAtStartUpTest : public StartUpTest, public ::testing::WithParamInterface<StoreCase>
+{
+};
+
+TEST_P(StoreAtStartUpTest, EndsTheRunOrWarnsOnceAndGoesOn)
+{
+    const StoreCase& c = GetParam();
+    store(
+        [&](PropertyBagHddV2& bag)
+        {
+            ASSERT_EQ(bag.SetEnumText(IS_PASS_SET, L"USER_PASS"), S_OK);
+            if (c.counter >= 0)
+            {
+                ASSERT_EQ(bag.SetIntProperty(c.counter, 1), S_OK);
+            }
+            if (c.version)
+            {
+                ASSERT_EQ(bag.SetStringProperty(VERSION, c.version), S_OK);
+            }
+        });
+    if (c.counter >= 0)
+    {
+        ASSERT_GT(
+            CutSaveLosing(kSerial, c.lost, [&](PropertyBagHddV2& bag) { bag.SetIntProperty(c.counter, 2); }),
+            0);
+    }
+    makeApp({QStringLiteral("-l=\"D:\"")});
+    app->SetStartupRemote(&worker);
+    app->stopAtLogin = true;
+    bound = true;
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+
+    EXPECT_FALSE(app->StartUp());
+
+    const auto boxes = CMessageBoxDlg::TakeAnsweredRequests();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(app->wizardRuns, 0);
+    if (FAILED(c.refused))
+    {
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes[0].text, QString::fromStdWString(GetErrorText(c.refused)));
+        EXPECT_EQ(app->logins, 0);
+        EXPECT_TRUE(worker.calls.empty());
+        return;
+    }
+    const std::vector<int>& recovered = app->GetPropertyBag()->GetRecoveredProperties();
+    ASSERT_NE(std::find(recovered.begin(), recovered.end(), c.lost), recovered.end());
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Attention!"));
+    EXPECT_TRUE(boxes[0].text.startsWith(
+        QStringLiteral("The drive was removed while its settings were being saved.")));
+    for (int index : recovered)
+    {
+        const char* name = PropertyIndexTable::Name(index);
+        const QString shown = name ? QString::fromLatin1(name) : QString::number(index);
+        EXPECT_TRUE(boxes[0].text.contains(shown)) << shown.toStdString();
+    }
+    EXPECT_EQ(app->logins, 1);
+    // Not a first run: nothing of a new drive is asked of remote management.
+    EXPECT_EQ(worker.calls, (std::vector<std::string>{"InitOSS", "StartOSS", "SendAllSettingsToServer"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreAtStartUpTest, ::testing::ValuesIn(kStoreCases), tbmtest::CaseName());
 
 TEST_F(StartUpTest, ADriveRemovedDuringTheLoginEndsTheStartUpWithoutAWindow)
 {

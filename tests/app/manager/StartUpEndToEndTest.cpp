@@ -16,9 +16,11 @@
 #include "LogFile.h"
 #include "ManagerMain.h"
 #include "SanitizerOptions.h"
+#include "StartUpTestSupport.h"
 #include "SysTray.h"
 #include "device/PropertyIndex.h"
 #include "device/UsbAdapterLightPrivate.h"
+#include "remote/HtmlClient.h"
 #include "remote/PingAction.h"
 #include "ui/AppUtilMessageBox.h"
 #include "ui/CustomMessageBox.h"
@@ -675,6 +677,86 @@ TEST_F(StartUpEndToEndTest, ACloseRequestOfAnotherProcessLocksTheDriveAndEndsThe
     EXPECT_FALSE(unlocked());
     EXPECT_EQ(road.closedGracefullyAtTray, L"false");
     EXPECT_EQ(storedText(PRIVATE_CLOSED_GRACEFULL), L"true");
+}
+
+// ---- A save cut off by pulling the drive ----
+
+// The drive pulled out while a login count was being saved, right after the
+// erase of the sector that also holds the password state: the next start
+// cannot tell whether a user password is set. The drive was in use, so the
+// login shows, with its reset still offered; the setup wizard, which would
+// set a new master password and clean the drive, does not; and the next
+// start decides the same.
+TEST_F(StartUpEndToEndTest, APasswordStateLostWithAPulledDriveLeadsToTheLoginAndKeepsTheUsersFile)
+{
+    returningUser();
+    store(
+        [](PropertyBagHddV2& bag)
+        {
+            // As the setup wizard leaves a drive.
+            ASSERT_EQ(bag.SetEnumText(IS_PASS_SET, L"MASTER_AND_USER"), S_OK);
+            ASSERT_EQ(bag.SetEnumText(MP_SOURCE, L"USER"), S_OK);
+            ASSERT_EQ(bag.SetIntProperty(OFFLINE_LOGINS_OK_COUNT, 1), S_OK);
+        });
+    const QString userFile =
+        QString::fromStdString(sim::driveFolder(kSerial)) + QStringLiteral("/secure/thesis.txt");
+    ASSERT_TRUE(writeAll(userFile, "three years of work\n"));
+    ASSERT_GT(CutSaveLosing(kSerial, IS_PASS_SET,
+                            [](PropertyBagHddV2& bag) { bag.SetIntProperty(OFFLINE_LOGINS_OK_COUNT, 2); }),
+              0)
+        << "no pull during the save lost the password state";
+
+    bool resetOffered = false;
+    bool lacksUserPassword = true;
+    road.atLogin = [&]
+    {
+        CTovarelBastynManagerApp* app = CTovarelBastynManagerApp::Instance();
+        lacksUserPassword = app->OssLacksUserPassword();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* login = qobject_cast<CLoginDlg*>(widget); login && login->isVisible())
+            {
+                resetOffered = login->IsResetShown();
+                login->findChild<QPushButton*>(QStringLiteral("m_btnCancel"))->click();
+            }
+    };
+    // The one warning naming the settings that went back to their defaults.
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    // The network switch went with the sector: the run tries the management
+    // server, here at an address of this host nobody answers at, and is
+    // asked whether a proxy is needed.
+    const HtmlClient::Deployment deployment = HtmlClient::GetDeployment();
+    HtmlClient::Deployment nowhere = deployment;
+    nowhere.managementHost = "127.0.0.1";
+    HtmlClient::SetDeployment(nowhere);
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbNo);
+
+    EXPECT_EQ(run(true), -1);
+    HtmlClient::SetDeployment(deployment);
+
+    // The run found the password state lost, and said so.
+    ASSERT_FALSE(road.answeredBoxes.isEmpty());
+    EXPECT_TRUE(road.answeredBoxes[0].startsWith(
+        QStringLiteral("The drive was removed while its settings were being saved.")));
+    ASSERT_TRUE(road.answeredBoxes[0].contains(QStringLiteral("IS_PASS_SET")))
+        << road.answeredBoxes[0].toStdString();
+    EXPECT_EQ(
+        road.answeredBoxes.mid(1),
+        QStringList{QStringLiteral(
+            "Unable to connect to the server. Does this system require a connection through a proxy?")});
+    EXPECT_TRUE(road.wizardTitles.isEmpty()) << road.wizardTitles.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(road.loginShowings, 1);
+    EXPECT_TRUE(resetOffered);
+    EXPECT_FALSE(lacksUserPassword) << "remote management would take the drive for a new one";
+    EXPECT_TRUE(holds(logs(), QStringLiteral("the password state was lost in an interrupted save: a user "
+                                             "password is taken as set and the login is shown")));
+    // The drive and the file are as the user left them.
+    const auto status = sim::drive::status(kSerial);
+    EXPECT_TRUE(status->adminIsFactory) << "a new master password was set";
+    EXPECT_TRUE(status->userSet);
+    EXPECT_FALSE(status->userIsFactory);
+    EXPECT_EQ(readAll(userFile), QByteArray("three years of work\n"));
+    // The next start, which finds nothing lost, shows the login too.
+    EXPECT_EQ(storedText(IS_PASS_SET), L"USER_PASS");
 }
 
 // ---- Endings after a password change ----
