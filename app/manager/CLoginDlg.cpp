@@ -294,9 +294,11 @@ bool CLoginDlg::InitPasswordRetries()
         std::find(recovered.begin(), recovered.end(), int(PASSWORD_RETRIES_COUNT)) != recovered.end())
     {
         // The drive went away while the counter was being saved: what it
-        // held is unknown, so the attempts count as used up rather than
-        // starting again from nothing.
-        m_passwordRetries = m_maxPasswordRetries;
+        // held is unknown. A fresh count would give the attempts back to
+        // whoever pulls the drive, and a used-up one would run the exceed
+        // action (an erase, perhaps) before anyone typed: one attempt is
+        // left, so that action only ever follows a refused attempt.
+        m_passwordRetries = std::max(0, m_maxPasswordRetries - 1);
         Log(L"CLoginDlg::InitPasswordRetries - the retry counter was lost, counted as %d", m_passwordRetries);
         return SavePasswordRetries();
     }

@@ -188,9 +188,10 @@ TEST_F(LoginDlgTest, AnEntryTheDeviceCannotTakeIsRefusedWithAMessageAndNotCounte
     EXPECT_TRUE(app->GetLoginPassword().IsEmpty());
 }
 
-TEST_F(LoginDlgTest, ACounterLostWithTheDriveCountsAsUsedUp)
+TEST_F(LoginDlgTest, ACounterLostWithTheDriveLeavesOneAttemptAndErasesNothingAtOpening)
 {
-    setText(EXCEED_PASS_ACTION, L"activate_timeout");
+    setText(EXCEED_PASS_ACTION, L"format_device");
+    setText(IS_PASS_SET, L"USER_PASS");
     setInt(PASSWORD_RETRIES_COUNT, 2);
     // The drive pulled at each command of the counter's save in turn, until
     // a save is cut off where the next start can no longer trust the value.
@@ -222,9 +223,21 @@ TEST_F(LoginDlgTest, ACounterLostWithTheDriveCountsAsUsedUp)
     ASSERT_TRUE(lost) << "no cut lost the counter";
     ASSERT_EQ(storedInt(PASSWORD_RETRIES_COUNT), -1) << "it reads as never set";
 
+    answer(AppUtil::MbOk); // for a box the opening must not show
     auto dialog = makeDialog();
-    EXPECT_EQ(storedInt(PASSWORD_RETRIES_COUNT), 7) << "not a fresh count of attempts";
-    EXPECT_TRUE(dialog->IsCountdownShown());
+    EXPECT_EQ(storedInt(PASSWORD_RETRIES_COUNT), 6) << "neither a fresh count nor a used-up one";
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_FALSE(app->IsClosing());
+    EXPECT_EQ(storedText(IS_PASS_SET), L"USER_PASS") << "nothing erased before an attempt";
+
+    dialog->show();
+    typeAndLogin(dialog.get(), QStringLiteral("wrong password"));
+    ASSERT_TRUE(dialog->IsLoggedIn()) << "the one attempt left reaches the drive";
+    EXPECT_EQ(storedInt(PASSWORD_RETRIES_COUNT), 7);
+    answer(AppUtil::MbOk);
+    dialog->ShowLoginFailure(kWrongPassword);
+    EXPECT_EQ(storedText(IS_PASS_SET), L"DEFAULT_PASS") << "the refused attempt runs the exceed action";
+    EXPECT_TRUE(app->IsClosing());
 }
 
 // ---- Refusals at the limit ----
