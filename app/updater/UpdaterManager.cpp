@@ -4,6 +4,7 @@
 #include "AppUtilMessageBox.h"
 #include "BurningProcess.h"
 #include "DWResult.h"
+#include "DeviceStatus.h"
 #include "DeviceWrapper.h"
 #include "ErrorLogging.h"
 #include "IProgressDlg.h"
@@ -36,7 +37,7 @@ ErrorLogging* Log()
 
 bool Ok(const DWStatusPtr& status)
 {
-    return status && status->IsOk();
+    return DeviceCallSucceeded(status);
 }
 
 int StatusCode(const DWStatusPtr& status)
