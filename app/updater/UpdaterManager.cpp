@@ -11,7 +11,6 @@
 #include "PropertyBagHddV2.h"
 #include "PropertyIndex.h"
 #include "Quor.h"
-#include "SlotTable.h"
 #include "StoreResults.h"
 #include "UpdaterText.h"
 #include "UpgradeToPropertyBagHddV2.h"
@@ -55,59 +54,6 @@ constexpr int kQuestionIcon = 4;
 constexpr int kInformationIcon = 1;
 constexpr int kWarningIcon = 2;
 constexpr int kCriticalIcon = 3;
-constexpr unsigned kChunkSize = 256;
-
-// What the drive's settings area holds in the current store's version slot,
-// read before anything is written to the area.
-enum class StoredVersion
-{
-    Absent,
-    Older,
-    Current,
-    Newer,
-    Damaged
-};
-
-// The chunks that hold the version slot, as the drive has them.
-struct VersionChunks
-{
-    unsigned first = 0;
-    unsigned count = 0;
-};
-
-VersionChunks VersionSlotChunks()
-{
-    const SlotDescriptor& slot = SlotTable().Find(VERSION);
-    VersionChunks chunks;
-    chunks.first = slot.offset / kChunkSize;
-    chunks.count = (slot.offset + slot.size + kChunkSize - 1) / kChunkSize - chunks.first;
-    return chunks;
-}
-
-// `area` holds the chunks VersionSlotChunks names.
-StoredVersion ClassifyStoredVersion(const std::uint8_t* area, std::size_t size)
-{
-    const SlotDescriptor& slot = SlotTable().Find(VERSION);
-    const std::size_t start = slot.offset - VersionSlotChunks().first * kChunkSize;
-    if (!SlotTable::HasSlot(slot) || start + slot.size > size)
-        return StoredVersion::Damaged;
-    const std::uint8_t* value = area + start + 1;
-    const std::uint16_t length = static_cast<std::uint16_t>(value[0] | (value[1] << 8));
-    if (length == 0 || length == 0xFFFF)
-        return StoredVersion::Absent;
-    if (length > slot.size - 3)
-        return StoredVersion::Damaged;
-    const std::string text(reinterpret_cast<const char*>(value + 2), length);
-    std::size_t i = 0;
-    int number = 0;
-    for (; i < text.size() && i < 9 && text[i] >= '0' && text[i] <= '9'; ++i)
-        number = number * 10 + (text[i] - '0');
-    if (i == 0 || i >= text.size() || text[i] != ';' || text[0] == '0')
-        return StoredVersion::Damaged;
-    if (number < 4)
-        return StoredVersion::Older;
-    return number == 4 ? StoredVersion::Current : StoredVersion::Newer;
-}
 
 // Working copies of the configuration's values, wiped on every way out.
 struct WipedValues
@@ -666,51 +612,28 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
 }
 
 HRESULT UpdaterManager::UpdateDeviceProperties(UpdateDeviceRecord& record, bool keepKindSettings,
-                                               std::unique_ptr<PropertyBagHddV2>& store)
+                                               std::unique_ptr<PropertyBagHddV2>& store,
+                                               std::vector<int>* resetSettings)
 {
     store.reset();
+    if (resetSettings)
+        resetSettings->clear();
     DeviceWrapper* wrapper = DeviceWrapper::Instance();
     if (record.driveLetters.empty() || !Ok(wrapper->SetActiveDevice(record.driveLetters[0])))
         return E_FAIL;
-    // The area is judged as it lies on the drive, before anything writes to it:
-    // the chunks of its version slot are enough.
-    const VersionChunks chunks = VersionSlotChunks();
-    std::vector<std::uint8_t> area(chunks.count * kChunkSize);
-    if (!Ok(wrapper->ReadHidden(area.data(), chunks.count, chunks.first)))
-        return E_HIDDENSTREAM_READ;
-    const StoredVersion stored = ClassifyStoredVersion(area.data(), area.size());
-    std::fill(area.begin(), area.end(), 0);
-    if (stored == StoredVersion::Newer)
-        return E_STORE_VERSION_NEWER;
-    if (stored == StoredVersion::Damaged)
-        return E_UNEXPECTED;
-
     auto bag = std::make_unique<PropertyBagHddV2>();
     // Nothing reaches the drive until the conversion (or the commit) writes.
     bag->SetAutoFlush(false);
-    HRESULT hr = bag->Init(wrapper, nullptr);
-    const bool legacyByVersionFile =
-        stored == StoredVersion::Absent && CompareVersions(record.installedVersion, L"1.0.8.8") < 0;
-    if (hr == E_STORE_VERSION_OLDER || (stored == StoredVersion::Older && SUCCEEDED(hr)))
-    {
-        bag->MarkInitialised();
-        ErrorLogging::Write(
-            Log(), L"UpdaterManager::UpdateDeviceProperties hidden version on device is older. need upgrade!",
-            2);
-        hr = UpgradeToPropertyBagHddV2(*bag);
-    }
-    else if (legacyByVersionFile && SUCCEEDED(hr))
-    {
-        bag->MarkInitialised();
-        ErrorLogging::Write(
-            Log(), L"UpdaterManager::UpdateDeviceProperties tbm version has hidden v3. need upgrade!", 2);
-        hr = UpgradeToPropertyBagHddV2(*bag);
-    }
+    std::vector<int> reset;
+    const HRESULT hr =
+        OpenDriveSettings(*bag, wrapper, CompareVersions(record.installedVersion, L"1.0.8.8") < 0, reset);
     if (FAILED(hr))
     {
         bag->AbandonChanges();
         return hr;
     }
+    if (resetSettings)
+        *resetSettings = reset;
     if (bag->IsAutoFlush())
         bag->SetAutoFlush(false);
     MarkLiveUpdateApplied(*bag, record);
