@@ -55,6 +55,24 @@ constexpr int kInformationIcon = 1;
 constexpr int kWarningIcon = 2;
 constexpr int kCriticalIcon = 3;
 
+// The line that tells the user which settings of a drive were reset; empty
+// when none were.
+QString ResetSettingsText(const QString& mount, const std::vector<int>& reset)
+{
+    if (reset.empty())
+        return QString();
+    QStringList names;
+    for (int index : reset)
+    {
+        const char* name = PropertyIndexTable::Name(index);
+        names << (name ? QString::fromLatin1(name) : QString::number(index));
+    }
+    return FormatText(
+        "Some settings on Bastyn device %s were lost when the device was removed during an earlier "
+        "save, and were reset: %s",
+        {mount, names.join(QLatin1String(", "))});
+}
+
 // Working copies of the configuration's values, wiped on every way out.
 struct WipedValues
 {
@@ -509,25 +527,30 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
     HRESULT last = S_OK;
     int successCount = 0;
     QStringList updatedMounts;
+    // Per updated drive that lost settings, the line that names them.
+    QStringList lostSettings;
     declinedSameVersion_.resize(devices_.size(), false);
     for (std::size_t i = 0; i < devices_.size(); ++i)
     {
         UpdateDeviceRecord& record = devices_[i];
         const QString mount = QString::fromLocal8Bit(record.cdMountPoint.c_str());
+        std::vector<int> reset;
         auto failure = [&](HRESULT hr)
         {
-            AppUtil::ShowMessageBox(
-                nullptr, TranslateQ("Error"),
+            QString text =
                 FormatText("Failed to update application on Bastyn device %s.\nError code returned: 0x%X",
-                           {mount, HexText(hr)}),
-                true, AppUtil::MbOk, kCriticalIcon);
+                           {mount, HexText(hr)});
+            const QString lost = ResetSettingsText(mount, reset);
+            if (!lost.isEmpty())
+                text += QLatin1Char('\n') + lost;
+            AppUtil::ShowMessageBox(nullptr, TranslateQ("Error"), text, true, AppUtil::MbOk, kCriticalIcon);
         };
         std::unique_ptr<PropertyBagHddV2> store;
         if (!record.selected)
         {
             if (declinedSameVersion_[i])
             {
-                HRESULT hr = UpdateDeviceProperties(record, true, store);
+                HRESULT hr = UpdateDeviceProperties(record, true, store, &reset);
                 if (SUCCEEDED(hr))
                     hr = CommitDeviceProperties(*store);
                 if (FAILED(hr))
@@ -535,6 +558,13 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
                     if (store)
                         store->AbandonChanges();
                     failure(hr);
+                }
+                else if (!reset.empty())
+                {
+                    // No box says this drive is done, so its loss gets one of its own.
+                    AppUtil::ShowMessageBox(nullptr, TranslateQ("Attention!"),
+                                            ResetSettingsText(mount, reset), true, AppUtil::MbOk,
+                                            kWarningIcon);
                 }
             }
             steps(1);
@@ -567,7 +597,7 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
             ErrorLogging::Write(Log(), L"UpdaterManager::Detail_Burn - updating device props", 2);
             steps(2);
             text(updating);
-            hr = UpdateDeviceProperties(record, false, store);
+            hr = UpdateDeviceProperties(record, false, store, &reset);
         }
         if (SUCCEEDED(hr) && !repair_.noImageWrite)
         {
@@ -591,15 +621,23 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
             ++successCount;
             ++updatedCount;
             updatedMounts << mount;
+            const QString lost = ResetSettingsText(mount, reset);
+            if (!lost.isEmpty())
+                lostSettings << lost;
             if (successCount == selectedCount)
-                AppUtil::ShowMessageBox(
-                    nullptr, TranslateQ("Success"),
-                    FormatText(
-                        "Successfully updated application on Bastyn device(s) %s to version %s.\nYou need to "
-                        "replug the device(s) for the changes to take effect.",
-                        {updatedMounts.join(QLatin1Char(',')),
-                         QString::fromStdWString(DisplayTargetVersion())}),
-                    true, AppUtil::MbOk, kInformationIcon);
+            {
+                QString text = FormatText(
+                    "Successfully updated application on Bastyn device(s) %s to version %s.\nYou need to "
+                    "replug the device(s) for the changes to take effect.",
+                    {updatedMounts.join(QLatin1Char(',')), QString::fromStdWString(DisplayTargetVersion())});
+                // A drive that lost settings is never reported as a success alone.
+                const bool anyLost = !lostSettings.isEmpty();
+                for (const QString& line : lostSettings)
+                    text += QLatin1Char('\n') + line;
+                lostSettings.clear();
+                AppUtil::ShowMessageBox(nullptr, TranslateQ("Success"), text, true, AppUtil::MbOk,
+                                        anyLost ? kWarningIcon : kInformationIcon);
+            }
         }
         else
         {
@@ -607,6 +645,10 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
         }
         steps(5);
     }
+    // Drives updated in a run that ends without the success box still tell their loss.
+    if (!lostSettings.isEmpty())
+        AppUtil::ShowMessageBox(nullptr, TranslateQ("Attention!"), lostSettings.join(QLatin1Char('\n')), true,
+                                AppUtil::MbOk, kWarningIcon);
     steps(1);
     return last;
 }
