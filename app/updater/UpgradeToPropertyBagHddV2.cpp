@@ -489,11 +489,11 @@ HRESULT ConvertArea(PropertyBagHddV2& store, DeviceWrapper* wrapper, const AreaS
 HRESULT UpgradeToPropertyBagHddV2(PropertyBagHddV2& store, DeviceWrapper* wrapper, std::vector<int>* lost)
 {
     HiddenStreamHdd stream(wrapper, 256);
-    AreaState state;
-    if (SUCCEEDED(stream.Init()))
-        state = Assess(stream.Bytes());
+    HRESULT hr = stream.Init();
+    if (FAILED(hr))
+        return Failed(hr);
     std::vector<int> reset;
-    const HRESULT hr = ConvertArea(store, wrapper, state, reset);
+    hr = ConvertArea(store, wrapper, Assess(stream.Bytes()), reset);
     if (lost)
         *lost = reset;
     return hr;
@@ -538,6 +538,12 @@ HRESULT OpenDriveSettings(PropertyBagHddV2& store, DeviceWrapper* wrapper, bool 
             state.untouched ? StartedChunk(area.bytes, chunk) : ConvertingChunk(area.bytes, chunk);
         if (marked && !DeviceCallSucceeded(wrapper->WriteHiddenChunks(chunk.data(), 1, kVersionChunk)))
             return E_HIDDENSTREAM_WRITE;
+        if (marked)
+            ErrorLogging::Write(
+                Log(),
+                L"UpdaterManager::UpdateDeviceProperties the version slot now says a conversion "
+                L"is under way; the store reads it as damaged until the conversion ends",
+                2);
     }
 
     HRESULT hr = store.Init(wrapper, nullptr);
