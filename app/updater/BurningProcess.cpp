@@ -1,6 +1,7 @@
 // Writing the CD image through the device library.
 #include "BurningProcess.h"
 
+#include "DeviceStatus.h"
 #include "DeviceWrapper.h"
 #include "ErrorLogging.h"
 #include "IProgressDlg.h"
@@ -22,7 +23,7 @@ bool BurningProcess::Init(const std::wstring& imagePath, char driveLetter, IProg
     check_ = std::move(check);
     shared_ = std::move(shared);
     const DWStatusPtr status = DeviceWrapper::Instance()->SetActiveDevice(driveLetter);
-    active_ = status && status->IsOk();
+    active_ = DeviceCallSucceeded(status);
     return active_;
 }
 
@@ -93,7 +94,7 @@ int BurningProcess::BurnIso(const std::uint8_t* image, std::uint32_t size)
     const DWStatusPtr status = DeviceWrapper::Instance()->BurnCdImage(
         image, size, 0, 0, &BurningProcess::BurnProgressCallback, this);
     ErrorLogging::Write(ErrorLogging::GetInstance(), L"BurningProcess::BurnIso End", 2);
-    if (status && status->IsOk())
+    if (DeviceCallSucceeded(status))
         return Written;
     if (status && status->GetCode() == kStatusCancelled)
         return Cancelled;

@@ -1,6 +1,7 @@
 // The older store's in-memory copy of the hidden area.
 #include "HiddenStreamHdd.h"
 
+#include "DeviceStatus.h"
 #include "DeviceWrapper.h"
 #include "ErrorLogging.h"
 #include "StoreResults.h"
@@ -42,8 +43,7 @@ HRESULT HiddenStreamHdd::Init()
     std::array<std::uint8_t, kAreaSize> read{};
     const DWStatusPtr status =
         m_deviceWrapper ? m_deviceWrapper->ReadHidden(read.data(), kChunkCount, 0) : DWStatusPtr();
-    const bool ok = m_deviceWrapper && (!status || status->IsOk());
-    if (!ok)
+    if (!DeviceCallSucceeded(status))
         return E_HIDDENSTREAM_READ;
     image_ = read;
     initialised_ = true;

@@ -28,6 +28,8 @@ public:
     HRESULT FlushBuf() override;
 
     bool IsInitialised() const { return initialised_; }
+    // The area as Init read it.
+    const std::array<std::uint8_t, kAreaSize>& Bytes() const { return image_; }
 
 private:
     std::array<std::uint8_t, kAreaSize> image_{};

@@ -3,6 +3,7 @@
 
 #include "CryptFile.h"
 #include "CryptResults.h"
+#include "DeviceStatus.h"
 #include "DeviceWrapper.h"
 #include "ErrorLogging.h"
 #include "ICrypt.h"
@@ -165,7 +166,7 @@ void UpdaterConfig::MatchDevice(UpdateDeviceRecord& device) const
     // The filters below would otherwise judge whichever drive was active before.
     const DWStatusPtr status =
         wrapper->SetActiveDevice(device.driveLetters.empty() ? '\0' : device.driveLetters[0]);
-    if (device.driveLetters.empty() || (status && !status->IsOk()))
+    if (device.driveLetters.empty() || !DeviceCallSucceeded(status))
     {
         device.selected = false;
         return;

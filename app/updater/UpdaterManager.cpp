@@ -4,13 +4,13 @@
 #include "AppUtilMessageBox.h"
 #include "BurningProcess.h"
 #include "DWResult.h"
+#include "DeviceStatus.h"
 #include "DeviceWrapper.h"
 #include "ErrorLogging.h"
 #include "IProgressDlg.h"
 #include "PropertyBagHddV2.h"
 #include "PropertyIndex.h"
 #include "Quor.h"
-#include "SlotTable.h"
 #include "StoreResults.h"
 #include "UpdaterText.h"
 #include "UpgradeToPropertyBagHddV2.h"
@@ -36,7 +36,7 @@ ErrorLogging* Log()
 
 bool Ok(const DWStatusPtr& status)
 {
-    return status && status->IsOk();
+    return DeviceCallSucceeded(status);
 }
 
 int StatusCode(const DWStatusPtr& status)
@@ -54,58 +54,23 @@ constexpr int kQuestionIcon = 4;
 constexpr int kInformationIcon = 1;
 constexpr int kWarningIcon = 2;
 constexpr int kCriticalIcon = 3;
-constexpr unsigned kChunkSize = 256;
 
-// What the drive's settings area holds in the current store's version slot,
-// read before anything is written to the area.
-enum class StoredVersion
+// The line that tells the user which settings of a drive were reset; empty
+// when none were.
+QString ResetSettingsText(const QString& mount, const std::vector<int>& reset)
 {
-    Absent,
-    Older,
-    Current,
-    Newer,
-    Damaged
-};
-
-// The chunks that hold the version slot, as the drive has them.
-struct VersionChunks
-{
-    unsigned first = 0;
-    unsigned count = 0;
-};
-
-VersionChunks VersionSlotChunks()
-{
-    const SlotDescriptor& slot = SlotTable().Find(VERSION);
-    VersionChunks chunks;
-    chunks.first = slot.offset / kChunkSize;
-    chunks.count = (slot.offset + slot.size + kChunkSize - 1) / kChunkSize - chunks.first;
-    return chunks;
-}
-
-// `area` holds the chunks VersionSlotChunks names.
-StoredVersion ClassifyStoredVersion(const std::uint8_t* area, std::size_t size)
-{
-    const SlotDescriptor& slot = SlotTable().Find(VERSION);
-    const std::size_t start = slot.offset - VersionSlotChunks().first * kChunkSize;
-    if (!SlotTable::HasSlot(slot) || start + slot.size > size)
-        return StoredVersion::Damaged;
-    const std::uint8_t* value = area + start + 1;
-    const std::uint16_t length = static_cast<std::uint16_t>(value[0] | (value[1] << 8));
-    if (length == 0 || length == 0xFFFF)
-        return StoredVersion::Absent;
-    if (length > slot.size - 3)
-        return StoredVersion::Damaged;
-    const std::string text(reinterpret_cast<const char*>(value + 2), length);
-    std::size_t i = 0;
-    int number = 0;
-    for (; i < text.size() && i < 9 && text[i] >= '0' && text[i] <= '9'; ++i)
-        number = number * 10 + (text[i] - '0');
-    if (i == 0 || i >= text.size() || text[i] != ';' || text[0] == '0')
-        return StoredVersion::Damaged;
-    if (number < 4)
-        return StoredVersion::Older;
-    return number == 4 ? StoredVersion::Current : StoredVersion::Newer;
+    if (reset.empty())
+        return QString();
+    QStringList names;
+    for (int index : reset)
+    {
+        const char* name = PropertyIndexTable::Name(index);
+        names << (name ? QString::fromLatin1(name) : QString::number(index));
+    }
+    return FormatText(
+        "Some settings on Bastyn device %s were lost when the device was removed during an earlier "
+        "save, and were reset: %s",
+        {mount, names.join(QLatin1String(", "))});
 }
 
 // Working copies of the configuration's values, wiped on every way out.
@@ -562,25 +527,30 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
     HRESULT last = S_OK;
     int successCount = 0;
     QStringList updatedMounts;
+    // Per updated drive that lost settings, the line that names them.
+    QStringList lostSettings;
     declinedSameVersion_.resize(devices_.size(), false);
     for (std::size_t i = 0; i < devices_.size(); ++i)
     {
         UpdateDeviceRecord& record = devices_[i];
         const QString mount = QString::fromLocal8Bit(record.cdMountPoint.c_str());
+        std::vector<int> reset;
         auto failure = [&](HRESULT hr)
         {
-            AppUtil::ShowMessageBox(
-                nullptr, TranslateQ("Error"),
+            QString text =
                 FormatText("Failed to update application on Bastyn device %s.\nError code returned: 0x%X",
-                           {mount, HexText(hr)}),
-                true, AppUtil::MbOk, kCriticalIcon);
+                           {mount, HexText(hr)});
+            const QString lost = ResetSettingsText(mount, reset);
+            if (!lost.isEmpty())
+                text += QLatin1Char('\n') + lost;
+            AppUtil::ShowMessageBox(nullptr, TranslateQ("Error"), text, true, AppUtil::MbOk, kCriticalIcon);
         };
         std::unique_ptr<PropertyBagHddV2> store;
         if (!record.selected)
         {
             if (declinedSameVersion_[i])
             {
-                HRESULT hr = UpdateDeviceProperties(record, true, store);
+                HRESULT hr = UpdateDeviceProperties(record, true, store, &reset);
                 if (SUCCEEDED(hr))
                     hr = CommitDeviceProperties(*store);
                 if (FAILED(hr))
@@ -588,6 +558,13 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
                     if (store)
                         store->AbandonChanges();
                     failure(hr);
+                }
+                else if (!reset.empty())
+                {
+                    // No box says this drive is done, so its loss gets one of its own.
+                    AppUtil::ShowMessageBox(nullptr, TranslateQ("Attention!"),
+                                            ResetSettingsText(mount, reset), true, AppUtil::MbOk,
+                                            kWarningIcon);
                 }
             }
             steps(1);
@@ -620,7 +597,7 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
             ErrorLogging::Write(Log(), L"UpdaterManager::Detail_Burn - updating device props", 2);
             steps(2);
             text(updating);
-            hr = UpdateDeviceProperties(record, false, store);
+            hr = UpdateDeviceProperties(record, false, store, &reset);
         }
         if (SUCCEEDED(hr) && !repair_.noImageWrite)
         {
@@ -644,15 +621,23 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
             ++successCount;
             ++updatedCount;
             updatedMounts << mount;
+            const QString lost = ResetSettingsText(mount, reset);
+            if (!lost.isEmpty())
+                lostSettings << lost;
             if (successCount == selectedCount)
-                AppUtil::ShowMessageBox(
-                    nullptr, TranslateQ("Success"),
-                    FormatText(
-                        "Successfully updated application on Bastyn device(s) %s to version %s.\nYou need to "
-                        "replug the device(s) for the changes to take effect.",
-                        {updatedMounts.join(QLatin1Char(',')),
-                         QString::fromStdWString(DisplayTargetVersion())}),
-                    true, AppUtil::MbOk, kInformationIcon);
+            {
+                QString text = FormatText(
+                    "Successfully updated application on Bastyn device(s) %s to version %s.\nYou need to "
+                    "replug the device(s) for the changes to take effect.",
+                    {updatedMounts.join(QLatin1Char(',')), QString::fromStdWString(DisplayTargetVersion())});
+                // A drive that lost settings is never reported as a success alone.
+                const bool anyLost = !lostSettings.isEmpty();
+                for (const QString& line : lostSettings)
+                    text += QLatin1Char('\n') + line;
+                lostSettings.clear();
+                AppUtil::ShowMessageBox(nullptr, TranslateQ("Success"), text, true, AppUtil::MbOk,
+                                        anyLost ? kWarningIcon : kInformationIcon);
+            }
         }
         else
         {
@@ -660,56 +645,37 @@ HRESULT UpdaterManager::Detail_Burn(IProgressDlg* progress, int& updatedCount)
         }
         steps(5);
     }
+    // Drives updated in a run that ends without the success box still tell their loss.
+    if (!lostSettings.isEmpty())
+        AppUtil::ShowMessageBox(nullptr, TranslateQ("Attention!"), lostSettings.join(QLatin1Char('\n')), true,
+                                AppUtil::MbOk, kWarningIcon);
     steps(1);
     return last;
 }
 
 HRESULT UpdaterManager::UpdateDeviceProperties(UpdateDeviceRecord& record, bool keepKindSettings,
-                                               std::unique_ptr<PropertyBagHddV2>& store)
+                                               std::unique_ptr<PropertyBagHddV2>& store,
+                                               std::vector<int>* resetSettings)
 {
     store.reset();
+    if (resetSettings)
+        resetSettings->clear();
     DeviceWrapper* wrapper = DeviceWrapper::Instance();
     if (record.driveLetters.empty() || !Ok(wrapper->SetActiveDevice(record.driveLetters[0])))
         return E_FAIL;
-    // The area is judged as it lies on the drive, before anything writes to it:
-    // the chunks of its version slot are enough.
-    const VersionChunks chunks = VersionSlotChunks();
-    std::vector<std::uint8_t> area(chunks.count * kChunkSize);
-    if (!Ok(wrapper->ReadHidden(area.data(), chunks.count, chunks.first)))
-        return E_HIDDENSTREAM_READ;
-    const StoredVersion stored = ClassifyStoredVersion(area.data(), area.size());
-    std::fill(area.begin(), area.end(), 0);
-    if (stored == StoredVersion::Newer)
-        return E_STORE_VERSION_NEWER;
-    if (stored == StoredVersion::Damaged)
-        return E_UNEXPECTED;
-
     auto bag = std::make_unique<PropertyBagHddV2>();
     // Nothing reaches the drive until the conversion (or the commit) writes.
     bag->SetAutoFlush(false);
-    HRESULT hr = bag->Init(wrapper, nullptr);
-    const bool legacyByVersionFile =
-        stored == StoredVersion::Absent && CompareVersions(record.installedVersion, L"1.0.8.8") < 0;
-    if (hr == E_STORE_VERSION_OLDER || (stored == StoredVersion::Older && SUCCEEDED(hr)))
-    {
-        bag->MarkInitialised();
-        ErrorLogging::Write(
-            Log(), L"UpdaterManager::UpdateDeviceProperties hidden version on device is older. need upgrade!",
-            2);
-        hr = UpgradeToPropertyBagHddV2(*bag);
-    }
-    else if (legacyByVersionFile && SUCCEEDED(hr))
-    {
-        bag->MarkInitialised();
-        ErrorLogging::Write(
-            Log(), L"UpdaterManager::UpdateDeviceProperties tbm version has hidden v3. need upgrade!", 2);
-        hr = UpgradeToPropertyBagHddV2(*bag);
-    }
+    std::vector<int> reset;
+    const HRESULT hr =
+        OpenDriveSettings(*bag, wrapper, CompareVersions(record.installedVersion, L"1.0.8.8") < 0, reset);
     if (FAILED(hr))
     {
         bag->AbandonChanges();
         return hr;
     }
+    if (resetSettings)
+        *resetSettings = reset;
     if (bag->IsAutoFlush())
         bag->SetAutoFlush(false);
     MarkLiveUpdateApplied(*bag, record);

@@ -56,8 +56,11 @@ public:
     // holds the open store with the live-update mark and the kind reset
     // staged but not written: CommitDeviceProperties writes them, after the
     // image for a drive that gets one.
+    // `resetSettings`, when given, names the settings the drive lost: cut
+    // off by a save, or with a conversion that was cut off.
     HRESULT UpdateDeviceProperties(UpdateDeviceRecord& record, bool keepKindSettings,
-                                   std::unique_ptr<PropertyBagHddV2>& store);
+                                   std::unique_ptr<PropertyBagHddV2>& store,
+                                   std::vector<int>* resetSettings = nullptr);
     static HRESULT CommitDeviceProperties(PropertyBagHddV2& store);
     void MarkLiveUpdateApplied(PropertyBagHddV2& store, const UpdateDeviceRecord& record);
     void ResetKindProperties(PropertyBagHddV2& store, const UpdateDeviceRecord& record);

@@ -3,6 +3,7 @@
 
 #include "AppUtilMessageBox.h"
 #include "CustomMessageBox.h"
+#include "DeviceStatus.h"
 #include "DeviceWrapper.h"
 #include "ErrorLogging.h"
 #include "HiddenStreamHdd.h"
@@ -10,14 +11,33 @@
 #include "PropertyBagHdd.h"
 #include "PropertyBagHddV2.h"
 #include "PropertyIndex.h"
+#include "SettingsAreaSurvey.h"
 #include "StoreResults.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <array>
 #include <vector>
+
+namespace Survey = SettingsAreaSurvey;
 
 namespace
 {
+
+constexpr unsigned kChunkCount = 48;
+constexpr unsigned kVersionChunkSize = 256;
+// The version slot's length, at the same bytes in both layouts, and its chunk.
+constexpr unsigned kVersionLengthAt = 6606;
+constexpr unsigned kVersionChunk = kVersionLengthAt / kVersionChunkSize;
+constexpr unsigned kChunksPerSector = Survey::kSectorSize / kVersionChunkSize;
+
+// A copy of the area, which holds settings, wiped when it goes.
+struct WipedArea
+{
+    Survey::Area bytes{};
+    ~WipedArea() { std::fill(bytes.begin(), bytes.end(), std::uint8_t(0)); }
+};
 
 enum class Group
 {
@@ -120,6 +140,7 @@ void ConvertNumber(PropertyBagHdd& legacy, PropertyBagHddV2& store, int index)
     HRESULT hr = legacy.GetIntProperty(index, value);
     if (FAILED(hr))
         return ResetUnread(store, index, hr);
+    store.DeleteProperty(index);
     ErrorLogging::Log(
         Log(),
         L"UpdaterManager::UpgradeToPropertyBagHddV2 legacy GetIntProperty index: %d. value: %d. "
@@ -139,6 +160,9 @@ void ConvertText(PropertyBagHdd& legacy, PropertyBagHddV2& store, int index)
     HRESULT hr = legacy.GetStringProperty(index, value);
     if (FAILED(hr))
         return ResetUnread(store, index, hr);
+    // Nothing of the older bytes stays behind the new value: a sector the
+    // conversion wrote is then told apart from one it has not reached.
+    store.DeleteProperty(index);
     ErrorLogging::Log(
         Log(),
         L"UpdaterManager::UpgradeToPropertyBagHddV2 legacy GetStringProperty index: %d. value: %s. "
@@ -165,6 +189,7 @@ void ConvertBlock(PropertyBagHdd& legacy, PropertyBagHddV2& store, const Block& 
         hr = legacy.GetProperty(block.index, size, bytes.data());
     if (FAILED(hr))
         return ResetUnread(store, block.index, hr);
+    store.DeleteProperty(block.index);
     ErrorLogging::Log(
         Log(), L"UpdaterManager::UpgradeToPropertyBagHddV2 legacy GetProperty index: %d. HRESULT: 0x%08X",
         block.index, Hex(hr));
@@ -184,22 +209,237 @@ HRESULT Failed(HRESULT hr)
     return hr;
 }
 
-} // namespace
-
-HRESULT UpgradeToPropertyBagHddV2(PropertyBagHddV2& store, DeviceWrapper* wrapper)
+std::wstring CurrentVersionText()
 {
+    return std::to_wstring(PropertyBagHddV2::kVersion) + L";" +
+           std::to_wstring(static_cast<int>(TOTAL_PROPERTIES));
+}
+
+std::wstring Names(const std::vector<int>& indexes)
+{
+    std::wstring names;
+    for (int index : indexes)
+        names += (names.empty() ? L"" : L", ") + PropertyIndexTable::LogName(index);
+    return names.empty() ? std::wstring(L"none") : names;
+}
+
+// The version slot's chunk, with the mark that a conversion has begun: the
+// older version's first character cleared (a version never written gets a
+// text of five cleared bytes). Bits are only cleared, so it is written in
+// place, before anything is erased. False when the slot cannot take it.
+bool StartedChunk(const Survey::Area& area, std::array<std::uint8_t, kVersionChunkSize>& chunk)
+{
+    const unsigned first = kVersionChunk * kVersionChunkSize;
+    std::copy_n(area.begin() + first, kVersionChunkSize, chunk.begin());
+    std::uint8_t* length = chunk.data() + (kVersionLengthAt - first);
+    std::uint8_t* text = chunk.data() + (kVersionLengthAt + 2 - first);
+    const unsigned stored = length[0] | (length[1] << 8);
+    if (stored == 0)
+        return false;
+    if (stored == 0xFFFF)
+    {
+        length[0] = 5;
+        length[1] = 0;
+        std::fill_n(text, 5, std::uint8_t(0));
+    }
+    else
+    {
+        text[0] = 0;
+    }
+    return true;
+}
+
+// The version slot's chunk with the version a conversion under way leaves:
+// for a version's sector that a cut-off conversion erased and had not
+// written back as far as the version. False when bits would have to be set.
+bool ConvertingChunk(const Survey::Area& area, std::array<std::uint8_t, kVersionChunkSize>& chunk)
+{
+    const unsigned first = kVersionChunk * kVersionChunkSize;
+    std::copy_n(area.begin() + first, kVersionChunkSize, chunk.begin());
+    const std::wstring text = Survey::kConvertingVersion;
+    std::uint8_t* length = chunk.data() + (kVersionLengthAt - first);
+    length[0] = static_cast<std::uint8_t>(text.size());
+    length[1] = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        length[2 + i] = static_cast<std::uint8_t>(text[i]);
+    for (unsigned i = 0; i < kVersionChunkSize; ++i)
+        if (chunk[i] & ~area[first + i])
+            return false;
+    return true;
+}
+
+// What an area holds, read before this run writes to it.
+struct AreaState
+{
+    Survey::Version version = Survey::Version::Absent;
+    // The older layout alone: no conversion has touched the area.
+    bool untouched = true;
+    // Bit n: chunk n holds what the conversion wrote, as it wrote it.
+    std::uint64_t convertedChunks = 0;
+    // Bit n: sector n still holds the older layout's bytes.
+    unsigned olderSectors = 0;
+    // Bit n: chunk n holds what a sector's last write put there, were that
+    // write cut off: a sector is written back in chunk order (the last
+    // sector's last chunk first).
+    std::uint64_t writtenChunks = 0;
+    // Bit n: sector n was being written back when a save was cut off.
+    unsigned openSectors = 0;
+};
+
+std::uint64_t SectorChunks(unsigned sector, unsigned lastChunk)
+{
+    std::uint64_t chunks = 0;
+    for (unsigned chunk = sector * kChunksPerSector; chunk <= lastChunk; ++chunk)
+        chunks |= std::uint64_t(1) << chunk;
+    return chunks;
+}
+
+AreaState Assess(const Survey::Area& area)
+{
+    AreaState state;
+    state.version = Survey::ReadVersion(area);
+    state.openSectors = Survey::OpenSectors(area);
+    Survey::Layout layouts[Survey::kSectorCount];
+    for (unsigned sector = 0; sector < Survey::kSectorCount; ++sector)
+    {
+        layouts[sector] = Survey::SectorLayout(area, sector);
+        if (layouts[sector] == Survey::Layout::Older)
+            state.olderSectors |= 1u << sector;
+    }
+    switch (state.version)
+    {
+    case Survey::Version::Older:
+        // Its version is the older layout's own: the conversion clears it
+        // before it writes anything else.
+        state.olderSectors = (1u << Survey::kSectorCount) - 1u;
+        return state;
+    case Survey::Version::Absent:
+        // Without a version the older layout's values are all the area
+        // holds, unless a cut-off conversion erased the version's sector or
+        // wrote a sector of the current layout.
+        state.untouched = layouts[1] != Survey::Layout::Blank;
+        for (Survey::Layout layout : layouts)
+            if (layout == Survey::Layout::Converted)
+                state.untouched = false;
+        if (state.untouched)
+            state.olderSectors = (1u << Survey::kSectorCount) - 1u;
+        break;
+    default:
+        state.untouched = false;
+        break;
+    }
+    for (unsigned sector = 0; sector < Survey::kSectorCount; ++sector)
+    {
+        const unsigned first = sector * kChunksPerSector;
+        const unsigned ahead = sector == Survey::kSectorCount - 1 ? first + kChunksPerSector - 1 : 0;
+        int lastWritten = -1;
+        for (unsigned chunk = first; chunk < first + kChunksPerSector; ++chunk)
+            if (chunk != ahead && !Survey::ChunkErased(area, chunk))
+                lastWritten = int(chunk);
+        if (lastWritten >= 0)
+            state.writtenChunks |= SectorChunks(sector, unsigned(lastWritten));
+        if (ahead && !Survey::ChunkErased(area, ahead))
+            state.writtenChunks |= std::uint64_t(1) << ahead;
+        if (layouts[sector] != Survey::Layout::Converted)
+            continue;
+        unsigned last = (sector + 1) * kChunksPerSector - 1;
+        // The version's sector without the version the conversion writes
+        // there was cut off while it was written back, in chunk order: what
+        // lies after its last written chunk was never written.
+        if (sector == 1 && state.version != Survey::Version::Converting)
+            while (last >= sector * kChunksPerSector && Survey::ChunkErased(area, last))
+                --last;
+        state.convertedChunks |= SectorChunks(sector, last);
+    }
+    return state;
+}
+
+bool Contains(const std::vector<int>& list, int index)
+{
+    return std::find(list.begin(), list.end(), index) != list.end();
+}
+
+// The conversion proper, over an area in `state`: unless it was untouched,
+// an earlier conversion was cut off, and only what that one has not carried
+// over yet is converted now.
+HRESULT ConvertArea(PropertyBagHddV2& store, DeviceWrapper* wrapper, const AreaState& state,
+                    std::vector<int>& lost)
+{
+    lost.clear();
     HiddenStreamHdd stream(wrapper, 256);
     HRESULT hr = stream.Init();
     if (FAILED(hr))
         return Failed(hr);
     PropertyBagHdd legacy;
     legacy.Init(&stream, 0, 0, 64, 256, 200, 3, nullptr, propertiesOwner);
+    const Survey::Area& area = stream.Bytes();
+
+    // Values the store found cut off by an earlier save are carried over again where they can be.
+    const std::vector<int> recovered = store.GetRecoveredProperties();
+    const bool resumed = !state.untouched || !recovered.empty();
+    const std::uint64_t converted = resumed ? state.convertedChunks : 0;
+    const unsigned older = resumed ? state.olderSectors : (1u << Survey::kSectorCount) - 1u;
+    // The older layout's bytes that can be read: those of its sectors, but
+    // of a sector that a cut-off save was writing back only what it had written.
+    std::uint64_t readable = 0;
+    for (unsigned sector = 0; sector < Survey::kSectorCount; ++sector)
+    {
+        if (!(older & (1u << sector)))
+            continue;
+        const std::uint64_t chunks = SectorChunks(sector, (sector + 1) * kChunksPerSector - 1);
+        readable |= state.openSectors & (1u << sector) ? chunks & state.writtenChunks : chunks;
+    }
+    if (resumed)
+        ErrorLogging::Log(
+            Log(),
+            L"UpdaterManager::UpgradeToPropertyBagHddV2 a conversion was cut off before; sectors "
+            L"still in the older layout: %s",
+            Survey::SectorList(older));
 
     if (store.IsAutoFlush())
         store.SetAutoFlush(false);
+    const Survey::Version version = Survey::ReadVersion(area);
+    if (state.untouched && (version == Survey::Version::Older || version == Survey::Version::Absent))
+    {
+        // The mark that a conversion has begun reaches the drive before anything is erased.
+        std::array<std::uint8_t, kVersionChunkSize> chunk;
+        if (StartedChunk(area, chunk))
+        {
+            const unsigned text = kVersionLengthAt + 2 - kVersionChunk * kVersionChunkSize;
+            const unsigned length = chunk[text - 2] | (chunk[text - 1] << 8);
+            hr = store.SetProperty(VERSION, length, chunk.data() + text);
+            if (SUCCEEDED(hr))
+                hr = store.SetAutoFlush(true);
+            store.SetAutoFlush(false);
+            if (FAILED(hr))
+            {
+                store.AbandonChanges();
+                return Failed(hr);
+            }
+        }
+    }
+
     for (int index = 0; index < TOTAL_PROPERTIES; ++index)
     {
-        switch (GroupOf(index))
+        if (index == VERSION)
+            continue;
+        const Group group = GroupOf(index);
+        if (resumed)
+        {
+            const std::uint64_t target = Survey::CurrentChunks(index);
+            if (target && !(target & ~converted) && !Contains(recovered, index))
+                continue; // carried over by the run that was cut off
+            const std::uint64_t source = Survey::OlderChunks(index);
+            if (group != Group::Reset &&
+                (!source || (source & ~readable) || Survey::OlderValueMeetsSaveMark(area, index)))
+            {
+                // Its older value is gone with the sector the cut-off run erased.
+                store.DeleteProperty(index);
+                lost.push_back(index);
+                continue;
+            }
+        }
+        switch (group)
         {
         case Group::Number:
             ConvertNumber(legacy, store, index);
@@ -217,18 +457,24 @@ HRESULT UpgradeToPropertyBagHddV2(PropertyBagHddV2& store, DeviceWrapper* wrappe
             break;
         }
     }
-    // The converted store says what it is, so that a later run does not take
-    // it for an older one and convert it again.
-    hr = store.SetStringProperty(VERSION, std::to_wstring(PropertyBagHddV2::kVersion) + L";" +
-                                              std::to_wstring(static_cast<int>(TOTAL_PROPERTIES)));
-    if (FAILED(hr))
-        ErrorLogging::Log(
-            Log(), L"UpdaterManager::UpgradeToPropertyBagHddV2 SetStringProperty VERSION. HRESULT: 0x%08X",
-            Hex(hr));
+    if (!lost.empty())
+        ErrorLogging::Log(Log(), L"UpdaterManager::UpgradeToPropertyBagHddV2 values lost and reset: %s",
+                          Names(lost));
+
+    // The new image goes to the drive under a version nobody takes for one;
+    // only then is the current version stamped over it, in place. A drive
+    // pulled in between reads as a conversion still under way.
+    store.DeleteProperty(VERSION);
+    hr = store.SetStringProperty(VERSION, Survey::kConvertingVersion);
     if (SUCCEEDED(hr))
         hr = store.SetAutoFlush(true);
+    if (SUCCEEDED(hr))
+        hr = store.SetStringProperty(VERSION, CurrentVersionText());
     if (FAILED(hr))
     {
+        ErrorLogging::Log(Log(),
+                          L"UpdaterManager::UpgradeToPropertyBagHddV2 writing the new image. HRESULT: 0x%08X",
+                          Hex(hr));
         // The store would otherwise push the half-done image out when it is
         // destroyed; the drive must only ever get the whole conversion.
         store.AbandonChanges();
@@ -236,4 +482,96 @@ HRESULT UpgradeToPropertyBagHddV2(PropertyBagHddV2& store, DeviceWrapper* wrappe
     }
     ErrorLogging::Log(Log(), L"UpdaterManager::UpgradeToPropertyBagHddV2 done. HRESULT: 0x%08X", Hex(hr));
     return hr;
+}
+
+} // namespace
+
+HRESULT UpgradeToPropertyBagHddV2(PropertyBagHddV2& store, DeviceWrapper* wrapper, std::vector<int>* lost)
+{
+    HiddenStreamHdd stream(wrapper, 256);
+    HRESULT hr = stream.Init();
+    if (FAILED(hr))
+        return Failed(hr);
+    std::vector<int> reset;
+    hr = ConvertArea(store, wrapper, Assess(stream.Bytes()), reset);
+    if (lost)
+        *lost = reset;
+    return hr;
+}
+
+HRESULT OpenDriveSettings(PropertyBagHddV2& store, DeviceWrapper* wrapper, bool olderApplication,
+                          std::vector<int>& reset)
+{
+    reset.clear();
+    WipedArea area;
+    if (!wrapper || !DeviceCallSucceeded(wrapper->ReadHidden(area.bytes.data(), kChunkCount, 0)))
+        return E_HIDDENSTREAM_READ;
+    const Survey::Version version = Survey::ReadVersion(area.bytes);
+    if (version == Survey::Version::Newer)
+        return E_STORE_VERSION_NEWER;
+    if (version == Survey::Version::Damaged)
+        return E_UNEXPECTED;
+
+    bool convert = false;
+    switch (version)
+    {
+    case Survey::Version::Current:
+        break;
+    case Survey::Version::Absent:
+        convert = olderApplication && !Survey::ReadsAsCurrentLayout(area.bytes);
+        break;
+    case Survey::Version::Converting:
+        convert = !Survey::ReadsAsCurrentLayout(area.bytes);
+        break;
+    default: // Older, Started
+        convert = true;
+        break;
+    }
+    const AreaState state = Assess(area.bytes);
+    if (convert && (version == Survey::Version::Older || version == Survey::Version::Absent))
+    {
+        // Opening a store without its version writes the version, and the
+        // repair of a save cut off, to the drive at once: a version that
+        // says a conversion is under way goes first, in place.
+        std::array<std::uint8_t, kVersionChunkSize> chunk;
+        const bool marked =
+            state.untouched ? StartedChunk(area.bytes, chunk) : ConvertingChunk(area.bytes, chunk);
+        if (marked && !DeviceCallSucceeded(wrapper->WriteHiddenChunks(chunk.data(), 1, kVersionChunk)))
+            return E_HIDDENSTREAM_WRITE;
+        if (marked)
+            ErrorLogging::Write(
+                Log(),
+                L"UpdaterManager::UpdateDeviceProperties the version slot now says a conversion "
+                L"is under way; the store reads it as damaged until the conversion ends",
+                2);
+    }
+
+    HRESULT hr = store.Init(wrapper, nullptr);
+    if (hr == E_HIDDENSTREAM_READ)
+        return hr;
+    if (!convert)
+    {
+        reset = store.GetRecoveredProperties();
+        if (version == Survey::Version::Current || (version == Survey::Version::Absent && !olderApplication))
+            return hr;
+        // Its version alone says otherwise: the older layout's reader would
+        // take the current values for garbage and reset them.
+        store.MarkInitialised();
+        ErrorLogging::Log(
+            Log(),
+            L"UpdaterManager::UpdateDeviceProperties the area is in the current layout although "
+            L"its version %s; the version is written again, nothing is converted",
+            std::wstring(version == Survey::Version::Absent ? L"is missing"
+                                                            : L"says a conversion was under way"));
+        return store.SetStringProperty(VERSION, CurrentVersionText());
+    }
+    store.MarkInitialised();
+    if (version == Survey::Version::Absent)
+        ErrorLogging::Write(
+            Log(), L"UpdaterManager::UpdateDeviceProperties tbm version has hidden v3. need upgrade!", 2);
+    else
+        ErrorLogging::Write(
+            Log(), L"UpdaterManager::UpdateDeviceProperties hidden version on device is older. need upgrade!",
+            2);
+    return ConvertArea(store, wrapper, state, reset);
 }

@@ -1220,6 +1220,10 @@ Error code returned: 0x%X</source>
 Error code returned: 0x%X</translation>
     </message>
     <message>
+        <source>Some settings on Bastyn device %s were lost when the device was removed during an earlier save, and were reset: %s</source>
+        <translation>Some settings on Bastyn device %s were lost when the device was removed during an earlier save, and were reset: %s</translation>
+    </message>
+    <message>
         <source>Successfully updated application on Bastyn device(s) %s to version %s.
 You need to replug the device(s) for the changes to take effect.</source>
         <translation>Successfully updated application on Bastyn device(s) %s to version %s.

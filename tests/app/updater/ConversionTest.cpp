@@ -9,12 +9,15 @@
 #include "LegacyArea.h"
 #include "LibraryDrive.h"
 #include "LogCapture.h"
+#include "LegacyPropertyLayout.h"
 #include "PropertyBagHddV2.h"
 #include "SlotTable.h"
 #include "StoreResults.h"
 #include "UpgradeToPropertyBagHddV2.h"
+#include "platform/Clock.h"
 
 #include "sim/Drive.h"
+#include "sim/Host.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -366,5 +370,273 @@ TEST_P(ConversionRefusedTest, AFailedFlushReachesTheDriveNoFurther)
 INSTANTIATE_TEST_SUITE_P(Commands, ConversionRefusedTest, ::testing::Values(1, 6, 12),
                          [](const ::testing::TestParamInfo<int>& info)
                          { return "Command" + std::to_string(info.param); });
+
+// ---- A drive pulled during its conversion, then updated again ----
+
+// The older store with values in all three sectors, laid where the older
+// applications kept them.
+LegacyArea SpreadOlderStore(bool passwordDueDate)
+{
+    std::string owners(200, '\xFF');
+    owners[46] = '\xFE';
+    LegacyArea area;
+    area.OlderVersion()
+        .Flag(2, true)   // OSS_ENABLED
+        .Flag(22, true)  // NETWORK_DISABLED
+        .Flag(10, false) // UNMOUNT_LOG_OFF
+        .Byte(50, 2)     // LANG_INDEX
+        .Byte(70, 2)     // IS_PASS_SET: USER_PASS
+        .Number(90, 3)   // PASSWORD_RETRIES_COUNT
+        .Number(94, 120) // OSS_REFRESH_RATE
+        .Text(5404, std::string(40, 'h'))
+        .Raw(5758, owners)
+        .Text(6006, "trmc.example:443")
+        .Text(6508, "555-0100")
+        .Text(6530, "ada@example.org")
+        .Text(6618, "pak_received uniqueId=77")
+        .Text(6660, "10.0.0.1-10.0.0.9;" + std::string(600, '1'))
+        .Text(8162, "corp.example;" + std::string(100, 'd'))
+        .Text(10090, "updates.example")
+        .Text(10492, "00-11-22-33-44-55")
+        .Text(11494, "proxy.example:8080|HTTP")
+        .Text(11700, "Ada")
+        .Text(11904, std::string(200, 'c'))
+        .Text(12226, "Research");
+    if (passwordDueDate)
+        area.Text(6594, "2031.06.30"); // its last character shares a byte with the save mark
+    return area;
+}
+
+struct PullCase
+{
+    const char* name;
+    bool passwordDueDate;
+};
+
+class ConversionPulledTest : public ConversionTest, public ::testing::WithParamInterface<PullCase>
+{
+protected:
+    // The library's pauses between its tries at a drive that has gone cost nothing.
+    void SetUp() override
+    {
+        previousClock = platform::Clock::install(clock);
+        ConversionTest::SetUp();
+    }
+    void TearDown() override { platform::Clock::install(previousClock); }
+
+    // Lays `area`, then opens the drive's settings as the update does, with
+    // `faults` on the drive; answers the result and the settings it reported reset.
+    HRESULT Open(const LegacyArea* area, const std::string& faults, std::vector<int>& reset)
+    {
+        sim::drive::setFaults(kSerial, "");
+        if (!sim::drive::status(kSerial)->plugged)
+        {
+            EXPECT_TRUE(sim::host::plug(kSerial));
+        }
+        LibraryProxy library;
+        EXPECT_TRUE(library.Open());
+        if (area)
+        {
+            EXPECT_TRUE(StatusOk(library.proxy.WriteHidden(area->bytes.data(), 48, 0)));
+        }
+        if (!faults.empty())
+        {
+            EXPECT_TRUE(sim::drive::setFaults(kSerial, faults));
+        }
+        opened = sim::drive::status(kSerial)->commands;
+        CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+        PropertyBagHddV2 bag;
+        bag.SetAutoFlush(false);
+        const HRESULT hr = OpenDriveSettings(bag, &library.proxy, true, reset);
+        if (FAILED(hr))
+            bag.AbandonChanges();
+        else
+            bag.SetAutoFlush(true);
+        CMessageBoxDlg::ClearNextAnswers();
+        CMessageBoxDlg::TakeAnsweredRequests();
+        return hr;
+    }
+
+    // The drive's command count when the last Open began.
+    std::uint64_t opened = 0;
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+    std::shared_ptr<platform::Clock> previousClock;
+
+    Dump ReadHere(HRESULT* init)
+    {
+        LibraryProxy library;
+        EXPECT_TRUE(library.Open());
+        PropertyBagHddV2 bag;
+        *init = bag.Init(&library.proxy, nullptr);
+        Dump dump = DumpStore(bag);
+        bag.AbandonChanges();
+        return dump;
+    }
+};
+
+// The save mark's bytes, and the version, which the conversion marks first.
+bool SameBytes(const std::string& a, const std::string& b, unsigned from, unsigned to)
+{
+    for (unsigned i = from; i < to; ++i)
+        if (a[i] != b[i] && i != 6605 && i != 6144 && (i < 6606 || i >= 6618))
+            return false;
+    return true;
+}
+
+// Whether a value came through the pull: its older bytes in sectors as they
+// were laid, or its slot of the current layout as the whole conversion writes it.
+bool Survived(int index, const std::string& pulled, const std::string& laid, const std::string& converted)
+{
+    if (const LegacyPropertyLayout::Slot* slot = LegacyPropertyLayout::Find(index))
+    {
+        const unsigned end =
+            slot->position + slot->size + (slot->encoding == LegacyPropertyLayout::Encoding::Text ? 2u : 0u);
+        // The value's own bytes, the save mark's included, and the rest of its sectors.
+        const bool text = slot->encoding == LegacyPropertyLayout::Encoding::Text;
+        const unsigned length =
+            text ? std::uint8_t(laid[slot->position]) | std::uint8_t(laid[slot->position + 1]) << 8
+                 : slot->size;
+        const unsigned valueEnd =
+            slot->position + (text ? 2 + std::min<unsigned>(length, slot->size) : slot->size);
+        if (SameBytes(pulled, laid, slot->position / 4096 * 4096, (end + 4095) / 4096 * 4096) &&
+            pulled.compare(slot->position, valueEnd - slot->position, laid, slot->position,
+                           valueEnd - slot->position) == 0)
+            return true;
+    }
+    const SlotDescriptor& slot = SlotTable().Find(index);
+    return SlotTable::HasSlot(slot) && SameBytes(pulled, converted, slot.offset, slot.offset + slot.size);
+}
+
+// Pulled at each command of the update's opening of the settings, plugged
+// back and opened again: every value that came through the pull arrives, the
+// others arrive or are named as reset, and nothing reads what nobody wrote.
+TEST_P(ConversionPulledTest, EveryValueArrivesOrIsNamedAsReset)
+{
+    // What each property reads as when it is not set.
+    std::vector<int> reset;
+    const LegacyArea erased;
+    ASSERT_EQ(Open(&erased, "", reset), S_OK);
+    HRESULT init = E_FAIL;
+    const Dump unset = ReadHere(&init);
+
+    const LegacyArea area = SpreadOlderStore(GetParam().passwordDueDate);
+    const std::string laid(reinterpret_cast<const char*>(area.bytes.data()), area.bytes.size());
+    ASSERT_EQ(Open(&area, "", reset), S_OK);
+    const std::uint64_t commands = sim::drive::status(kSerial)->commands - opened;
+    EXPECT_TRUE(reset.empty());
+    const std::string converted = sim::drive::readHidden(kSerial).value_or("");
+    const Dump whole = ReadHere(&init);
+    ASSERT_EQ(init, S_OK);
+    ExpectValue(whole, NETWORK_DISABLED, "true");
+    ExpectValue(whole, DEVICE_ADMINISTRATOR, "Ada");
+
+    for (std::uint64_t pull = 1; pull <= commands; ++pull)
+    {
+        SCOPED_TRACE("pulled at command " + std::to_string(pull) + " of " + std::to_string(commands));
+        Open(&area, "unplug=" + std::to_string(pull), reset);
+        ASSERT_TRUE(sim::host::plug(kSerial) || sim::drive::status(kSerial)->plugged);
+        const std::string pulled = sim::drive::readHidden(kSerial).value_or("");
+        ASSERT_EQ(Open(nullptr, "", reset), S_OK);
+        const Dump now = ReadHere(&init);
+        ASSERT_EQ(init, S_OK);
+        for (const auto& [index, value] : whole)
+        {
+            const auto it = now.find(index);
+            ASSERT_NE(it, now.end());
+            const bool named = std::find(reset.begin(), reset.end(), index) != reset.end();
+            const Value& notSet = unset.at(index);
+            const bool same = it->second.hr == value.hr && it->second.text == value.text;
+            const bool isSet = value.hr != notSet.hr || value.text != notSet.text;
+            const bool readsNotSet = it->second.hr == notSet.hr && it->second.text == notSet.text;
+            if (isSet && Survived(index, pulled, laid, converted))
+            {
+                EXPECT_TRUE(same && !named)
+                    << PropertyIndexTable::LogName(index) << " came through the pull, "
+                    << "then read " << it->second.text << (named ? ", named reset" : "");
+            }
+            else
+            {
+                EXPECT_TRUE(same || (named && readsNotSet))
+                    << PropertyIndexTable::LogName(index) << " reads " << it->second.text << ", not "
+                    << value.text << (named ? ", named reset" : "");
+            }
+        }
+        if (HasFailure())
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ConversionPulledTest,
+                         ::testing::Values(PullCase{"SettingsInEverySector", false},
+                                           PullCase{"AndAFullPasswordDueDate", true}),
+                         [](const ::testing::TestParamInfo<PullCase>& info)
+                         { return std::string(info.param.name); });
+
+// ---- A drive whose version slot is erased and whose application predates the current store ----
+
+struct MissingVersionCase
+{
+    const char* name;
+    bool currentLayout;
+    const char* logged; // the update's choice, as its log gives it
+};
+
+class MissingVersionTest : public ConversionTest, public ::testing::WithParamInterface<MissingVersionCase>
+{
+};
+
+// Only an area in the older layout is converted: over the current layout the
+// older layout's reader would take every value for garbage and reset it.
+TEST_P(MissingVersionTest, OnlyTheOlderLayoutIsConvertedAndNoValueIsLost)
+{
+    LogCapture log;
+    {
+        LibraryProxy library;
+        ASSERT_TRUE(library.Open());
+        if (GetParam().currentLayout)
+        {
+            PropertyBagHddV2 bag;
+            ASSERT_EQ(bag.Init(&library.proxy, nullptr), S_OK);
+            ASSERT_EQ(bag.SetStringProperty(USER_EMAIL, L"ada@example.org"), S_OK);
+            ASSERT_EQ(bag.SetStringProperty(NETWORK_DISABLED, L"true"), S_OK);
+            ASSERT_EQ(bag.SetStringProperty(DEVICE_ADMINISTRATOR, L"Ada"), S_OK);
+            ASSERT_EQ(bag.SetIntProperty(OSS_REFRESH_RATE, 120), S_OK);
+            ASSERT_EQ(bag.ClearChangedFlag(USER_EMAIL), S_OK); // as a report to the server leaves it
+            ASSERT_TRUE(bag.DeleteProperty(VERSION));
+        }
+        else
+        {
+            const LegacyArea area =
+                LegacyArea().Text(6530, "ada@example.org").Flag(22, true).Text(11700, "Ada").Number(94, 120);
+            ASSERT_TRUE(StatusOk(library.proxy.WriteHidden(area.bytes.data(), 48, 0)));
+        }
+        ASSERT_EQ(sim::drive::readHidden(kSerial).value_or("").substr(6606, 2), std::string("\xFF\xFF"));
+
+        PropertyBagHddV2 bag;
+        bag.SetAutoFlush(false);
+        std::vector<int> reset;
+        ASSERT_EQ(OpenDriveSettings(bag, &library.proxy, true, reset), S_OK);
+        EXPECT_TRUE(reset.empty());
+        ASSERT_EQ(bag.SetAutoFlush(true), S_OK);
+    }
+    EXPECT_TRUE(log.Text().contains(GetParam().logged)) << log.Text().toStdString();
+
+    HRESULT init = E_FAIL;
+    const Dump dump = ReadBackElsewhere(&init);
+    ASSERT_EQ(init, S_OK);
+    ExpectValue(dump, USER_EMAIL, "ada@example.org");
+    ExpectValue(dump, NETWORK_DISABLED, "true");
+    ExpectValue(dump, DEVICE_ADMINISTRATOR, "Ada");
+    ExpectValue(dump, OSS_REFRESH_RATE, "120");
+    ExpectValue(dump, VERSION, "4;144");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, MissingVersionTest,
+    ::testing::Values(MissingVersionCase{"CurrentLayout", true,
+                                         "the area is in the current layout although its version is missing; "
+                                         "the version is written again, nothing is converted"},
+                      MissingVersionCase{"OlderLayout", false, "tbm version has hidden v3. need upgrade!"}),
+    [](const ::testing::TestParamInfo<MissingVersionCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -654,6 +654,68 @@ TEST_F(DriveUpdate, ACurrentStoreBehindAnOldVersionFileIsNotConvertedAgain)
     EXPECT_EQ(store.live, "live_update_applied uniqueId=77");
 }
 
+// A drive pulled out while a save rewrote a sector of its store: the store
+// resets what it cannot trust, and the update's message names it instead of
+// saying the drive was updated and nothing more.
+TEST_F(DriveUpdate, SettingsACutSaveResetAreNamedInTheDrivesMessage)
+{
+    AddDrive("UPDCUT", "1.1.1.6");
+    const QString blank = scratch.filePath("blank.bin");
+    ASSERT_TRUE(WriteFile(blank, QByteArray(12288, '\xFF')));
+    const std::wstring shorter = L"192.168.0.1;" + std::wstring(300, L'2');
+    bool cut = false;
+    // The save's first commands only move its mark on: pulled at each in
+    // turn until one leaves the rewritten sector erased.
+    for (int pull = 1; pull <= 12 && !cut; ++pull)
+    {
+        ASSERT_EQ(QProcess::execute(QStringLiteral(TBM_SIM_TOOL), {"load-hidden", "UPDCUT", blank}), 0);
+        LayCurrentStore("UPDCUT");
+        DeviceWrapper proxy;
+        ASSERT_TRUE(proxy.Initialize(QString::fromUtf8(TBM_DWVEGA_MS_DIR).toStdWString().c_str(), nullptr));
+        std::vector<std::string> names;
+        ASSERT_TRUE(proxy.GetDeviceNames(names)->IsOk());
+        ASSERT_TRUE(proxy.SetActiveDevice(Letter("UPDCUT"))->IsOk());
+        {
+            PropertyBagHddV2 bag;
+            ASSERT_EQ(bag.Init(&proxy, nullptr), S_OK);
+            ASSERT_EQ(bag.SetAutoFlush(false), S_OK);
+            bag.SetStringProperty(ACCESS_CONTROL_IP_LIST, L"10.0.0.1-10.0.0.9;" + std::wstring(600, L'1'));
+            bag.SetStringProperty(USER_NUMBER, L"555-0100");
+            bag.SetStringProperty(OSS_ENABLED, L"true");
+            ASSERT_EQ(bag.SetAutoFlush(true), S_OK);
+            ASSERT_TRUE(sim::drive::setFaults("UPDCUT", "unplug=" + std::to_string(pull)));
+            bag.SetStringProperty(ACCESS_CONTROL_IP_LIST, shorter);
+            bag.AbandonChanges();
+        }
+        proxy.Unload();
+        sim::drive::setFaults("UPDCUT", "");
+        if (!sim::drive::status("UPDCUT")->plugged)
+        {
+            ASSERT_TRUE(sim::host::plug("UPDCUT"));
+        }
+        cut = sim::drive::readHidden("UPDCUT").value_or("").substr(0, 4096) == std::string(4096, '\xFF');
+    }
+    ASSERT_TRUE(cut);
+
+    UpdaterManager& manager = Start();
+    boxes.Answer(AppUtil::MbOk);
+    EXPECT_EQ(Update(manager), 1);
+    const auto asked = boxes.Asked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].title, "Success");
+    const QString lost = asked[0].text.section('\n', 2);
+    EXPECT_TRUE(lost.startsWith("Some settings on Bastyn device " + Mount("UPDCUT") +
+                                " were lost when the device was removed during an earlier save, and were "
+                                "reset: "))
+        << asked[0].text.toStdString();
+    for (const char* name : {"ACCESS_CONTROL_IP_LIST", "USER_NUMBER", "OSS_ENABLED"})
+        EXPECT_TRUE(lost.contains(name)) << name;
+    EXPECT_FALSE(lost.contains("TRMC_URL")) << "a setting the save left alone";
+    const ReadBack store = ReadBackElsewhere("UPDCUT");
+    EXPECT_EQ(store.trmc, "trmc.example:443");
+    EXPECT_EQ(store.live, "live_update_applied uniqueId=77");
+}
+
 TEST(BurningProgress, CountsEightyStepsIn64BitsAndStopsAfterACancel)
 {
     NewProgressDlg progress(nullptr, nullptr);

@@ -1,14 +1,18 @@
 // The older settings store read from a laid-out hidden area: the encodings
 // of its slots, the not-set rules, values across sector boundaries, and the
 // stream beneath it.
+#include "AppUtilMessageBox.h"
+#include "CMessageBoxDlg.h"
 #include "CaseName.h"
 #include "DeviceWrapper.h"
 #include "FakeHiddenDevice.h"
 #include "HiddenStreamHdd.h"
 #include "LegacyArea.h"
 #include "PropertyBagHdd.h"
+#include "PropertyBagHddV2.h"
 #include "PropertyIndex.h"
 #include "StoreResults.h"
+#include "UpgradeToPropertyBagHddV2.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +244,60 @@ TEST(LegacyStoreTest, AnUnreadableAreaAndAMissingStreamAreReported)
     PropertyBagHdd bag;
     std::wstring text;
     EXPECT_EQ(bag.GetStringProperty(TRMC_URL, text), E_INIT_PROPBAG);
+}
+
+// A drive whose reads of the area, after the first `answered` ones, hand
+// back no status at all: what they left in the caller's buffer is nothing
+// the drive said.
+class SilentReads : public storetest::FakeHiddenDevice
+{
+public:
+    explicit SilentReads(const storetest::Flash& flash, int answered)
+        : FakeHiddenDevice(flash), answered_(answered)
+    {
+    }
+    DWStatusPtr ReadHidden(void* buffer, unsigned count, unsigned first) override
+    {
+        if (answered_-- > 0)
+            return FakeHiddenDevice::ReadHidden(buffer, count, first);
+        ++readCalls;
+        return DWStatusPtr();
+    }
+
+private:
+    int answered_;
+};
+
+TEST(LegacyStoreTest, AReadWithoutAStatusIsAFailedRead)
+{
+    DeviceWrapper proxy;
+    proxy.AttachObject(new SilentReads(storetest::ErasedFlash(), 0), [](IDeviceWrapper* o) { delete o; });
+    HiddenStreamHdd stream(&proxy, 256);
+    EXPECT_EQ(stream.Init(), E_HIDDENSTREAM_READ);
+    EXPECT_FALSE(stream.IsInitialised());
+}
+
+// The conversion reads the older area after the store has opened: had that
+// read counted without a status, it would convert a zeroed image and reset
+// every setting on the drive.
+TEST(LegacyStoreTest, AConversionWhoseReadHandsBackNoStatusWritesNothing)
+{
+    LegacyArea area;
+    area.OlderVersion().Number(94, 120).Text(6006, "trmc.example:443");
+    storetest::Flash flash;
+    std::memcpy(flash.data(), area.bytes.data(), flash.size());
+    auto* device = new SilentReads(flash, 1);
+    DeviceWrapper proxy;
+    proxy.AttachObject(device, [](IDeviceWrapper* o) { delete o; });
+    PropertyBagHddV2 bag;
+    ASSERT_EQ(bag.Init(&proxy, nullptr), E_STORE_VERSION_OLDER);
+    bag.MarkInitialised();
+    CMessageBoxDlg::SetNextAnswer(AppUtil::MbOk);
+    EXPECT_EQ(UpgradeToPropertyBagHddV2(bag, &proxy), E_HIDDENSTREAM_READ);
+    EXPECT_EQ(CMessageBoxDlg::TakeAnsweredRequests().size(), 1);
+    CMessageBoxDlg::ClearNextAnswers();
+    EXPECT_EQ(device->eraseCalls + device->writeCalls, 0);
+    EXPECT_TRUE(device->flash_ == flash);
 }
 
 } // namespace

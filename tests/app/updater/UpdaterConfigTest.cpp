@@ -33,6 +33,9 @@ public:
 
     DWStatusPtr SetActiveDevice(char letter) override
     {
+        // A drive that answers with no status at all: nothing says it is active now.
+        if (letter == 'N')
+            return DWStatusPtr();
         if (!drives.count(letter))
             return ProxyStatus::Failure(3, "fake: no such drive");
         active = letter;
@@ -236,6 +239,10 @@ TEST_F(UpdaterConfigTest, ADriveThatCannotBeMadeActiveIsDeselected)
     gone.driveLetters = "QR";
     config.MatchDevice(gone);
     EXPECT_FALSE(gone.selected);
+    UpdateDeviceRecord silent;
+    silent.driveLetters = "NO";
+    config.MatchDevice(silent);
+    EXPECT_FALSE(silent.selected) << "judged as the drive active before";
 }
 
 TEST_F(UpdaterConfigTest, GettersGiveTheRecordsValues)
