@@ -162,35 +162,6 @@ bool ReadsAsCurrentLayout(const Area& area)
     return AllSlotsRead(area, false, 0, kAreaSize);
 }
 
-unsigned OpenSectors(const Area& area)
-{
-    const unsigned all = (1u << kSectorCount) - 1u;
-    const int begin = TriStateByte::PositionOf(area[HiddenStreamHddV2::kBeginMarkOffset]);
-    const int end = TriStateByte::PositionOf(area[HiddenStreamHddV2::kEndMarkOffset]);
-    auto blank = [&area](unsigned sector)
-    { return Erased(area, sector * kSectorSize, (sector + 1) * kSectorSize); };
-    if (begin >= 0 && end >= 0)
-    {
-        switch (end - begin)
-        {
-        case -1: // a save of the earlier format
-            return all;
-        case 1:
-            return begin == 0 ? 1u << 1 : 1u << 2;
-        case 2:
-            return blank(2) ? 1u << 2 : 0u;
-        case 3:
-            return 1u << 0;
-        case 4:
-            return blank(0) ? 1u << 0 : 0u;
-        default:
-            break;
-        }
-    }
-    // The erase of the mark's own sector wipes the mark too.
-    return blank(1) && !(blank(0) && blank(2)) ? 1u << 1 : 0u;
-}
-
 std::uint64_t CurrentChunks(int index)
 {
     const SlotDescriptor& slot = SlotTable().Find(index);

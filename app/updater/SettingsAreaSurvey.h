@@ -53,10 +53,6 @@ Layout SectorLayout(const Area& area, unsigned sector);
 // the current slots, break.
 bool ReadsAsCurrentLayout(const Area& area);
 
-// Bit n: sector n was being written when a save of the current store was
-// cut off, as the save mark in the area tells it (see HiddenStreamHddV2.h).
-unsigned OpenSectors(const Area& area);
-
 // Bit n for chunk n (256 bytes): where a property's slot lies in the current
 // layout (0 where it has none).
 std::uint64_t CurrentChunks(int index);

@@ -7,6 +7,7 @@
 #include "DeviceWrapper.h"
 #include "ErrorLogging.h"
 #include "HiddenStreamHdd.h"
+#include "HiddenStreamHddV2.h"
 #include "LegacyPropertyLayout.h"
 #include "PropertyBagHdd.h"
 #include "PropertyBagHddV2.h"
@@ -298,7 +299,7 @@ AreaState Assess(const Survey::Area& area)
 {
     AreaState state;
     state.version = Survey::ReadVersion(area);
-    state.openSectors = Survey::OpenSectors(area);
+    state.openSectors = HiddenStreamHddV2::InterruptedSectorsOf(area);
     Survey::Layout layouts[Survey::kSectorCount];
     for (unsigned sector = 0; sector < Survey::kSectorCount; ++sector)
     {
@@ -330,26 +331,26 @@ AreaState Assess(const Survey::Area& area)
     }
     for (unsigned sector = 0; sector < Survey::kSectorCount; ++sector)
     {
-        const unsigned first = sector * kChunksPerSector;
-        const unsigned ahead = sector == Survey::kSectorCount - 1 ? first + kChunksPerSector - 1 : 0;
-        int lastWritten = -1;
-        for (unsigned chunk = first; chunk < first + kChunksPerSector; ++chunk)
-            if (chunk != ahead && !Survey::ChunkErased(area, chunk))
-                lastWritten = int(chunk);
-        if (lastWritten >= 0)
-            state.writtenChunks |= SectorChunks(sector, unsigned(lastWritten));
-        if (ahead && !Survey::ChunkErased(area, ahead))
-            state.writtenChunks |= std::uint64_t(1) << ahead;
+        // A sector goes back to the drive in the store's own order: every
+        // chunk up to the last one holding data was written.
+        const std::vector<unsigned> order = HiddenStreamHddV2::WriteBackOrder(sector);
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (!Survey::ChunkErased(area, order[i]))
+                written = i + 1;
+        std::uint64_t writtenChunks = 0;
+        for (std::size_t i = 0; i < written; ++i)
+            writtenChunks |= std::uint64_t(1) << order[i];
+        state.writtenChunks |= writtenChunks;
         if (layouts[sector] != Survey::Layout::Converted)
             continue;
-        unsigned last = (sector + 1) * kChunksPerSector - 1;
         // The version's sector without the version the conversion writes
-        // there was cut off while it was written back, in chunk order: what
-        // lies after its last written chunk was never written.
+        // there was cut off while it was written back: what lies after its
+        // last written chunk was never written.
         if (sector == 1 && state.version != Survey::Version::Converting)
-            while (last >= sector * kChunksPerSector && Survey::ChunkErased(area, last))
-                --last;
-        state.convertedChunks |= SectorChunks(sector, last);
+            state.convertedChunks |= writtenChunks;
+        else
+            state.convertedChunks |= SectorChunks(sector, (sector + 1) * kChunksPerSector - 1);
     }
     return state;
 }

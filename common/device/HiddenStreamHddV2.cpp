@@ -1,6 +1,7 @@
 // The hidden-area image of the settings store and its flash-aware flush.
 #include "HiddenStreamHddV2.h"
 
+#include "DeviceStatus.h"
 #include "DeviceWrapper.h"
 #include "ErrorLogging.h"
 #include "PropertyIndex.h"
@@ -17,11 +18,6 @@ namespace
 void LogLine(const wchar_t* text)
 {
     ErrorLogging::Write(ErrorLogging::GetInstance(), text, 2);
-}
-
-bool StatusOk(const DWStatusPtr& status)
-{
-    return !status || status->IsOk();
 }
 
 using Stream = HiddenStreamHddV2;
@@ -205,7 +201,7 @@ HRESULT HiddenStreamHddV2::Init(DeviceWrapper* wrapper)
     // Read into a scratch image so that a failed read leaves both images as they were.
     Image read;
     read.fill(0xF5);
-    const bool ok = wrapper && StatusOk(wrapper->ReadHidden(read.data(), kChunkCount, 0));
+    const bool ok = wrapper && DeviceCallSucceeded(wrapper->ReadHidden(read.data(), kChunkCount, 0));
     if (!ok)
     {
         LogLine(L"HiddenStreamHddV2::Init(): m_deviceWrapper.ReadHidden() failed; returning: "
@@ -258,6 +254,16 @@ HiddenStreamHddV2::Mark HiddenStreamHddV2::ReadMark(const Image& image)
         break;
     }
     return mark;
+}
+
+unsigned HiddenStreamHddV2::InterruptedSectorsOf(const Image& image)
+{
+    return OpenSectors(image, nullptr);
+}
+
+std::vector<unsigned> HiddenStreamHddV2::WriteBackOrder(unsigned sector)
+{
+    return WriteOrder(sector, ChunksWrittenFirst(sector));
 }
 
 unsigned HiddenStreamHddV2::OpenSectors(const Image& image, Mark* markOut)
@@ -444,7 +450,7 @@ bool HiddenStreamHddV2::DWErase(unsigned firstBlock, unsigned count)
 {
     if (count == 0)
         return true;
-    if (!wrapper_ || !StatusOk(wrapper_->EraseHidden(count, firstBlock)))
+    if (!wrapper_ || !DeviceCallSucceeded(wrapper_->EraseHidden(count, firstBlock)))
     {
         ErrorLogging::Log(ErrorLogging::GetInstance(),
                           L"HiddenStreamHddV2.DWErase, write error, returning: 0x%08X",
@@ -769,7 +775,8 @@ bool HiddenStreamHddV2::WriteChunks(const Image& source, unsigned firstChunk, un
     if (count == 0)
         return true;
     const unsigned offset = firstChunk * kChunkSize;
-    if (!wrapper_ || !StatusOk(wrapper_->WriteHiddenChunks(source.data() + offset, count, firstChunk)))
+    if (!wrapper_ ||
+        !DeviceCallSucceeded(wrapper_->WriteHiddenChunks(source.data() + offset, count, firstChunk)))
     {
         LogLine(L"HiddenStreamHddV2.DWWrite, write error");
         return false;

@@ -81,9 +81,17 @@ public:
     // their outcome: what a caller's batching costs in saves.
     std::uint64_t GetFlushCount() const { return flushes_; }
 
-private:
     using Image = std::array<std::uint8_t, kAreaSize>;
+    // The sectors (bit n for sector n) that a save cut off may have left
+    // half-written, as the save mark in a raw image of the area tells it.
+    static unsigned InterruptedSectorsOf(const Image& image);
+    // The order in which a sector's chunks go back to the drive after its
+    // erase: the chunks of the values a cut-off save must not give away, then
+    // the others by number. Whatever was cut off reads by it: every chunk up
+    // to the last one holding data is done.
+    static std::vector<unsigned> WriteBackOrder(unsigned sector);
 
+private:
     // The mark as the image holds it.
     enum class MarkKind
     {
