@@ -87,6 +87,8 @@ public:
     // next one, 1 the one after it; -1 none.
     int callsUntilFailure = -1;
     bool failRead = false;
+    // Reads hand back no status at all and leave the buffer as it was.
+    bool silentRead = false;
     // GetDeviceList: the devices' letters, or a failure that writes nothing.
     std::vector<std::string> devices;
     bool failDeviceList = false;
@@ -106,6 +108,8 @@ public:
     DWStatusPtr ReadHidden(void* buffer, unsigned count, unsigned first) override
     {
         ++readCalls;
+        if (silentRead)
+            return DWStatusPtr();
         if (failRead || Unplugged() || first + count > kArea / kChunk)
             return ProxyStatus::Failure(16, "fake: read failed");
         std::memcpy(buffer, flash_.data() + first * kChunk, count * kChunk);

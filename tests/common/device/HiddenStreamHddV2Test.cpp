@@ -87,16 +87,23 @@ TEST_F(HiddenStreamTest, InitReadsTheWholeAreaOnceAndOnlyOnce)
 
 TEST_F(HiddenStreamTest, FailedReadLeavesTheStreamClosedAndNeverWrites)
 {
-    BoundFake fake;
-    fake.device.failRead = true;
-    HiddenStreamHddV2 hidden;
-    EXPECT_EQ(hidden.Init(&fake.proxy), E_HIDDENSTREAM_READ);
-    EXPECT_FALSE(hidden.IsInitialised());
-    EXPECT_EQ(hidden.ReadByte(0), 0xF5);
-    // With nothing read there is nothing to write to: no write reaches the device.
-    EXPECT_EQ(hidden.WriteByte(0, 0x00), E_INIT_PROPBAG);
-    EXPECT_EQ(hidden.FlushBuf(), E_INIT_PROPBAG);
-    EXPECT_EQ(fake.device.eraseCalls + fake.device.writeCalls, 0);
+    // A read that hands back no status has not shown that it read anything:
+    // the buffer holds nothing the drive said.
+    for (const bool silent : {false, true})
+    {
+        SCOPED_TRACE(silent ? "a read without a status" : "a failed read");
+        BoundFake fake;
+        fake.device.failRead = !silent;
+        fake.device.silentRead = silent;
+        HiddenStreamHddV2 hidden;
+        EXPECT_EQ(hidden.Init(&fake.proxy), E_HIDDENSTREAM_READ);
+        EXPECT_FALSE(hidden.IsInitialised());
+        EXPECT_EQ(hidden.ReadByte(0), 0xF5);
+        // With nothing read there is nothing to write to: no write reaches the device.
+        EXPECT_EQ(hidden.WriteByte(0, 0x00), E_INIT_PROPBAG);
+        EXPECT_EQ(hidden.FlushBuf(), E_INIT_PROPBAG);
+        EXPECT_EQ(fake.device.eraseCalls + fake.device.writeCalls, 0);
+    }
 }
 
 TEST_F(HiddenStreamTest, RangesEndAtTheLastByte)
