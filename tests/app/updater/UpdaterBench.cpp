@@ -205,7 +205,10 @@ int Conversion(const QTemporaryDir& folder, tbmtest::BenchLimits& limits)
     const storetest::AreaChangeLimit limit = storetest::LimitOfChange(before, after, 1);
     limits.Check("area reads", commands["readChunk"] / double(HiddenStreamHddV2::kChunkCount), limit.reads,
                  "the older layout read once, 48 chunks");
-    limits.Check("flushes", double(flushes), 1, "the new image written in one flush");
+    // The conversion marks its start and its end in the version slot, in
+    // place, so that a drive pulled half-way never reads as converted.
+    limits.Check("flushes", double(flushes), 3,
+                 "the new image in one flush, the start mark and the version stamp in place");
     limits.Check("sector erases", commands["eraseSector"], limit.erases, limit.erasesBasis);
     limits.Check("chunk writes", commands["writeChunk"], limit.chunks, limit.chunksBasis);
     return SUCCEEDED(hr) ? 0 : 1;
