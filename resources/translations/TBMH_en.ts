@@ -1220,8 +1220,12 @@ Error code returned: 0x%X</source>
 Error code returned: 0x%X</translation>
     </message>
     <message>
-        <source>Some settings on Bastyn device %s were lost when the device was removed during an earlier save, and were reset: %s</source>
-        <translation>Some settings on Bastyn device %s were lost when the device was removed during an earlier save, and were reset: %s</translation>
+        <source>Some settings on Bastyn device %s were lost when the device was removed during an earlier save,
+and were reset:
+%s</source>
+        <translation>Some settings on Bastyn device %s were lost when the device was removed during an earlier save,
+and were reset:
+%s</translation>
     </message>
     <message>
         <source>Successfully updated application on Bastyn device(s) %s to version %s.

@@ -1220,8 +1220,12 @@ Error code returned: 0x%X</source>
 Código de error devuelto: 0x%X</translation>
     </message>
     <message>
-        <source>Some settings on Bastyn device %s were lost when the device was removed during an earlier save, and were reset: %s</source>
-        <translation>Algunos ajustes del dispositivo Bastyn %s se perdieron al retirar el dispositivo durante un guardado anterior y se restablecieron: %s</translation>
+        <source>Some settings on Bastyn device %s were lost when the device was removed during an earlier save,
+and were reset:
+%s</source>
+        <translation>Algunos ajustes del dispositivo Bastyn %s se perdieron al retirar el dispositivo durante un guardado anterior,
+y se restablecieron:
+%s</translation>
     </message>
     <message>
         <source>Successfully updated application on Bastyn device(s) %s to version %s.

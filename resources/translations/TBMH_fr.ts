@@ -1220,8 +1220,12 @@ Error code returned: 0x%X</source>
 Code d'erreur renvoyé : 0x%X</translation>
     </message>
     <message>
-        <source>Some settings on Bastyn device %s were lost when the device was removed during an earlier save, and were reset: %s</source>
-        <translation>Certains paramètres du périphérique Bastyn %s ont été perdus lorsque le périphérique a été retiré pendant un enregistrement précédent, et ont été réinitialisés : %s</translation>
+        <source>Some settings on Bastyn device %s were lost when the device was removed during an earlier save,
+and were reset:
+%s</source>
+        <translation>Certains paramètres du périphérique Bastyn %s ont été perdus lorsque le périphérique a été retiré pendant un enregistrement précédent,
+et ont été réinitialisés :
+%s</translation>
     </message>
     <message>
         <source>Successfully updated application on Bastyn device(s) %s to version %s.

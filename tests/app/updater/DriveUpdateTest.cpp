@@ -705,8 +705,8 @@ TEST_F(DriveUpdate, SettingsACutSaveResetAreNamedInTheDrivesMessage)
     EXPECT_EQ(asked[0].title, "Success");
     const QString lost = asked[0].text.section('\n', 2);
     EXPECT_TRUE(lost.startsWith("Some settings on Bastyn device " + Mount("UPDCUT") +
-                                " were lost when the device was removed during an earlier save, and were "
-                                "reset: "))
+                                " were lost when the device was removed during an earlier save,\nand were "
+                                "reset:\n"))
         << asked[0].text.toStdString();
     for (const char* name : {"ACCESS_CONTROL_IP_LIST", "USER_NUMBER", "OSS_ENABLED"})
         EXPECT_TRUE(lost.contains(name)) << name;

@@ -4,6 +4,7 @@
 //   updater_screenshots [folder]   (default: ./updater-screenshots)
 #include "AppUtilMessageBox.h"
 #include "CMessageBoxDlg.h"
+#include "CustomMessageBox.h"
 #include "NewProgressDlg.h"
 #include "UpdaterSession.h"
 #include "UpdaterTempFolder.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -204,6 +206,21 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "no progress dialog drawn with the caption %s\n", caption);
                 ++g_failures;
             }
+    }
+    {
+        // The end of an update on a drive that had lost settings to a save cut
+        // off by its removal: the success is never told alone.
+        CustomMessageBox box(
+            QStringLiteral("Success"),
+            QStringLiteral(
+                "Successfully updated application on Bastyn device(s) E: to version 1.1.1.6.\nYou need "
+                "to replug the device(s) for the changes to take effect.\nSome settings on Bastyn device "
+                "E: were lost when the device was removed during an earlier save,\nand were reset:\n"
+                "USER_EMAIL, USER_NUMBER, PASSWORD_MIN_LENGTH, PASSWORD_CHANGE_DAYS,\nLIVE_UPDATE_STATE, "
+                "TRMC_URL"),
+            QString(), QMessageBox::Ok, CustomMessageBox::Warning, nullptr, CustomMessageBox::NoLabels);
+        box.show();
+        shoot(box, "UpdaterSuccessWithResetSettings");
     }
     result = g_failures == 0 ? 0 : 1;
     return result;
