@@ -260,7 +260,7 @@ bool CTovarelBastynManagerApp::InitComputerIndependentProperties()
             nullptr, TranslateTextQ("Attention!"),
             TranslateTextQ("The drive was removed while its settings were being saved. These "
                            "settings were reset to their defaults:\n%1")
-                .arg(names.join(QStringLiteral(", "))),
+                .arg(QString::fromLatin1(PropertyIndexTable::NameLines(recovered).c_str())),
             !suppressPopups_, AppUtil::MbOk, 2);
         KeepPasswordStateAfterInterruptedSave();
     }

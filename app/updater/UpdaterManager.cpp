@@ -61,27 +61,10 @@ QString ResetSettingsText(const QString& mount, const std::vector<int>& reset)
 {
     if (reset.empty())
         return QString();
-    // A few names a line: the box does not wrap, and a whole sector's loss
-    // names dozens.
-    constexpr int kNamesPerLine = 4;
-    QStringList names;
-    QStringList lines;
-    for (int index : reset)
-    {
-        const char* name = PropertyIndexTable::Name(index);
-        names << (name ? QString::fromLatin1(name) : QString::number(index));
-        if (names.size() == kNamesPerLine)
-        {
-            lines << names.join(QLatin1String(", "));
-            names.clear();
-        }
-    }
-    if (!names.isEmpty())
-        lines << names.join(QLatin1String(", "));
     return FormatText(
         "Some settings on Bastyn device %s were lost when the device was removed during an earlier "
         "save,\nand were reset:\n%s",
-        {mount, lines.join(QLatin1String(",\n"))});
+        {mount, QString::fromLatin1(PropertyIndexTable::NameLines(reset).c_str())});
 }
 
 // Working copies of the configuration's values, wiped on every way out.

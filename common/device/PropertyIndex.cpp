@@ -205,6 +205,20 @@ const char* PropertyIndexTable::Name(int index)
     return index >= 0 && index < TOTAL_PROPERTIES ? kNames[index] : nullptr;
 }
 
+std::string PropertyIndexTable::NameLines(const std::vector<int>& indexes)
+{
+    constexpr std::size_t kNamesPerLine = 4;
+    std::string text;
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+    {
+        if (i > 0)
+            text += i % kNamesPerLine == 0 ? ",\n" : ", ";
+        const char* name = Name(indexes[i]);
+        text += name ? std::string(name) : std::to_string(indexes[i]);
+    }
+    return text;
+}
+
 std::wstring PropertyIndexTable::LogName(int index)
 {
     std::wstring text = L"PropertyBag.App::";

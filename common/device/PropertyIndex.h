@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum PropertyIndex : int
 {
@@ -111,6 +112,10 @@ public:
     static std::wstring LogName(int index);
     // Values that must never reach a log in the clear.
     static bool IsSecret(int index);
+    // The names of `indexes` for a message box, a few to a line (the lines
+    // joined by ",\n"; an index's number where it has no name): a box does
+    // not wrap, and a whole sector's loss names dozens.
+    static std::string NameLines(const std::vector<int>& indexes);
 
     // Enum words. True for the eight enum properties.
     static bool HasWords(int index);

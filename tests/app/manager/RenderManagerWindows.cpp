@@ -316,7 +316,8 @@ void renderRemoteManagementBoxes(const QString& suffix)
     }
 }
 
-// The boxes with which the start-up of remote management ends the run.
+// The boxes with which the start-up of remote management ends the run, and the
+// start-up's warning after a save that the drive's removal cut off.
 void renderRemoteStartupBoxes(const QString& suffix)
 {
     const struct
@@ -345,6 +346,13 @@ void renderRemoteStartupBoxes(const QString& suffix)
          CustomMessageBox::Warning},
         {"StartupPanicModeErased", "Attention!",
          "The device has not connected to the server in a long time. The data has been erased.",
+         CustomMessageBox::Warning},
+        // Not an end: the start goes on after it.
+        {"StartupSettingsReset", "Attention!",
+         "The drive was removed while its settings were being saved. These settings were reset to their "
+         "defaults:\nPRIVATE_CLOSED_GRACEFULL, IS_PASS_SET, TRMC_URL, "
+         "RESET_DEVICE_IN_PROGRESS,\nOSS_REFRESH_RATE, "
+         "LANG_INDEX, USER_EMAIL, PASSWORD_MIN_LENGTH,\nVERSION, MP_SOURCE",
          CustomMessageBox::Warning},
     };
     for (const auto& box : boxes)
