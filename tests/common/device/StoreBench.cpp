@@ -6,6 +6,7 @@
 #include "BenchLimits.h"
 #include "PropertyBagHddV2.h"
 #include "PropertyIndex.h"
+#include "StoreReadings.h"
 #include "StoreTestSupport.h"
 #include "TriStateByte.h"
 
@@ -128,16 +129,15 @@ void Report(tbmtest::BenchLimits& limits, const char* what, const Figures& f, co
 
 // ---- The window: what a pull at each step of a save loses ----
 
-struct Value
+// A value as a fresh start reads it; its changed flag does not count here.
+bool SameValue(const storetest::Reading& a, const storetest::Reading& b)
 {
-    HRESULT result = S_OK;
-    std::vector<std::uint8_t> bytes;
-    bool operator==(const Value& other) const { return result == other.result && bytes == other.bytes; }
-};
+    return a.value == b.value && a.bytes == b.bytes;
+}
 
 struct Opened
 {
-    std::map<int, Value> values;
+    storetest::Readings values;
     // Reset by the repair, VERSION included (the store stamps it again).
     std::vector<int> lost;
 };
@@ -155,20 +155,7 @@ Opened Reopen(const Flash& flash)
     BoundFake fake(flash);
     PropertyBagHddV2 bag;
     Open(bag, fake);
-    const SlotTable table;
-    for (int index = 0; index < TOTAL_PROPERTIES; ++index)
-    {
-        const SlotDescriptor& slot = table.Find(index);
-        if (!SlotTable::HasSlot(slot))
-            continue;
-        Value value;
-        std::vector<std::uint8_t> buffer(slot.size, 0);
-        std::uint32_t size = slot.size;
-        value.result = bag.GetProperty(index, size, buffer.data());
-        if (SUCCEEDED(value.result))
-            value.bytes.assign(buffer.begin(), buffer.begin() + std::min<std::uint32_t>(size, slot.size));
-        opened.values[index] = value;
-    }
+    opened.values = storetest::ReadAll(bag);
     bag.AbandonChanges();
     return opened;
 }
@@ -261,7 +248,7 @@ void Window(const char* what, const Flash& start, const Step& prepare, const Ste
         std::set<int>& lost = lostAt[pull];
         lost.insert(now.lost.begin(), now.lost.end());
         for (const auto& [index, value] : now.values)
-            if (!(value == before.values.at(index)) && !(value == after.values.at(index)))
+            if (!SameValue(value, before.values.at(index)) && !SameValue(value, after.values.at(index)))
                 lost.insert(index);
     }
 
