@@ -55,6 +55,17 @@ namespace
 QString g_folder;
 int g_failures = 0;
 
+// The translations lie beside the program, as the launcher unpacks them.
+const char* const kLanguageCodes[] = {"en", "de", "fr", "es"};
+
+void SetLanguageFiles(LanguageManager& languages)
+{
+    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
+        languages.SetLanguageFile(slot, (QCoreApplication::applicationDirPath() + QStringLiteral("/TBMH_") +
+                                         QLatin1String(kLanguageCodes[slot]))
+                                            .toStdWString());
+}
+
 // Saves a picture under the shots folder and prints its path; a picture that
 // cannot be written counts as a failure of the run.
 void savePicture(const QPixmap& picture, const QString& name)
@@ -453,15 +464,11 @@ void renderAntivirusLanguages(const QString& suffix)
     ChooserAvHost host(partition.path());
     AvUiHost::Set(&host);
     LanguageManager languages;
-    const char* const codes[] = {"en", "de", "fr", "es"};
-    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
-        languages.SetLanguageFile(slot, (QCoreApplication::applicationDirPath() + QStringLiteral("/TBMH_") +
-                                         QLatin1String(codes[slot]))
-                                            .toStdWString());
+    SetLanguageFiles(languages);
     for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
     {
         languages.SetLanguage(slot);
-        const QString tag = suffix + QLatin1Char('_') + QLatin1String(codes[slot]);
+        const QString tag = suffix + QLatin1Char('_') + QLatin1String(kLanguageCodes[slot]);
 
         QWidget tab;
         CAntivirusScanInfoDlg log(&tab);
@@ -663,23 +670,19 @@ int main(int argc, char** argv)
     UiResources::Init();
     app.setStyleSheet(UiResources::StyleSheet(QStringLiteral("Application")));
 
-    // Every window in each language, English without a suffix; the
-    // translations lie beside the program, as the launcher unpacks them.
+    // Every window in each language, English without a suffix.
     LanguageManager languages;
-    const char* const codes[] = {"en", "de", "fr", "es"};
-    for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
-        languages.SetLanguageFile(slot, (QCoreApplication::applicationDirPath() + QStringLiteral("/TBMH_") +
-                                         QLatin1String(codes[slot]))
-                                            .toStdWString());
-    const auto suffixOf = [&](int slot) {
+    SetLanguageFiles(languages);
+    const auto suffixOf = [&](int slot)
+    {
         return slot == LanguageManager::kEnglish ? QString()
-                                                 : QStringLiteral("_") + QLatin1String(codes[slot]);
+                                                 : QStringLiteral("_") + QLatin1String(kLanguageCodes[slot]);
     };
 
     for (int slot = 0; slot < LanguageManager::kLanguageCount; ++slot)
     {
         if (!languages.SetLanguage(slot))
-            std::fprintf(stderr, "no translation %s beside the program\n", codes[slot]);
+            std::fprintf(stderr, "no translation %s beside the program\n", kLanguageCodes[slot]);
         renderAll(suffixOf(slot));
     }
     languages.SetLanguage(LanguageManager::kEnglish);
