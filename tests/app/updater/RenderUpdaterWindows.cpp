@@ -7,6 +7,7 @@
 #include "CustomMessageBox.h"
 #include "NewProgressDlg.h"
 #include "UpdaterSession.h"
+#include "UpdaterAppSupport.h"
 #include "UpdaterTempFolder.h"
 #include "UpdaterWizardDlg.h"
 
@@ -28,7 +29,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -86,29 +86,6 @@ bool addDrive(const QTemporaryDir& world, const char* serial, const char* versio
     return sim::drive::create(settings) && sim::host::plug(serial);
 }
 
-// A device manager that runs until the shot of the wait is taken.
-class ManagerUntilShot : public platform::Processes
-{
-public:
-    bool startWaited(const std::string&, const std::vector<std::string>&, const std::string&, int&) override
-    {
-        return false;
-    }
-    bool startDetached(const std::string&, const std::vector<std::string>&, const std::string&,
-                       std::int64_t*) override
-    {
-        return false;
-    }
-    std::vector<platform::ProcessInfo> list() override
-    {
-        if (runs)
-            return {{1000, "TBMH"}};
-        return {};
-    }
-    std::int64_t currentPid() override { return 1; }
-    std::atomic<bool> runs{true};
-};
-
 // Each progress dialog shown, once per drawn caption, while the wizard works.
 class ProgressShots
 {
@@ -165,9 +142,14 @@ int main(int argc, char** argv)
     {
         ProgressShots progress;
         // The wait for a running manager is shown first; the manager then ends.
-        auto manager = std::make_shared<ManagerUntilShot>();
+        auto manager = std::make_shared<updatertest::FakeProcesses>();
+        manager->listings = {{"TBMH"}};
         const auto realProcesses = platform::Processes::install(manager);
-        progress.onShot = [&manager](NewProgressDlg&) { manager->runs = false; };
+        progress.onShot = [&manager](NewProgressDlg&)
+        {
+            std::lock_guard<std::mutex> guard(manager->mutex);
+            manager->listings = {{}};
+        };
         UpdaterSession session(world.filePath("app").toStdWString());
         const bool started = session.Start();
         platform::Processes::install(realProcesses);
