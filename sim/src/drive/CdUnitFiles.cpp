@@ -226,6 +226,13 @@ std::shared_ptr<OpenDrive> openDrive(const std::string& key)
     return table.front().second;
 }
 
+// Lets go of a drive's lock however the work done under it ends.
+struct UnlockAtEnd
+{
+    OpenDrive& drive;
+    ~UnlockAtEnd() { drive.unlock(); }
+};
+
 } // namespace
 
 bool CdUnitFiles::run(const std::string& serial, const std::function<void(const View&)>& work)
@@ -258,11 +265,7 @@ bool CdUnitFiles::run(const std::string& serial, const std::function<void(const 
         }
         if (block && drive->cdFd >= 0 && drive->sameStateFile())
         {
-            struct Unlock
-            {
-                OpenDrive& drive;
-                ~Unlock() { drive.unlock(); }
-            } unlock{*drive};
+            const UnlockAtEnd unlock{*drive};
             work(View{drive->state, drive->cdFd, drive->faultsPending()});
             return true;
         }
@@ -296,11 +299,7 @@ bool CdUnitFiles::run(const std::string& serial, const std::function<void(const 
             if (drive->cdFd >= 0 && ::fstat(drive->cdFd, &drive->cdStat) != 0)
                 closeFile(drive->cdFd);
         }
-        struct Unlock
-        {
-            OpenDrive& drive;
-            ~Unlock() { drive.unlock(); }
-        } unlock{*drive};
+        const UnlockAtEnd unlock{*drive};
         work(View{drive->state, drive->cdFd, drive->faultsPending()});
         return true;
     }
