@@ -18,6 +18,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -405,12 +407,15 @@ TEST_F(AvManagerTest, StopDuringAPauseEndsTheScanBeforeTheEngineGoes)
     QueuedSignalSpy valid(manager.get(), &AvManager::ValidAvDbAssured);
     manager->Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return valid.count() > 0; }, 30000));
-    std::atomic<bool> scanning{false}, release{false};
+    std::atomic<bool> scanning{false};
+    std::mutex releaseMutex;
+    std::condition_variable released;
+    bool release = false;
     fakescan::Current().onScan = [&](const std::wstring&)
     {
         scanning = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::unique_lock<std::mutex> lock(releaseMutex);
+        released.wait(lock, [&] { return release; });
     };
     QDir().mkpath(host + "/od");
     avtest::WriteFile(host + "/od/a.txt", "a");
@@ -419,7 +424,13 @@ TEST_F(AvManagerTest, StopDuringAPauseEndsTheScanBeforeTheEngineGoes)
     fakescan::ClearJournal();
     // Both reach the GUI thread while the pause serves its events.
     QTimer::singleShot(0, manager.get(), [&] { manager->Stop(); });
-    QTimer::singleShot(100, manager.get(), [&] { release = true; });
+    QTimer::singleShot(100, manager.get(),
+                       [&]
+                       {
+                           std::lock_guard<std::mutex> lock(releaseMutex);
+                           release = true;
+                           released.notify_all();
+                       });
     manager->ODPause();
     EXPECT_FALSE(manager->IsEngineRunning());
     const std::vector<std::string> journal = fakescan::Journal();
